@@ -1,0 +1,57 @@
+// Where the picture goes: a window through SDL2 ("sdl") or nowhere
+// ("headless"). KOV_DISPLAY chooses; without it "sdl" when a display is
+// available, else "headless". The display also delivers the raw input of the
+// window; the mouse-driver model and the keyboard (platform/input) sit on top.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace display {
+
+// The mouse cursor as the driver model describes it. It is composited over
+// the picture by the display, never drawn into the framebuffer.
+struct CursorImage {
+    bool visible = false;
+    int x = 0, y = 0;            // position of the hot spot
+    int hotX = 0, hotY = 0;
+    bool driverDefault = true;   // no shape set yet: the driver's own arrow
+    uint16_t screenMask[16] = {};
+    uint16_t cursorMask[16] = {};
+};
+
+struct RawEvent {
+    enum Kind { None, MouseMove, ButtonDown, ButtonUp, Key, Quit } kind = None;
+    int x = 0, y = 0;            // framebuffer pixels (MouseMove)
+    uint8_t button = 0;          // 1 left, 2 right, 4 middle (ButtonDown/Up)
+    uint8_t ch = 0, scan = 0;    // Key: character, or 0 and a PC scan code
+    uint8_t shiftFlags = 0;      // BIOS bits 0-3 (Shift, Ctrl, Alt) at the event
+    bool insertKey = false;      // the Ins key (flips the Insert toggle)
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual const char* Name() const = 0;
+    // Shows the framebuffer (platform/graphics) with the cursor, only when the
+    // picture or the cursor changed since the last call.
+    virtual void Present(const CursorImage& cursor) = 0;
+    // Waits up to timeoutMs for one event; false when none came.
+    virtual bool WaitEvent(int timeoutMs, RawEvent& ev) = 0;
+    // The driver moved the cursor (set position): move the host pointer too.
+    virtual void WarpMouse(int x, int y) {}
+};
+
+std::unique_ptr<Backend> CreateHeadless();
+std::unique_ptr<Backend> CreateSdl();  // nullptr when no window can be opened
+
+// The display of this process, opened by InitGraph and closed by CloseGraph.
+void Open();
+void Close();
+Backend* Current();  // nullptr when closed
+
+// The current picture as a PNG file, with or without the cursor.
+bool WritePng(const std::string& path, const CursorImage* cursor);
+
+}  // namespace display

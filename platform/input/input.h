@@ -1,0 +1,64 @@
+// Input of the programs: the mouse-driver model (interrupt 33h), the BIOS
+// keyboard with DOS key codes and shift flags, the clock and pauses. Input
+// comes from the display's window or, when KOV_SCRIPT names a script, from
+// the script (see script.h).
+//
+// Every wait of the programs is a loop around a poll; a poll that finds
+// nothing new blocks for the next event or a few milliseconds, so that an
+// idle program uses next to no CPU.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/display/display.h"
+
+namespace input {
+
+// ---- Mouse driver model ----------------------------------------------------
+
+int MouseReset();            // function 0: number of buttons (0 = no mouse)
+void MouseShow();            // function 1: show counter + 1 (visible at 0)
+void MouseHide();            // function 2: show counter - 1
+// Function 3: one poll. Takes in pending input, presents the screen when it
+// changed, and returns position and buttons (bit 0 left, 1 right, 2 middle).
+void MouseGetState(int& x, int& y, int& buttons);
+void MouseSetPos(int x, int y);          // function 4
+void MouseSetXRange(int min, int max);   // function 7
+void MouseSetYRange(int min, int max);   // function 8
+// Function 9: 16 words of screen mask then 16 words of cursor mask.
+void MouseSetShape(int hotX, int hotY, const uint16_t masks[32]);
+int MouseShowCounter();
+display::CursorImage CurrentCursor();
+
+// ---- Keyboard -------------------------------------------------------------
+
+// DOS semantics: an ordinary key reads as its character; an extended key reads
+// as 0 followed by its scan code (Home 71, Up 72, PgUp 73, Left 75, Right 77,
+// End 79, Down 80, PgDn 81, Ins 82, Del 83, Ctrl+Left 115, Ctrl+Right 116,
+// Ctrl+End 117).
+bool KeyPressed();           // polls once when the buffer is empty
+uint8_t ReadKey();           // waits (polling) for a key
+void FlushKeys();            // reads and discards every waiting key
+// BIOS shift flags (interrupt 16h function 02h): bit 0 right Shift, 1 left
+// Shift, 2 Ctrl, 3 Alt, 7 the Insert toggle (kept in the machine state; Ins
+// flips it).
+uint8_t ShiftFlags();
+
+// ---- Clock ----------------------------------------------------------------
+
+// A real pause, unless the test harness made pauses count instead of sleep.
+void Delay(int ms);
+void SetCountPauses(bool count);
+long long PausedMs();        // total of the pauses counted
+
+// One poll of the event source without reading the mouse (used by the
+// keyboard reads); true when something new came.
+bool Pump(int timeoutMs);
+
+// Feeds one raw event as if it came from the display (tests).
+void Inject(const display::RawEvent& ev);
+
+// Forgets all input state (tests).
+void ResetInput();
+
+}  // namespace input

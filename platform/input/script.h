@@ -1,0 +1,40 @@
+// Scripted input: KOV_SCRIPT names a script file, one step a line, '#'
+// starting a comment:
+//   move X Y | down [left|right|middle|both] | up | click X Y [right|middle|both]
+//   key K | type TEXT | shift on|off | wait N | shot FILE
+// Each step takes effect at the next poll (a key step at the next key read or
+// poll). When the script is used up the program ends with exit code 3 and the
+// message "script ended". The position reached is kept in the machine state,
+// so the launcher hands the rest of the script to the next run of the shell.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace input {
+
+struct ScriptStep {
+    enum Kind { Move, Down, Up, Click, Key, Type, Shift, Wait, Shot } kind;
+    int x = 0, y = 0;
+    int buttons = 1;          // Down / Click
+    unsigned char ch = 0, scan = 0;  // Key
+    bool insertKey = false;          // Key Ins
+    std::string text;         // Type: the characters; Shot: the file (resolved)
+    bool on = false;          // Shift
+    int count = 0;            // Wait
+    int line = 0;             // line of the script file
+};
+
+struct ScriptError { std::string message; };  // "FILE:LINE: ..."
+
+// Parses a whole script; throws ScriptError on a malformed line.
+std::vector<ScriptStep> ParseScript(const std::string& text, const std::string& fileName,
+                                    const std::string& baseDir);
+
+// True when this process reads its input from a script (KOV_SCRIPT).
+bool ScriptActive();
+// Loads the script of KOV_SCRIPT now (done by the first poll otherwise). A
+// malformed script stops the program with a message naming the line.
+void LoadScriptFromEnv();
+
+}  // namespace input

@@ -1,0 +1,123 @@
+// The emulated PC: its drive table, its DOS environment and the state that
+// outlives one program (current drive and directories, clock offset, the
+// Insert toggle, the launcher's 64 KiB segment).
+//
+// One machine is described by a machine file (see ParseMachineFile). The
+// launcher creates the shared state in a memory mapping and its children
+// inherit it through the file descriptor named in KOV_STATE_FD; a program
+// started without a launcher gets a private state built from the machine file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace machine {
+
+struct DriveMap {
+    bool mapped = false;
+    std::string folder;  // host folder, absolute
+    bool removable = false;
+    bool readonly = false;
+};
+
+// Per-drive fault injection for tests (process-local, never shared).
+struct DriveFaults {
+    long long failWritesAfter = -1;  // bytes still writable; -1 = no limit
+    bool failReads = false;          // every read fails (read fault, 30)
+    bool notReady = false;           // the drive has dropped out (21)
+};
+
+struct MachineConfig {
+    std::array<DriveMap, 26> drives;          // index 0 = A:
+    int lastDrive = 0;                        // number of drive letters; 0 = derive
+    std::string current = "C:\\";             // current drive and directory at first start
+    std::string launcher = "C:\\UTILS\\KOV.COM";  // DOS path of the launcher image
+    std::vector<std::pair<std::string, std::string>> env;  // DOS environment, in order
+    std::string sourcePath;                   // file it was read from (for messages)
+};
+
+// Thrown for a malformed machine file: what() is "FILE:LINE: message".
+struct MachineFileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Parses the machine file format:
+//   # comment
+//   drive C /host/folder [removable] [readonly]
+//   lastdrive E
+//   current C:\UTILS
+//   launcher C:\UTILS\KOV.COM
+//   env NAME=VALUE
+MachineConfig ParseMachineFile(const std::string& path);
+MachineConfig ParseMachineText(const std::string& text, const std::string& sourceName);
+std::string FormatMachineFile(const MachineConfig& config);
+
+// Path of the machine file: $KOV_MACHINE, else the per-user default
+// ($XDG_DATA_HOME/kov/machine, else ~/.local/share/kov/machine).
+std::string MachineFilePath();
+std::string DefaultMachineDir();  // the folder holding the default machine file and drive C:
+
+// The state shared by the launcher and its children. Plain bytes only: it
+// lives in a shared memory mapping.
+struct SharedState {
+    uint32_t magic;                 // kStateMagic once initialised
+    int32_t launcherPid;            // process id of the launcher, 0 = none
+    uint8_t currentDrive;           // 0 = A:
+    uint8_t insertToggle;           // BIOS shift flag bit 7 (Insert), 0 or 1
+    uint8_t shiftHeld;              // script "shift on": Shift held
+    uint8_t reserved;
+    int64_t clockOffsetSeconds;
+    uint32_t scriptLine;            // scripted input: next line of the script to run
+    uint32_t scriptSubStep;         // position inside a multi-poll step (click)
+    char curDir[26][68];            // current directory per drive, DOS style
+                                    // without drive and leading '\' ("DOS\SUB"; "" = root)
+    uint8_t segment[65536];         // the launcher's segment: PSP at 0, KOV.COM at 100h
+};
+constexpr uint32_t kStateMagic = 0x4B4F5631;  // "KOV1"
+
+// The machine this process runs in.
+struct Machine {
+    MachineConfig config;
+    std::array<DriveFaults, 26> faults;
+    SharedState* state = nullptr;   // shared with the launcher or private
+    bool sharedWithLauncher = false;
+    // The host folder that became a temporary removable drive for this run
+    // (a program started from outside every drive folder), or -1.
+    int temporaryDrive = -1;
+};
+
+// The machine of this process. The first call loads it: the shared state of
+// KOV_STATE_FD when present, the machine file otherwise (created with the
+// default machine when it does not exist). Errors in the machine file throw
+// MachineFileError.
+Machine& Current();
+
+// Replaces the machine of this process (tests, the launcher). The state is
+// private unless state is given.
+void Install(const MachineConfig& config, SharedState* state = nullptr);
+// Forgets the machine so that the next Current() loads again.
+void Reset();
+
+// Creates the shared mapping and returns its file descriptor (inheritable);
+// used by the launcher. The state is initialised from the config.
+int CreateSharedState(const MachineConfig& config, SharedState** out);
+void InitState(SharedState& state, const MachineConfig& config);
+
+// The launcher's segment when this process was started by the launcher (the
+// parent is the launcher's process and the segment holds its image, with the
+// signature at 100h), else nullptr. The shell writes into it only then.
+uint8_t* LauncherSegment();
+
+// Number of drive letters (the LASTDRIVE setting).
+int LastDriveCount();
+
+// Makes the host working folder current inside the machine: when it lies in
+// a drive folder that drive and directory become current; otherwise it is
+// mapped as the first unmapped letter, removable, for this run only.
+void AdoptHostWorkingDir();
+
+}  // namespace machine

@@ -1,0 +1,21 @@
+// Buttons, drive buttons, framed (exploding) windows and pop-up windows.
+#pragma once
+
+#include <string>
+
+void DrawButton(int x1, int y1, int x2, int y2, const std::string& label, int face, int text);
+void PressButton(int x1, int y1, int x2, int y2, const std::string& label, int face, int text);
+void DrawDriveButton(int x, int y, int n);
+void DrawDriveButtons();
+void OpenWindow(int x1, int y1, int x2, int y2, int c);
+void PopupWindow(int x1, int y1, int x2, int y2, int windowColor, int textColor,
+                 const std::string& text, int& outX, int& outY);
+
+// A saved piece of the screen (the graphics library's image of a rectangle).
+struct SavedScreen {
+    void* image = nullptr;
+    int x = 0, y = 0;
+};
+SavedScreen SaveScreen(int x1, int y1, int x2, int y2);
+void RestoreScreen(SavedScreen& saved);  // puts the image back and frees it
+void FreeScreen(SavedScreen& saved);     // frees without putting back
