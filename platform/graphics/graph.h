@@ -86,6 +86,10 @@ void SetDACBlock(int start, int count, const uint8_t* rgb);
 void GetDAC(int reg, uint8_t& r, uint8_t& g, uint8_t& b);
 void ResetPalette();  // the default mapping 0-5 -> 0-5, 6 -> 20, 7 -> 7, 8-15 -> 56-63
 
+// The 8 x 8 font: 256 glyphs of 8 bytes in code page 437, bit 7 the leftmost
+// pixel (for tests that read text back from the screen).
+const uint8_t* Font8x8();
+
 // The picture, for the displays and the tests.
 const uint8_t* Framebuffer();       // kWidth * kHeight colour indices
 uint64_t Generation();              // changes whenever the picture or palette changes

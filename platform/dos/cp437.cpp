@@ -1,0 +1,115 @@
+#include "platform/dos/cp437.h"
+
+namespace cp437 {
+namespace {
+
+// Symbols of the control codes 0..31 as the PC font draws them.
+constexpr char32_t kLow[32] = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+
+constexpr char32_t kHigh[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+void AppendUtf8(std::string& out, char32_t u) {
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+    } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
+}  // namespace
+
+char32_t ToUnicode(uint8_t c) {
+    if (c < 32) return kLow[c];
+    if (c == 127) return 0x2302;
+    if (c < 128) return c;
+    return kHigh[c - 128];
+}
+
+bool FromUnicode(char32_t u, uint8_t& c) {
+    if (u < 128) {
+        c = static_cast<uint8_t>(u);
+        return true;
+    }
+    for (int i = 0; i < 128; ++i) {
+        if (kHigh[i] == u) {
+            c = static_cast<uint8_t>(128 + i);
+            return true;
+        }
+    }
+    for (int i = 1; i < 32; ++i) {
+        if (kLow[i] == u) {
+            c = static_cast<uint8_t>(i);
+            return true;
+        }
+    }
+    if (u == 0x2302) {
+        c = 127;
+        return true;
+    }
+    return false;
+}
+
+std::string ToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        // Plain ASCII (control characters included) passes unchanged.
+        AppendUtf8(out, c < 128 ? static_cast<char32_t>(c) : ToUnicode(c));
+    }
+    return out;
+}
+
+bool FromUtf8(std::string_view s, std::string& out) {
+    out.clear();
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        char32_t u;
+        int extra;
+        if (b < 0x80) { u = b; extra = 0; }
+        else if ((b & 0xE0) == 0xC0) { u = b & 0x1F; extra = 1; }
+        else if ((b & 0xF0) == 0xE0) { u = b & 0x0F; extra = 2; }
+        else if ((b & 0xF8) == 0xF0) { u = b & 0x07; extra = 3; }
+        else return false;
+        if (i + static_cast<size_t>(extra) >= s.size() && extra > 0) return false;
+        for (int k = 1; k <= extra; ++k) {
+            unsigned char n = static_cast<unsigned char>(s[i + k]);
+            if ((n & 0xC0) != 0x80) return false;
+            u = (u << 6) | (n & 0x3F);
+        }
+        i += 1 + extra;
+        uint8_t c;
+        if (!FromUnicode(u, c)) return false;
+        out += static_cast<char>(c);
+    }
+    return true;
+}
+
+}  // namespace cp437

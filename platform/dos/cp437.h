@@ -1,0 +1,22 @@
+// Code page 437, the PC character set, and its mapping to Unicode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cp437 {
+
+// Unicode code point of a CP437 byte. Bytes 1..31 and 127 map to their
+// graphic symbols (the glyphs the PC font shows for them); 0 maps to 0.
+char32_t ToUnicode(uint8_t c);
+// The CP437 byte of a code point; false when it has none. Plain ASCII maps
+// to itself (control characters included).
+bool FromUnicode(char32_t u, uint8_t& c);
+
+// UTF-8 text <-> CP437 bytes. FromUtf8 fails on invalid UTF-8 or a
+// character without a CP437 byte.
+std::string ToUtf8(std::string_view cp437Text);
+bool FromUtf8(std::string_view utf8, std::string& cp437Text);
+
+}  // namespace cp437
