@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds KOV and starts the shell through its launcher on the default machine
+# (drive C: is a folder under ~/.local/share/kov).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)"
+if [ ! -x build/dist/kov ] || [ ! -f build/dist/KOV.PRG ]; then
+  echo "Built; the shell is not complete yet (build/dist has no kov or KOV.PRG)."
+  exit 0
+fi
+exec build/dist/kov
