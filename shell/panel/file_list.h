@@ -18,3 +18,7 @@ void PageLast();
 bool CanPageDown();
 // The marked figures of the status panel (count and bytes).
 void DrawMarkedFigures();
+// The size column of a row: "<DIR>" for a directory, sizes from 10,000,000
+// bytes as rounded megabytes ("10 Mb") in the left (or only) column, else
+// the plain decimal.
+std::string SizeText(int32_t size, uint8_t attr, bool leftColumn);
