@@ -10,3 +10,6 @@ void SetColors();
 char LastDrive();
 std::string NumStr(int32_t n);
 std::string NumStr2(uint16_t n);
+// Puts every shell global back to its start value (tests run the shell many
+// times in one process).
+void ResetShellState();

@@ -1,0 +1,3 @@
+#include "shell/core/shell_main.h"
+
+int main() { return ShellMain(); }
