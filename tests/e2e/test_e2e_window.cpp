@@ -1,0 +1,150 @@
+// The shell in a real window: the sdl display under Xvfb, xdotool moving the
+// mouse and clicking a directory, a screenshot of the X screen.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "tests/e2e/e2e_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Which(const std::string& name) {
+    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+        std::string p = std::string(dir) + "/" + name;
+        if (access(p.c_str(), X_OK) == 0) return p;
+    }
+    return {};
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+            const std::string& logPath) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        FILE* log = std::fopen(logPath.c_str(), "w");
+        if (log) {
+            dup2(fileno(log), 1);
+            dup2(fileno(log), 2);
+        }
+        for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+bool WaitExit(pid_t pid, int seconds, int& code) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+bool ParseGeometry(const std::string& text, Geometry& g) {
+    std::istringstream in(text);
+    std::string line;
+    int found = 0;
+    while (std::getline(in, line)) {
+        auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string k = line.substr(0, eq);
+        int v = std::atoi(line.c_str() + eq + 1);
+        if (k == "X") g.x = v, ++found;
+        if (k == "Y") g.y = v, ++found;
+        if (k == "WIDTH") g.width = v, ++found;
+        if (k == "HEIGHT") g.height = v, ++found;
+    }
+    return found == 4;
+}
+
+TEST(ShellWindow, ClickingADirectoryInTheRealWindowEntersIt) {
+    std::string xvfb = Which("Xvfb"), xdotool = Which("xdotool"), import = Which("import");
+    if (xvfb.empty() || xdotool.empty() || import.empty())
+        GTEST_SKIP() << "needs Xvfb, xdotool and import (imagemagick) to drive a real window";
+    if (!fs::exists(e2e::DistDir() + "/kov") || !fs::exists(e2e::DistDir() + "/KOV.PRG"))
+        GTEST_SKIP() << "the distribution has no kov or KOV.PRG";
+
+    e2e::Machine m;
+    m.InstallDistribution();
+    m.Write("ALPHA\\INSIDE.TXT", "x\r\n");
+    m.WriteMachineFile();
+
+    std::string display = ":" + std::to_string(70 + getpid() % 200);
+    pid_t xpid = Spawn({xvfb, display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, m.root + "/xvfb.log");
+    std::string sock = "/tmp/.X11-unix/X" + display.substr(1);
+    for (int i = 0; i < 200 && !fs::exists(sock); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    if (!fs::exists(sock)) {
+        kill(xpid, SIGKILL);
+        waitpid(xpid, nullptr, 0);
+        GTEST_SKIP() << "Xvfb could not start here";
+    }
+    std::map<std::string, std::string> env = {{"DISPLAY", display}};
+
+    pid_t kov = Spawn({e2e::DistDir() + "/kov"},
+                      {{"DISPLAY", display}, {"KOV_DISPLAY", "sdl"}, {"KOV_MACHINE", m.machineFile}},
+                      m.root + "/kov.log");
+
+    auto search = e2e::Run({xdotool, "search", "--sync", "--onlyvisible", "--name", "KOV"}, env, m.root, 20);
+    std::string wid = search.output.substr(0, search.output.find('\n'));
+    ASSERT_FALSE(wid.empty()) << search.output;
+    Geometry g;
+    auto geo = e2e::Run({xdotool, "getwindowgeometry", "--shell", wid}, env, m.root, 10);
+    ASSERT_TRUE(ParseGeometry(geo.output, g)) << geo.output;
+    int scale = g.width / 640;
+    ASSERT_GE(scale, 1);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // ALPHA is the first entry of C:\ ; its row starts at y 42.
+    e2e::Run({xdotool, "mousemove", "--window", wid, std::to_string(100 * scale), std::to_string(46 * scale)}, env,
+             m.root, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    e2e::Run({xdotool, "click", "1"}, env, m.root, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+
+    std::string shot = m.root + "/xscreen.png";
+    auto imp = e2e::Run({import, "-window", "root", shot}, env, m.root, 20);
+    e2e::Screen screen;
+    ASSERT_TRUE(screen.Load(shot)) << imp.output;
+    fs::copy_file(shot, e2e::DistDir() + "/../test-output-window.png", fs::copy_options::overwrite_existing);
+
+    // The window's picture sits at its geometry on the X screen, scaled.
+    std::string title;
+    if (scale == 1) title = screen.TextAt(g.x + 110, g.y + 11, 40);
+    EXPECT_EQ(title, "Directory of C:\\ALPHA");
+
+    e2e::Run({xdotool, "key", "--window", wid, "Escape"}, env, m.root, 10);
+    int code = -1;
+    bool ended = WaitExit(kov, 20, code);
+    if (!ended) {
+        kill(-kov, SIGKILL);
+        waitpid(kov, nullptr, 0);
+    }
+    kill(xpid, SIGTERM);
+    waitpid(xpid, nullptr, 0);
+    EXPECT_TRUE(ended) << "kov did not end after Escape";
+    EXPECT_EQ(code, 0);
+}
+
+}  // namespace
