@@ -1,0 +1,226 @@
+#include "launcher/run_command.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dos/dos.h"
+
+namespace runner {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+
+// Where the drive letter of a drive path starts in an argument, or npos.
+size_t DrivePathStart(std::string_view arg) {
+    auto driveAt = [&](size_t i) {
+        return i + 1 < arg.size() && IsLetter(arg[i]) && arg[i + 1] == ':' &&
+               (i + 2 == arg.size() || arg[i + 2] == '\\');
+    };
+    if (driveAt(0)) return 0;
+    if (!arg.empty() && !std::isalnum(static_cast<unsigned char>(arg[0])) && driveAt(1)) return 1;
+    size_t eq = arg.find('=');
+    if (eq != std::string_view::npos && driveAt(eq + 1)) return eq + 1;
+    return std::string_view::npos;
+}
+
+std::string ExecErrorText(int err) {
+    switch (err) {
+        case ENOENT: return "file not found";
+        case EACCES: return "not executable (permission denied)";
+        case ENOEXEC: return "not a program that can be run here";
+        case ENOTDIR: return "path not found";
+        default: return std::strerror(err);
+    }
+}
+
+bool IsRegularFile(const std::string& hostPath) {
+    struct stat st{};
+    return ::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::vector<std::string> SplitTail(std::string_view tail) {
+    std::vector<std::string> args;
+    size_t i = 0;
+    while (i < tail.size()) {
+        while (i < tail.size() && IsBlank(tail[i])) ++i;
+        size_t start = i;
+        while (i < tail.size() && !IsBlank(tail[i])) ++i;
+        if (i > start) args.emplace_back(tail.substr(start, i - start));
+    }
+    return args;
+}
+
+std::string TranslateArgument(std::string_view arg) {
+    size_t at = DrivePathStart(arg);
+    if (at == std::string_view::npos) return std::string(arg);
+    std::string_view path = arg.substr(at);
+    bool trailingSlash = path.size() > 2 && path.back() == '\\';
+    std::string dosPath(path);
+    if (trailingSlash && dosPath.size() > 3) dosPath.pop_back();  // keep "C:\" whole
+    dos::ResolvedPath resolved;
+    if (dos::Resolve(dosPath, resolved) != dos::errOk || resolved.hostPath.empty())
+        return std::string(arg);
+    std::string host = resolved.hostPath;
+    if (trailingSlash && host.back() != '/') host += '/';
+    return std::string(arg.substr(0, at)) + host;
+}
+
+bool IsBareName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(":\\/") == std::string_view::npos;
+}
+
+std::string FindOnHostPath(std::string_view name) {
+    if (!IsBareName(name)) return "";
+    const char* env = std::getenv("PATH");
+    std::string_view list = env ? env : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(':', start);
+        if (end == std::string_view::npos) end = list.size();
+        std::string dir(list.substr(start, end - start));
+        if (dir.empty()) dir = ".";
+        std::string candidate = dir + "/" + std::string(name);
+        if (IsRegularFile(candidate) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return "";
+}
+
+bool FindProgram(std::string_view progPath, Program& out, std::string& error) {
+    if (progPath.empty()) {
+        error = "No command interpreter is set (COMSPEC)";
+        return false;
+    }
+    dos::ResolvedPath resolved;
+    if (dos::Resolve(progPath, resolved) == dos::errOk && resolved.exists) {
+        if (!IsRegularFile(resolved.hostPath)) {
+            error = "Cannot run " + std::string(progPath) + ": it is not a file";
+            return false;
+        }
+        out = Program{Where::Dos, resolved.hostPath, resolved.dosPath, std::string(progPath)};
+        return true;
+    }
+    if (IsBareName(progPath)) {
+        std::string host = FindOnHostPath(progPath);
+        if (!host.empty()) {
+            out = Program{Where::Host, host, "", std::string(progPath)};
+            return true;
+        }
+    }
+    error = "Cannot run " + std::string(progPath) + ": file not found";
+    return false;
+}
+
+bool WorkingFolder(std::string& folder, std::string& error) {
+    std::string dir;
+    dos::ResolvedPath resolved;
+    uint16_t rc = dos::GetDir(0, dir);
+    if (rc == dos::errOk) rc = dos::Resolve(dir, resolved);
+    if (rc != dos::errOk || !resolved.exists) {
+        error = "The current directory " + dir + " is not available (DOS error " +
+                std::to_string(rc ? rc : dos::errPathNotFound) + ")";
+        return false;
+    }
+    folder = resolved.hostPath;
+    return true;
+}
+
+Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
+             const std::string& workDir) {
+    Result result;
+    std::vector<char*> cargv;
+    for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+    cargv.push_back(nullptr);
+
+    // The child reports a failed chdir or execv through this pipe; it
+    // closes on a successful execv.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        result.error = std::string("cannot start a process: ") + std::strerror(errno);
+        return result;
+    }
+    struct sigaction ignore{}, oldInt{}, oldQuit{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &oldInt);
+    ::sigaction(SIGQUIT, &ignore, &oldQuit);
+
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::sigaction(SIGINT, &oldInt, nullptr);
+        ::sigaction(SIGQUIT, &oldQuit, nullptr);
+        int failure[2] = {0, 0};
+        if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) {
+            failure[0] = 1;
+        } else {
+            ::execv(hostPath.c_str(), cargv.data());
+            failure[0] = 2;
+        }
+        failure[1] = errno;
+        ssize_t ignored = ::write(report[1], failure, sizeof failure);
+        (void)ignored;
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    if (pid < 0) {
+        result.error = std::string("cannot start a process: ") + std::strerror(errno);
+    } else {
+        int failure[2] = {0, 0};
+        ssize_t got;
+        do got = ::read(report[0], failure, sizeof failure);
+        while (got < 0 && errno == EINTR);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        if (got == static_cast<ssize_t>(sizeof failure)) {
+            result.error = failure[0] == 1
+                ? "cannot enter the folder " + workDir + ": " + std::strerror(failure[1])
+                : ExecErrorText(failure[1]);
+        } else {
+            result.started = true;
+            if (WIFEXITED(status)) {
+                result.exitCode = WEXITSTATUS(status);
+            } else if (WIFSIGNALED(status)) {
+                result.signal = WTERMSIG(status);
+                result.exitCode = 128 + result.signal;
+            }
+        }
+    }
+    ::close(report[0]);
+    ::sigaction(SIGINT, &oldInt, nullptr);
+    ::sigaction(SIGQUIT, &oldQuit, nullptr);
+    return result;
+}
+
+Result RunProgram(const Program& program, const std::vector<std::string>& args) {
+    Result result;
+    std::string folder;
+    if (!WorkingFolder(folder, result.error)) return result;
+    std::vector<std::string> argv{program.hostPath};
+    for (const auto& a : args)
+        argv.push_back(program.where == Where::Host ? TranslateArgument(a) : a);
+    result = Spawn(program.hostPath, argv, folder);
+    if (!result.started) result.error = "Cannot run " + program.name + ": " + result.error;
+    return result;
+}
+
+Result RunCommand(std::string_view progPath, std::string_view tail) {
+    Program program;
+    Result result;
+    if (!FindProgram(progPath, program, result.error)) return result;
+    return RunProgram(program, SplitTail(tail));
+}
+
+}  // namespace runner

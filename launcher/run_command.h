@@ -1,0 +1,70 @@
+// Running a command handed over by the shell or typed into the command
+// interpreter: the program path is a DOS path (or a bare name of a host
+// program on the host's PATH), the tail is split at blanks, and the program
+// is started with execv in the host folder of the DOS current directory.
+// Nothing is ever handed to a host shell.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace runner {
+
+// Splits a command tail at blanks (and tabs); runs of blanks separate one
+// argument, leading and trailing blanks give nothing. No quoting: every
+// other character is plain text.
+std::vector<std::string> SplitTail(std::string_view tail);
+
+// An argument holding a DOS path with a drive ("C:\TMP\", "@C:\KOV.DAT",
+// "-w=C:\TMP\") becomes the host path of that DOS path; the prefix stays. A
+// trailing '\' becomes a trailing '/'. Anything else, or a path that does
+// not resolve, is returned unchanged.
+std::string TranslateArgument(std::string_view arg);
+
+// True for a name without drive and directory ("unzip", "LIST.EXE").
+bool IsBareName(std::string_view name);
+
+// The host program of a bare name on the host's PATH, "" when none.
+std::string FindOnHostPath(std::string_view name);
+
+enum class Where { Dos, Host };
+
+struct Program {
+    Where where = Where::Dos;
+    std::string hostPath;   // what execv starts
+    std::string dosPath;    // full DOS path for a program in the DOS file system
+    std::string name;       // as the caller gave it (for messages)
+};
+
+// Finds the program of a DOS program path: the DOS file system first (as
+// given, relative to the current directory), then for a bare name the host
+// PATH. False with a message in error when there is none.
+bool FindProgram(std::string_view progPath, Program& out, std::string& error);
+
+// The host folder of the DOS current directory; false with a message when
+// the current drive is not there.
+bool WorkingFolder(std::string& folder, std::string& error);
+
+struct Result {
+    bool started = false;   // false: error says why
+    int exitCode = 0;       // the program's exit code, 128 + N for signal N
+    int signal = 0;         // the signal that ended it, 0 when it exited
+    std::string error;
+};
+
+// Starts hostPath with argv (argv[0] included) in workDir and waits for it.
+// Ctrl+C and Ctrl+\ reach the program, not the caller.
+Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
+             const std::string& workDir);
+
+// Runs a program with its arguments in the DOS current directory. A host
+// program gets drive paths among its arguments translated into host paths;
+// a program of the DOS file system speaks DOS paths and gets them as given.
+Result RunProgram(const Program& program, const std::vector<std::string>& args);
+
+// ProgPath and CmdTail as the shell hands them over. An empty path gives the
+// message "No command interpreter is set (COMSPEC)".
+Result RunCommand(std::string_view progPath, std::string_view tail);
+
+}  // namespace runner
