@@ -54,4 +54,14 @@ Backend* Current();  // nullptr when closed
 // The current picture as a PNG file, with or without the cursor.
 bool WritePng(const std::string& path, const CursorImage* cursor);
 
+// The picture as colour indices (gfx::kWidth * gfx::kHeight bytes) with the
+// cursor composited when cursor is given and visible: the screen mask ANDed
+// and the cursor mask XORed onto each colour index, bit 15 of a mask word
+// the leftmost pixel. The framebuffer itself is not touched.
+void ComposeIndices(const CursorImage* cursor, uint8_t* out);
+// The same through palette and DAC as 8-bit red, green, blue triples.
+void ComposeRgb(const CursorImage* cursor, uint8_t* rgb);
+// The driver's own arrow (used while driverDefault is set).
+void DefaultCursor(uint16_t screenMask[16], uint16_t cursorMask[16], int& hotX, int& hotY);
+
 }  // namespace display

@@ -1,0 +1,43 @@
+// The state behind the graphics interface: the framebuffer, the drawing
+// settings and the palette. One screen per process.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/graphics/graph.h"
+
+namespace gfx::detail {
+
+struct State {
+    uint8_t fb[kWidth * kHeight] = {};
+    uint64_t generation = 1;
+    bool active = false;
+    int result = grOk;
+
+    int color = 15;
+    int fillPattern = SolidFill, fillColor = 15;
+    int lineStyle = SolidLn, thickness = NormWidth;
+    unsigned linePattern = 0xFFFF;
+    int hJust = LeftText, vJust = TopText;
+    int font = DefaultFont, direction = HorizDir, size = 1;
+    bool userSize = false;
+    int multX = 1, divX = 1, multY = 1, divY = 1;
+
+    uint8_t palette[16] = {};
+    uint8_t dac[256][3] = {};
+};
+
+State& S();
+// The picture or the palette changed.
+inline void Touch() { ++S().generation; }
+
+inline bool OnScreen(int x, int y) { return x >= 0 && y >= 0 && x < kWidth && y < kHeight; }
+inline void Plot(int x, int y, int c) {
+    if (OnScreen(x, y)) S().fb[y * kWidth + x] = static_cast<uint8_t>(c);
+}
+// A line of the given thickness (1 or 3) in colour c, clipped to the screen.
+void DrawLine(int x1, int y1, int x2, int y2, int c, int thickness);
+// The drawing defaults of a fresh graphics mode (colour, fill, text, palette).
+void ResetSettings();
+
+}  // namespace gfx::detail

@@ -1,0 +1,165 @@
+// Converts the console font and the Hershey font into the C++ tables of
+// platform/graphics/font_tables.h.
+//   kov_fontgen <console font .psf[.gz]> <hershey .jhf> <output .cpp>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/dos/cp437.h"
+#include "platform/graphics/font_tables.h"
+#include "tools/fontgen/hershey.h"
+#include "tools/fontgen/psf.h"
+
+namespace {
+
+using fontgen::HersheyGlyph;
+
+// Rows a glyph may cover so that lines 10 pixels apart keep a blank row.
+constexpr int kMaxRows = 9;
+constexpr int kScaleDen = 100;
+
+// Look-alikes for the few code page 437 characters the console font lacks.
+struct Substitute {
+    char32_t wanted, instead;
+    bool mirrored;  // the look-alike flipped left to right
+};
+constexpr Substitute kSubstitutes[] = {
+    {0x25BA, 0x25B6, false},  // right-pointing pointer: the right triangle
+    {0x25C4, 0x25C0, false},  // left-pointing pointer: the left triangle
+    {0x2310, 0x00AC, true},   // reversed not sign: the not sign mirrored
+    {0x2261, 0x039E, false},  // identical to: three bars
+    {0x2229, 0x03A0, false},  // intersection: capital pi
+    {0x221E, 0x03B1, false},  // infinity: alpha
+    {0x20A7, U'P', false},    // peseta sign
+    {0x00A0, U' ', false},    // no-break space
+};
+
+uint8_t Mirror(uint8_t row) {
+    uint8_t out = 0;
+    for (int b = 0; b < 8; ++b)
+        if (row & (1 << b)) out |= static_cast<uint8_t>(0x80 >> b);
+    return out;
+}
+
+std::string Bitmap8x8(const fontgen::PsfFont& font) {
+    if (font.width != 8 || font.height != 8) throw std::runtime_error("the console font is not 8 x 8");
+    std::ostringstream out;
+    out << "const uint8_t kFont8x8[256 * 8] = {\n";
+    for (int c = 0; c < 256; ++c) {
+        char32_t u = cp437::ToUnicode(static_cast<uint8_t>(c));
+        uint8_t rows[8] = {};
+        auto it = font.glyphOf.find(u);
+        bool mirrored = false;
+        for (const Substitute& sub : kSubstitutes)
+            if (it == font.glyphOf.end() && sub.wanted == u) {
+                it = font.glyphOf.find(sub.instead);
+                mirrored = sub.mirrored;
+            }
+        if (it != font.glyphOf.end()) {
+            for (int r = 0; r < 8; ++r) rows[r] = font.glyphs[it->second][r];
+        } else if (c != 0) {
+            throw std::runtime_error("the console font has no glyph for U+" + std::to_string(u));
+        }
+        out << "   ";
+        for (int r = 0; r < 8; ++r)
+            out << " 0x" << std::hex << static_cast<int>(mirrored ? Mirror(rows[r]) : rows[r]) << std::dec << ",";
+        out << "  // " << c << "\n";
+    }
+    out << "};\n";
+    return out.str();
+}
+
+std::string UnicodeTable() {
+    std::ostringstream out;
+    out << "const char32_t kCp437Unicode[256] = {\n";
+    for (int c = 0; c < 256; ++c)
+        out << (c % 8 == 0 ? "   " : "") << " 0x" << std::hex << static_cast<unsigned>(cp437::ToUnicode(static_cast<uint8_t>(c)))
+            << std::dec << "," << (c % 8 == 7 ? "\n" : "");
+    out << "};\n";
+    return out.str();
+}
+
+// The largest scale (on a grid of 1/100, at most 1/3) at which no printable
+// glyph covers more than kMaxRows rows.
+int ChooseScale(const std::vector<HersheyGlyph>& glyphs) {
+    int minY = 0, maxY = 0;
+    for (size_t i = 0; i < glyphs.size() && i < 95; ++i)
+        for (const auto& p : glyphs[i].points) {
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+    for (int num = kScaleDen / 3; num > 0; --num) {
+        int rows = gfx::fonts::ScaleUnits(maxY, num, kScaleDen) - gfx::fonts::ScaleUnits(minY, num, kScaleDen) + 1;
+        if (rows <= kMaxRows) return num;
+    }
+    throw std::runtime_error("no usable scale for the stroked font");
+}
+
+std::string Stroked(const std::vector<HersheyGlyph>& glyphs) {
+    // The file holds the printable ASCII characters from the blank on; its
+    // last glyph (a block at 127) is no code page 437 character.
+    if (glyphs.size() < 95) throw std::runtime_error("the Hershey font has fewer than 95 glyphs");
+    const HersheyGlyph& blank = glyphs[0];
+    std::ostringstream table, points;
+    table << "const StrokeGlyph kStrokeGlyphs[256] = {\n";
+    points << "const StrokePoint kStrokePoints[] = {\n";
+    size_t first = 0;
+    for (int c = 0; c < 256; ++c) {
+        bool present = c >= 32 && c <= 126;
+        const HersheyGlyph& g = present ? glyphs[c - 32] : blank;
+        size_t count = present ? g.points.size() : 0;
+        table << "    {" << g.left << ", " << g.right << ", " << first << ", " << count << ", "
+              << (present ? 1 : 0) << "},\n";
+        for (size_t i = 0; i < count; ++i)
+            points << "    {" << g.points[i].x << ", " << g.points[i].y << ", " << (g.points[i].move ? 1 : 0)
+                   << "},\n";
+        first += count;
+    }
+    if (first == 0) points << "    {0, 0, 0},\n";
+    table << "};\n";
+    points << "};\n";
+
+    // Capitals: the extent of 'H'.
+    const HersheyGlyph& h = glyphs['H' - 32];
+    int capTop = 0, baseline = 0;
+    for (const auto& p : h.points) {
+        capTop = std::min(capTop, p.y);
+        baseline = std::max(baseline, p.y);
+    }
+    std::ostringstream out;
+    out << table.str() << points.str() << "const int kStrokeCapTop = " << capTop << ";\n"
+        << "const int kStrokeBaseline = " << baseline << ";\n"
+        << "const int kStrokeScaleNum = " << ChooseScale(glyphs) << ";\n"
+        << "const int kStrokeScaleDen = " << kScaleDen << ";\n";
+    return out.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: kov_fontgen FONT.psf.gz FONT.jhf OUT.cpp\n";
+        return 2;
+    }
+    try {
+        std::string text = "// Generated by kov_fontgen from " + std::string(argv[1]) + " and " + argv[2] +
+                           ". Do not edit.\n#include \"platform/graphics/font_tables.h\"\n\n"
+                           "namespace gfx::fonts {\n\n" +
+                           Bitmap8x8(fontgen::ReadPsf(argv[1])) + "\n" + UnicodeTable() + "\n" + Stroked(fontgen::ReadHershey(argv[2])) +
+                           "\n}  // namespace gfx::fonts\n";
+        std::string tmp = std::string(argv[3]) + ".tmp";
+        {
+            std::ofstream out(tmp, std::ios::binary);
+            out << text;
+            if (!out.flush()) throw std::runtime_error("cannot write " + tmp);
+        }
+        if (std::rename(tmp.c_str(), argv[3]) != 0) throw std::runtime_error("cannot write " + std::string(argv[3]));
+    } catch (const std::exception& e) {
+        std::cerr << "kov_fontgen: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
