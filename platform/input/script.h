@@ -37,4 +37,14 @@ bool ScriptActive();
 // malformed script stops the program with a message naming the line.
 void LoadScriptFromEnv();
 
+// Makes text the script of this process (the test harness): the whole text is
+// checked first and a malformed line throws ScriptError; "shot" files are
+// relative to baseDir. The run starts at the position kept in the machine
+// state (scriptLine, scriptSubStep), as a run started from KOV_SCRIPT does.
+void LoadScriptText(const std::string& text, const std::string& name, const std::string& baseDir);
+
+// The number of polls a step takes: click 3, type one a character, wait N,
+// every other step 1.
+int StepPolls(const ScriptStep& step);
+
 }  // namespace input

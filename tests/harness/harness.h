@@ -35,6 +35,10 @@ struct TempMachine {
     void SetCurrent(const std::string& dosDir);
     void Install();
     machine::Machine& M();            // machine::Current() after Install()
+
+    // Set by Install(): later changes of drives, environment and current
+    // directory then reach the installed machine too.
+    bool installed = false;
 };
 
 // Runs a program's main with input from script text (the script language of
@@ -57,5 +61,10 @@ int PixelAt(int x, int y);
 std::string SaveScreen(const std::string& name);
 // Directory for test output (screenshots): $KOV_TEST_OUTPUT or build/test-output.
 std::string OutputDir();
+
+// Makes every failing test that ran a program (or left graphics open) write
+// its screen to OutputDir()/<Suite>.<Test>.png. Registered automatically when
+// a test program uses RunProgram; calling it again does nothing.
+void InstallFailureScreenshots();
 
 }  // namespace harness

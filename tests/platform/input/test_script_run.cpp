@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "input_fixture.h"
+
+namespace {
+
+using ScriptRun = InputTest;
+
+TEST_F(ScriptRun, ClickTakesThreePolls) {
+    Script("click 100 50\nwait 1\n");
+    const Mouse start = Poll();  // move
+    EXPECT_EQ(start.x, 100);
+    EXPECT_EQ(start.y, 50);
+    EXPECT_EQ(start.buttons, 0);
+    EXPECT_EQ(Poll().buttons, 1);  // press
+    const Mouse released = Poll();  // release
+    EXPECT_EQ(released.buttons, 0);
+    EXPECT_EQ(released.x, 100);
+}
+
+TEST_F(ScriptRun, ClickNamesItsButton) {
+    Script("click 5 6 right\nclick 5 6 both\n");
+    Poll();
+    EXPECT_EQ(Poll().buttons, 2);
+    EXPECT_EQ(Poll().buttons, 0);
+    Poll();
+    EXPECT_EQ(Poll().buttons, 3);
+}
+
+TEST_F(ScriptRun, DownHoldsUntilUp) {
+    Script("move 10 10\ndown right\nmove 30 40\nwait 2\nup\nwait 1\n");
+    EXPECT_EQ(Poll().buttons, 0);
+    EXPECT_EQ(Poll().buttons, 2);
+    const Mouse dragged = Poll();
+    EXPECT_EQ(dragged.x, 30);
+    EXPECT_EQ(dragged.buttons, 2);
+    EXPECT_EQ(Poll().buttons, 2);
+    EXPECT_EQ(Poll().buttons, 2);
+    EXPECT_EQ(Poll().buttons, 0);
+}
+
+TEST_F(ScriptRun, WaitIsThatManyPollsWithNothingNew) {
+    Script("wait 3\nmove 7 8\n");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(input::Pump(0)) << "poll " << i;
+        EXPECT_FALSE(input::KeyPressed());
+    }
+    EXPECT_TRUE(input::Pump(0));
+    EXPECT_EQ(input::CurrentCursor().x, 7);
+}
+
+TEST_F(ScriptRun, AKeyStepIsTakenAtTheNextKeyRead) {
+    Script("key x\nmove 9 9\n");
+    EXPECT_TRUE(input::KeyPressed());
+    EXPECT_EQ(input::ReadKey(), 'x');
+    // The move is a mouse step: a key read leaves it for the next poll.
+    EXPECT_FALSE(input::KeyPressed());
+    EXPECT_EQ(input::CurrentCursor().x, 320);
+    EXPECT_EQ(Poll().x, 9);
+}
+
+TEST_F(ScriptRun, AKeyStepIsTakenAtTheNextPollToo) {
+    Script("key Home\nwait 1\n");
+    Poll();
+    ASSERT_TRUE(input::KeyPressed());
+    EXPECT_EQ(input::ReadKey(), 0);
+    EXPECT_EQ(input::ReadKey(), 71);
+    EXPECT_FALSE(input::KeyPressed());
+}
+
+TEST_F(ScriptRun, TypePutsOneKeyPerPoll) {
+    Script("type ab\nwait 1\n");
+    Poll();
+    EXPECT_EQ(State().scriptSubStep, 1u);
+    EXPECT_EQ(input::ReadKey(), 'a');
+    Poll();
+    EXPECT_EQ(input::ReadKey(), 'b');
+    Poll();  // the wait
+    EXPECT_FALSE(input::KeyPressed());
+}
+
+TEST_F(ScriptRun, KeyReadsTakeTypedCharactersInOrder) {
+    Script("type xyz\n");
+    std::string got;
+    for (int i = 0; i < 3; ++i) got += static_cast<char>(input::ReadKey());
+    EXPECT_EQ(got, "xyz");
+}
+
+TEST_F(ScriptRun, AKeyReadWaitsThroughMouseSteps) {
+    Script("move 1 1\nclick 4 4\nkey q\n");
+    EXPECT_EQ(input::ReadKey(), 'q');
+    EXPECT_EQ(input::CurrentCursor().x, 4);
+}
+
+TEST_F(ScriptRun, ShiftStepsSetTheShiftFlags) {
+    Script("shift on\nshift off\n");
+    Poll();
+    EXPECT_NE(input::ShiftFlags() & 0x0F, 0);
+    EXPECT_EQ(State().shiftHeld, 1);
+    Poll();
+    EXPECT_EQ(input::ShiftFlags() & 0x0F, 0);
+}
+
+TEST_F(ScriptRun, InsFromTheScriptFlipsTheToggle) {
+    Script("key Ins\nkey Ins\n");
+    EXPECT_EQ(input::ReadKey(), 0);
+    EXPECT_EQ(input::ReadKey(), 82);
+    EXPECT_EQ(input::ShiftFlags() & 0x80, 0x80);
+    input::ReadKey();
+    input::ReadKey();
+    EXPECT_EQ(input::ShiftFlags() & 0x80, 0);
+}
+
+TEST_F(ScriptRun, TheUsedUpScriptEndsWithCode3) {
+    Script("move 1 1\n");
+    Poll();
+    EXPECT_EQ(ExitCodeOf([] { Poll(); }), 3);
+    Script("");
+    EXPECT_EQ(ExitCodeOf([] { input::ReadKey(); }), 3);
+    Script("wait 2\n");
+    EXPECT_EQ(ExitCodeOf([] {
+                  for (int i = 0; i < 3; ++i) Poll();
+              }),
+              3);
+}
+
+TEST_F(ScriptRun, AKeyCheckAloneDoesNotEndTheScript) {
+    // The last mouse step must still reach the program that polls first and
+    // then asks for a key.
+    Script("click 2 2\n");
+    Poll();
+    Poll();
+    Poll();
+    EXPECT_FALSE(input::KeyPressed());
+    EXPECT_EQ(ExitCodeOf([] { Poll(); }), 3);
+}
+
+TEST_F(ScriptRun, ThePositionIsKeptInTheMachineState) {
+    Script("move 1 1\nclick 5 5\n# gap\ntype hi\n");
+    Poll();
+    EXPECT_EQ(State().scriptLine, 2u);
+    EXPECT_EQ(State().scriptSubStep, 0u);
+    Poll();
+    Poll();
+    EXPECT_EQ(State().scriptLine, 2u);
+    EXPECT_EQ(State().scriptSubStep, 2u);
+    Poll();
+    EXPECT_EQ(State().scriptLine, 4u);
+    EXPECT_EQ(State().scriptSubStep, 0u);
+}
+
+struct ContinueCase {
+    uint32_t line, subStep;
+    const char* next;  // what the next polls deliver, described
+    int x, buttons;
+    char key;
+};
+
+// A later run (the shell after a hand-over) goes on where the last stopped:
+// the stored line, and the part of a click or type already taken.
+const ContinueCase kContinueCases[] = {
+    {2, 0, "the click's move", 5, 0, 0},
+    {2, 1, "the click's press", 320, 1, 0},
+    {2, 2, "the click's release, then the type's first key", 320, 0, 'h'},
+    {3, 0, "the type after the comment", 320, 0, 'h'},
+    {4, 1, "the second character", 320, 0, 'i'},
+};
+
+class ScriptContinue : public InputTest, public ::testing::WithParamInterface<ContinueCase> {};
+
+TEST_P(ScriptContinue, StartsFromTheStoredPosition) {
+    const ContinueCase& c = GetParam();
+    State().scriptLine = c.line;
+    State().scriptSubStep = c.subStep;
+    input::LoadScriptText("move 1 1\nclick 5 5\n# gap\ntype hi\n", "t.kov", "");
+    if (c.subStep == 2) {
+        // The release needs the button down that the earlier run pressed.
+        input::Inject({display::RawEvent::ButtonDown, 0, 0, 1});
+    }
+    const Mouse m = Poll();
+    EXPECT_EQ(m.x, c.x) << c.next;
+    EXPECT_EQ(m.buttons, c.buttons) << c.next;
+    if (c.key) {
+        ASSERT_TRUE(input::KeyPressed()) << c.next;
+        EXPECT_EQ(input::ReadKey(), c.key) << c.next;
+    } else {
+        EXPECT_FALSE(input::KeyPressed()) << c.next;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Script, ScriptContinue, ::testing::ValuesIn(kContinueCases));
+
+TEST_F(ScriptRun, AStepTakenIsNeverRepeated) {
+    Script("type ab\n");
+    EXPECT_EQ(input::ReadKey(), 'a');
+    // The next run of the program loads the same script from the state.
+    input::ResetInput();
+    input::LoadScriptText("type ab\n", "t.kov", "");
+    EXPECT_EQ(input::ReadKey(), 'b');
+    input::ResetInput();
+    input::LoadScriptText("type ab\n", "t.kov", "");
+    EXPECT_EQ(ExitCodeOf([] { input::ReadKey(); }), 3);
+}
+
+}  // namespace
