@@ -8,58 +8,13 @@
 #include <vector>
 
 #include "shell/ui/edit_line.h"
+#include "tests/shell/editor_test_keys.h"
 
 namespace {
 
-struct Key {
-    unsigned char ch, scan;
-};
-
-// A key sequence: plain characters are typed; {Name} or {Name*N} are
-// extended keys (or Esc, Enter, BS, Tab, ^C), N times.
-std::vector<Key> ParseKeys(const std::string& text) {
-    struct Named {
-        const char* name;
-        Key key;
-    };
-    static const Named kNamed[] = {
-        {"Home", {0, 71}},      {"Left", {0, 75}},       {"Right", {0, 77}},
-        {"End", {0, 79}},       {"Ins", {0, 82}},        {"Del", {0, 83}},
-        {"CtrlLeft", {0, 115}}, {"CtrlRight", {0, 116}}, {"CtrlEnd", {0, 117}},
-        {"Up", {0, 72}},        {"PgDn", {0, 81}},       {"BS", {8, 0}},
-        {"Tab", {9, 0}},        {"Esc", {27, 0}},        {"Enter", {13, 0}},
-        {"^C", {3, 0}},
-    };
-    std::vector<Key> keys;
-    for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] != '{') {
-            keys.push_back({static_cast<unsigned char>(text[i]), 0});
-            continue;
-        }
-        size_t close = text.find('}', i);
-        std::string name = text.substr(i + 1, close - i - 1);
-        int times = 1;
-        if (size_t star = name.find('*'); star != std::string::npos) {
-            times = std::stoi(name.substr(star + 1));
-            name = name.substr(0, star);
-        }
-        bool known = false;
-        for (const Named& n : kNamed)
-            if (name == n.name) {
-                keys.insert(keys.end(), times, n.key);
-                known = true;
-            }
-        EXPECT_TRUE(known) << name;
-        i = close;
-    }
-    return keys;
-}
-
-std::string Letters(int n) {
-    std::string s;
-    for (int i = 0; i < n; i++) s += static_cast<char>('A' + i % 26);
-    return s;
-}
+using editor_test::Key;
+using editor_test::Letters;
+using editor_test::ParseKeys;
 
 struct Edited {
     EditState s;
