@@ -131,7 +131,7 @@ bool WorkingFolder(std::string& folder, std::string& error) {
     if (rc == dos::errOk) rc = dos::Resolve(dir, resolved);
     if (rc != dos::errOk || !resolved.exists) {
         error = "The current directory " + dir + " is not available (DOS error " +
-                std::to_string(rc ? rc : dos::errPathNotFound) + ")";
+                std::to_string(rc ? rc : static_cast<uint16_t>(dos::errPathNotFound)) + ")";
         return false;
     }
     folder = resolved.hostPath;
