@@ -65,6 +65,11 @@ std::string FullPath(std::string_view dosPath);
 // True when name is a valid DOS 8.3 name (already upper case, no path).
 bool IsValidShortName(std::string_view name);
 
+// True when the entry is a symbolic link on the host. It is listed like the
+// entry it points to; recursive operations must not descend through it
+// (RmDir on a link to a directory removes the link only).
+bool IsLink(std::string_view path);
+
 // ---- Drives and directories --------------------------------------------
 
 uint8_t GetCurrentDrive();                 // 0 = A:

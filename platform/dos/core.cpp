@@ -1,0 +1,165 @@
+// Drive checks, host error mapping, attributes and packed times.
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/dos/dos_internal.h"
+
+namespace dos::detail {
+namespace {
+
+constexpr const char* kAttrName = "user.DOSATTRIB";
+// Bits kept in the extended attribute (read-only there matters for directories).
+constexpr uint8_t kStoredBits = faReadOnly | faHidden | faSysFile | faArchive | faDirectory;
+
+bool ParseAttrText(const char* buf, ssize_t len, uint8_t& attr) {
+    if (len < 3 || buf[0] != '0' || (buf[1] != 'x' && buf[1] != 'X')) return false;
+    unsigned value = 0;
+    bool any = false;
+    for (ssize_t i = 2; i < len; ++i) {
+        const char c = buf[i];
+        int digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else break;
+        value = (value << 4) | static_cast<unsigned>(digit);
+        value &= 0xFFFFFF;
+        any = true;
+    }
+    if (!any) return false;
+    attr = static_cast<uint8_t>(value & 0xFF);
+    return true;
+}
+
+}  // namespace
+
+machine::Machine& M() { return machine::Current(); }
+
+uint16_t CheckDrive(int drive) {
+    if (drive < 0 || drive >= 26 || drive >= machine::LastDriveCount()) return errInvalidDrive;
+    machine::Machine& m = M();
+    const machine::DriveMap& map = m.config.drives[drive];
+    if (!map.mapped || m.faults[drive].notReady) return errNotReady;
+    struct stat st;
+    if (::stat(map.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return errNotReady;
+    return errOk;
+}
+
+uint16_t CheckWritable(int drive) {
+    if (const uint16_t err = CheckDrive(drive)) return err;
+    if (M().config.drives[drive].readonly) return errWriteProtect;
+    return errOk;
+}
+
+std::string DriveRootReal(int drive) {
+    char* real = ::realpath(M().config.drives[drive].folder.c_str(), nullptr);
+    if (!real) return "";
+    std::string r(real);
+    std::free(real);
+    return r;
+}
+
+uint16_t FromErrno(int e, uint16_t notFound) {
+    switch (e) {
+        case 0: return errOk;
+        case ENOENT: return notFound;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP: return errPathNotFound;
+        case EMFILE:
+        case ENFILE: return errTooManyFiles;
+        case ENOMEM: return errInsufficientMemory;
+        case EXDEV: return errNotSameDevice;
+        case EROFS: return errWriteProtect;
+        case EIO: return errReadFault;
+        case EBADF: return errInvalidHandle;
+        case EINVAL: return errInvalidFunction;
+        default: return errAccessDenied;  // EACCES, EPERM, EEXIST, ENOTEMPTY, EISDIR, EBUSY...
+    }
+}
+
+bool ReadAttrXattr(const std::string& hostPath, uint8_t& attr) {
+    char buf[80];
+    const ssize_t n = ::getxattr(hostPath.c_str(), kAttrName, buf, sizeof(buf));
+    return n > 0 && ParseAttrText(buf, n, attr);
+}
+
+bool ReadAttrXattrFd(int fd, uint8_t& attr) {
+    char buf[80];
+    const ssize_t n = ::fgetxattr(fd, kAttrName, buf, sizeof(buf));
+    return n > 0 && ParseAttrText(buf, n, attr);
+}
+
+bool WriteAttrXattr(const std::string& hostPath, uint8_t attr) {
+    char text[16];
+    const int n = std::snprintf(text, sizeof(text), "0x%x", attr & kStoredBits);
+    return ::setxattr(hostPath.c_str(), kAttrName, text, static_cast<size_t>(n), 0) == 0;
+}
+
+bool WriteAttrXattrFd(int fd, uint8_t attr) {
+    char text[16];
+    const int n = std::snprintf(text, sizeof(text), "0x%x", attr & kStoredBits);
+    return ::fsetxattr(fd, kAttrName, text, static_cast<size_t>(n), 0) == 0;
+}
+
+uint8_t AttrOf(const std::string& hostPath, const struct stat& st) {
+    uint8_t stored = 0;
+    const bool has = ReadAttrXattr(hostPath, stored);
+    if (S_ISDIR(st.st_mode)) {
+        uint8_t a = faDirectory;
+        if (has) a |= stored & (faReadOnly | faHidden | faSysFile | faArchive);
+        return a;
+    }
+    uint8_t a = has ? (stored & (faHidden | faSysFile | faArchive)) : faArchive;
+    if ((st.st_mode & S_IWUSR) == 0) a |= faReadOnly;
+    return a;
+}
+
+uint32_t PackHostTime(int64_t seconds) {
+    const time_t t = static_cast<time_t>(seconds);
+    struct tm lt {};
+    if (!::localtime_r(&t, &lt)) return PackTime(1980, 1, 1, 0, 0, 0);
+    int year = lt.tm_year + 1900;
+    if (year < 1980) return PackTime(1980, 1, 1, 0, 0, 0);
+    if (year > 2107) return PackTime(2107, 12, 31, 23, 59, 58);
+    return PackTime(static_cast<uint16_t>(year), static_cast<uint8_t>(lt.tm_mon + 1),
+                    static_cast<uint8_t>(lt.tm_mday), static_cast<uint8_t>(lt.tm_hour),
+                    static_cast<uint8_t>(lt.tm_min), static_cast<uint8_t>(lt.tm_sec));
+}
+
+bool UnpackToHost(uint32_t packed, int64_t& seconds) {
+    const unsigned date = packed >> 16, time = packed & 0xFFFF;
+    struct tm lt {};
+    lt.tm_year = static_cast<int>((date >> 9) & 0x7F) + 80;
+    lt.tm_mon = static_cast<int>((date >> 5) & 0x0F) - 1;
+    lt.tm_mday = static_cast<int>(date & 0x1F);
+    lt.tm_hour = static_cast<int>((time >> 11) & 0x1F);
+    lt.tm_min = static_cast<int>((time >> 5) & 0x3F);
+    lt.tm_sec = static_cast<int>((time & 0x1F) * 2);
+    if (lt.tm_mon < 0 || lt.tm_mon > 11 || lt.tm_mday < 1 || lt.tm_mday > 31 || lt.tm_hour > 23 ||
+        lt.tm_min > 59 || lt.tm_sec > 59)
+        return false;
+    lt.tm_isdst = -1;
+    const time_t t = ::mktime(&lt);
+    if (t == static_cast<time_t>(-1)) return false;
+    seconds = static_cast<int64_t>(t);
+    return true;
+}
+
+}  // namespace dos::detail
+
+namespace dos {
+
+uint32_t PackTime(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
+                  uint8_t second) {
+    const uint32_t date = static_cast<uint32_t>(((year - 1980) & 0x7F) << 9 | (month & 0x0F) << 5 | (day & 0x1F));
+    const uint32_t time = static_cast<uint32_t>((hour & 0x1F) << 11 | (minute & 0x3F) << 5 | ((second / 2) & 0x1F));
+    return date << 16 | time;
+}
+
+}  // namespace dos

@@ -1,0 +1,65 @@
+// Helpers shared by the DOS services (not part of the interface).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
+
+namespace dos::detail {
+
+machine::Machine& M();
+
+// 0, 15 (beyond LASTDRIVE) or 21 (unmapped, missing folder, dropped out).
+uint16_t CheckDrive(int drive);
+// CheckDrive, then 19 for a write-protected drive.
+uint16_t CheckWritable(int drive);
+// The drive's folder with symbolic links resolved ("" when it is gone).
+std::string DriveRootReal(int drive);
+
+// DOS error of a host errno; notFound is the code for ENOENT.
+uint16_t FromErrno(int e, uint16_t notFound = errFileNotFound);
+
+// ---- Names ---------------------------------------------------------------
+
+char UpperChar(char c);
+std::string UpperAscii(std::string_view s);
+bool IsForbiddenNameChar(unsigned char c);
+bool HasWildcards(std::string_view s);
+// A path component in DOS form: upper case, name cut to 8 and extension to
+// 3 characters as DOS does. False for a malformed component (forbidden
+// characters, more than one dot, wildcards unless allowed).
+bool NormalizeComponent(std::string_view comp, bool allowWildcards, std::string& out);
+// Host name bytes (UTF-8) to CP437; false when some character has no CP437 form
+// (those become '_').
+bool HostToCp437(const std::string& host, std::string& out);
+std::string DosToHost(std::string_view dosName);
+
+struct NamedEntry {
+    std::string host;  // name on the host
+    std::string dos;   // 8.3 name as DOS shows it
+};
+// The entries of a host directory with their DOS names (real names and
+// aliases), in sorted host order. Links that lead outside the drive or
+// nowhere are left out. False when the directory cannot be read.
+bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
+                   std::vector<NamedEntry>& out);
+// True when path (which exists) lies inside rootReal once links are resolved.
+bool Confined(const std::string& path, const std::string& rootReal);
+
+// ---- Attributes and times ----------------------------------------------
+
+uint8_t AttrOf(const std::string& hostPath, const struct stat& st);
+bool ReadAttrXattr(const std::string& hostPath, uint8_t& attr);  // false: none stored
+bool WriteAttrXattr(const std::string& hostPath, uint8_t attr);
+bool ReadAttrXattrFd(int fd, uint8_t& attr);
+bool WriteAttrXattrFd(int fd, uint8_t attr);
+uint32_t PackHostTime(int64_t seconds);
+bool UnpackToHost(uint32_t packed, int64_t& seconds);
+
+}  // namespace dos::detail

@@ -1,0 +1,242 @@
+// File handles: open, create, read, write, seek, close, date and time.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/dos/dos_internal.h"
+
+namespace dos {
+namespace {
+
+using namespace detail;
+
+constexpr int kFirstHandle = 5;  // 0 to 4 are the standard devices
+constexpr size_t kMaxHandles = 250;
+
+struct OpenFile {
+    int fd = -1;
+    int drive = 0;
+    bool canRead = false;
+    bool canWrite = false;
+    bool written = false;
+    bool timeSet = false;
+    uint32_t time = 0;
+};
+
+std::vector<OpenFile>& Table() {
+    static std::vector<OpenFile> table;
+    return table;
+}
+
+OpenFile* Lookup(int handle) {
+    std::vector<OpenFile>& t = Table();
+    const int i = handle - kFirstHandle;
+    if (i < 0 || static_cast<size_t>(i) >= t.size() || t[i].fd < 0) return nullptr;
+    return &t[i];
+}
+
+int AddHandle(const OpenFile& f) {
+    std::vector<OpenFile>& t = Table();
+    for (size_t i = 0; i < t.size(); ++i)
+        if (t[i].fd < 0) {
+            t[i] = f;
+            return static_cast<int>(i) + kFirstHandle;
+        }
+    if (t.size() >= kMaxHandles) return -1;
+    t.push_back(f);
+    return static_cast<int>(t.size() - 1) + kFirstHandle;
+}
+
+uint16_t ApplyTime(int fd, uint32_t time) {
+    int64_t seconds = 0;
+    if (!UnpackToHost(time, seconds)) return errInvalidData;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    times[1].tv_nsec = 0;
+    return ::futimens(fd, times) == 0 ? uint16_t{errOk} : FromErrno(errno);
+}
+
+// Marks a written file for backup (archive), unless it already reads so.
+void MarkArchive(int fd) {
+    uint8_t a = 0;
+    if (ReadAttrXattrFd(fd, a) && (a & faArchive) == 0) WriteAttrXattrFd(fd, a | faArchive);
+}
+
+}  // namespace
+
+uint16_t Open(std::string_view path, uint8_t mode, int& handle) {
+    handle = -1;
+    const uint8_t access = mode & 0x07;
+    if (access > omReadWrite) return errInvalidAccess;
+    ResolvedPath r;
+    if (const uint16_t err = Resolve(path, r)) return err;
+    if (!r.exists) return errFileNotFound;
+    struct stat st;
+    if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
+    if (S_ISDIR(st.st_mode)) return errAccessDenied;
+    if (access != omRead && (st.st_mode & S_IWUSR) == 0) return errAccessDenied;
+    const int flags = access == omRead ? O_RDONLY : access == omWrite ? O_WRONLY : O_RDWR;
+    const int fd = ::open(r.hostPath.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return FromErrno(errno);
+    OpenFile f;
+    f.fd = fd;
+    f.drive = r.drive;
+    f.canRead = access != omWrite;
+    f.canWrite = access != omRead;
+    handle = AddHandle(f);
+    if (handle < 0) {
+        ::close(fd);
+        return errTooManyFiles;
+    }
+    return errOk;
+}
+
+uint16_t Create(std::string_view path, uint8_t attr, int& handle) {
+    handle = -1;
+    ResolvedPath r;
+    if (const uint16_t err = Resolve(path, r)) return err;
+    if (const uint16_t err = CheckWritable(r.drive)) return err;
+    const size_t slash = r.dosPath.rfind('\\');
+    const std::string name = r.dosPath.substr(slash + 1);
+    if (name.empty() || HasWildcards(name)) return errPathNotFound;
+    if (attr & (faVolumeID | faDirectory)) return errAccessDenied;
+    if (r.exists) {
+        struct stat st;
+        if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
+        if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return errAccessDenied;
+    }
+    const int fd = ::open(r.hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return FromErrno(errno, errPathNotFound);
+    WriteAttrXattrFd(fd, static_cast<uint8_t>((attr & (faReadOnly | faHidden | faSysFile)) | faArchive));
+    if (attr & faReadOnly) {
+        struct stat st;
+        if (::fstat(fd, &st) == 0) ::fchmod(fd, st.st_mode & 07777 & ~S_IWUSR);
+    }
+    OpenFile f;
+    f.fd = fd;
+    f.drive = r.drive;
+    f.canRead = true;
+    f.canWrite = true;
+    handle = AddHandle(f);
+    if (handle < 0) {
+        ::close(fd);
+        return errTooManyFiles;
+    }
+    return errOk;
+}
+
+uint16_t Read(int handle, void* buf, uint32_t count, uint32_t& done) {
+    done = 0;
+    OpenFile* f = Lookup(handle);
+    if (!f) return errInvalidHandle;
+    if (!f->canRead) return errAccessDenied;
+    const machine::DriveFaults& faults = M().faults[f->drive];
+    if (faults.notReady) return errNotReady;
+    if (faults.failReads) return errReadFault;
+    auto* p = static_cast<uint8_t*>(buf);
+    while (done < count) {
+        const ssize_t n = ::read(f->fd, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return FromErrno(errno);
+        }
+        if (n == 0) break;
+        done += static_cast<uint32_t>(n);
+    }
+    return errOk;
+}
+
+uint16_t Write(int handle, const void* buf, uint32_t count, uint32_t& done) {
+    done = 0;
+    OpenFile* f = Lookup(handle);
+    if (!f) return errInvalidHandle;
+    if (!f->canWrite) return errAccessDenied;
+    if (const uint16_t err = CheckWritable(f->drive)) return err;
+    if (count == 0) {
+        const off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
+        if (pos < 0 || ::ftruncate(f->fd, pos) != 0) return FromErrno(errno);
+        f->written = true;
+        return errOk;
+    }
+    // A full disk takes what still fits and reports the shorter count.
+    long long& room = M().faults[f->drive].failWritesAfter;
+    uint32_t want = count;
+    if (room >= 0 && static_cast<long long>(want) > room) want = static_cast<uint32_t>(room);
+    const auto* p = static_cast<const uint8_t*>(buf);
+    while (done < want) {
+        const ssize_t n = ::write(f->fd, p + done, want - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == ENOSPC || errno == EFBIG) break;
+            if (errno == EIO) return errWriteFault;
+            return FromErrno(errno);
+        }
+        done += static_cast<uint32_t>(n);
+    }
+    if (room >= 0) room -= done;
+    if (done > 0 && !f->written) MarkArchive(f->fd);
+    if (done > 0) f->written = true;
+    return errOk;
+}
+
+uint16_t Seek(int handle, int64_t offset, uint8_t from, int64_t& pos) {
+    pos = 0;
+    OpenFile* f = Lookup(handle);
+    if (!f) return errInvalidHandle;
+    if (from > seekEnd) return errInvalidFunction;
+    const int whence = from == seekSet ? SEEK_SET : from == seekCur ? SEEK_CUR : SEEK_END;
+    const off_t r = ::lseek(f->fd, static_cast<off_t>(offset), whence);
+    if (r < 0) return FromErrno(errno);
+    pos = static_cast<int64_t>(r);
+    return errOk;
+}
+
+uint16_t Close(int handle) {
+    OpenFile* f = Lookup(handle);
+    if (!f) return errInvalidHandle;
+    if (f->timeSet) ApplyTime(f->fd, f->time);  // writes since then keep the time that was set
+    const int rc = ::close(f->fd);
+    f->fd = -1;
+    return rc == 0 ? uint16_t{errOk} : FromErrno(errno);
+}
+
+uint16_t GetFileTime(int handle, uint32_t& time) {
+    time = 0;
+    OpenFile* f = Lookup(handle);
+    if (!f) return errInvalidHandle;
+    if (f->timeSet) {
+        time = f->time;
+        return errOk;
+    }
+    struct stat st;
+    if (::fstat(f->fd, &st) != 0) return FromErrno(errno);
+    time = PackHostTime(st.st_mtim.tv_sec);
+    return errOk;
+}
+
+uint16_t SetFileTime(int handle, uint32_t time) {
+    OpenFile* f = Lookup(handle);
+    if (!f) return errInvalidHandle;
+    if (const uint16_t err = CheckWritable(f->drive)) return err;
+    if (const uint16_t err = ApplyTime(f->fd, time)) return err;
+    f->timeSet = true;
+    f->time = time;
+    return errOk;
+}
+
+uint16_t FileSizeOf(int handle, int64_t& size) {
+    size = 0;
+    OpenFile* f = Lookup(handle);
+    if (!f) return errInvalidHandle;
+    struct stat st;
+    if (::fstat(f->fd, &st) != 0) return FromErrno(errno);
+    size = static_cast<int64_t>(st.st_size);
+    return errOk;
+}
+
+}  // namespace dos

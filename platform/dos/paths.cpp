@@ -1,0 +1,359 @@
+// Resolution of DOS paths into host paths inside the drive folders, and the
+// directory calls built on it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/dos/dos_internal.h"
+
+namespace dos {
+namespace {
+
+using namespace detail;
+
+bool IsSep(char c) { return c == '\\' || c == '/'; }
+
+std::string CurDirOf(int drive) {
+    const char* p = M().state->curDir[drive];
+    return std::string(p, strnlen(p, sizeof(M().state->curDir[drive])));
+}
+
+void SetCurDirOf(int drive, const std::string& dir) {
+    char* p = M().state->curDir[drive];
+    std::memset(p, 0, sizeof(M().state->curDir[drive]));
+    std::memcpy(p, dir.data(), dir.size());
+}
+
+std::vector<std::string> SplitDir(const std::string& dir) {
+    std::vector<std::string> out;
+    std::string part;
+    for (char c : dir) {
+        if (IsSep(c)) {
+            if (!part.empty()) out.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) out.push_back(part);
+    return out;
+}
+
+struct Parsed {
+    int drive = 0;
+    bool explicitDrive = false;
+    bool driveOnly = false;  // "A:"
+    std::vector<std::string> comps;
+};
+
+// Splits a DOS path into drive and normalised components ("." and ".." are
+// applied here, so a root's ".." stays at the root).
+uint16_t Parse(std::string_view path, Parsed& p, bool lexicalOnly = false) {
+    if (path.find('\0') != std::string_view::npos) return errPathNotFound;
+    p = Parsed{};
+    p.drive = M().state->currentDrive;
+    if (path.size() >= 2 && path[1] == ':') {
+        const char letter = UpperChar(path[0]);
+        if (letter < 'A' || letter > 'Z') return errInvalidDrive;
+        p.drive = letter - 'A';
+        p.explicitDrive = true;
+        path.remove_prefix(2);
+    }
+    if (p.drive >= 26) return errInvalidDrive;
+    if (!lexicalOnly)
+        if (const uint16_t err = CheckDrive(p.drive)) return err;
+    if (path.empty()) {
+        if (!p.explicitDrive) return errPathNotFound;
+        p.driveOnly = true;
+    }
+    if (path.empty() || !IsSep(path[0])) p.comps = SplitDir(CurDirOf(p.drive));
+    std::vector<std::string> raw = SplitDir(std::string(path));
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const std::string& c = raw[i];
+        if (c == ".") continue;
+        if (c == "..") {
+            if (!p.comps.empty()) p.comps.pop_back();
+            continue;
+        }
+        if (c.find_first_not_of('.') == std::string::npos) return errPathNotFound;
+        std::string norm;
+        const bool last = i + 1 == raw.size();
+        if (!NormalizeComponent(c, last, norm)) {
+            if (!lexicalOnly) return errPathNotFound;
+            norm = UpperAscii(c);
+        }
+        p.comps.push_back(norm);
+    }
+    return errOk;
+}
+
+// Finds the host entry of a DOS name in a host directory.
+bool Lookup(const std::string& hostDir, const std::string& dosName, const std::string& rootReal,
+            std::string& hostName) {
+    const std::string direct = DosToHost(dosName);
+    struct stat st;
+    const std::string full = hostDir + "/" + direct;
+    if (::lstat(full.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode) || Confined(full, rootReal)) {
+            hostName = direct;
+            return true;
+        }
+        return false;
+    }
+    std::vector<NamedEntry> entries;
+    if (!ListDirectory(hostDir, rootReal, entries)) return false;
+    for (const NamedEntry& e : entries)
+        if (e.dos == dosName) {
+            hostName = e.host;
+            return true;
+        }
+    return false;
+}
+
+bool IsDir(const std::string& hostPath) {
+    struct stat st;
+    return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+uint16_t ResolveParsed(const Parsed& p, ResolvedPath& out) {
+    out = ResolvedPath{};
+    out.drive = p.drive;
+    const std::string rootReal = DriveRootReal(p.drive);
+    if (rootReal.empty()) return errNotReady;
+    std::string host = M().config.drives[p.drive].folder;
+    std::string dos = std::string(1, static_cast<char>('A' + p.drive)) + ":\\";
+    bool exists = true;
+    for (size_t i = 0; i < p.comps.size(); ++i) {
+        const std::string& comp = p.comps[i];
+        const bool last = i + 1 == p.comps.size();
+        if (i > 0) dos += '\\';
+        std::string hostName;
+        if (HasWildcards(comp) || !Lookup(host, comp, rootReal, hostName)) {
+            if (!last) return errPathNotFound;
+            host += "/" + DosToHost(comp);
+            dos += comp;
+            exists = false;
+            break;
+        }
+        host += "/" + hostName;
+        dos += comp;
+        if (!last && !IsDir(host)) return errPathNotFound;
+    }
+    out.dosPath = dos;
+    out.hostPath = host;
+    out.exists = exists;
+    return errOk;
+}
+
+// Resolves and insists on an existing entry without wildcards.
+uint16_t ResolveExisting(std::string_view path, ResolvedPath& r, uint16_t missing = errFileNotFound) {
+    if (const uint16_t err = Resolve(path, r)) return err;
+    if (!r.exists) return missing;
+    return errOk;
+}
+
+bool IsRoot(const ResolvedPath& r) { return r.dosPath.size() == 3; }
+
+std::string LastName(const ResolvedPath& r) {
+    const size_t slash = r.dosPath.rfind('\\');
+    return r.dosPath.substr(slash + 1);
+}
+
+int DriveArg(uint8_t drive) {
+    return drive == 0 ? M().state->currentDrive : drive - 1;
+}
+
+}  // namespace
+
+uint16_t Resolve(std::string_view dosPath, ResolvedPath& out) {
+    Parsed p;
+    if (const uint16_t err = Parse(dosPath, p)) return err;
+    return ResolveParsed(p, out);
+}
+
+std::string FullPath(std::string_view dosPath) {
+    Parsed p;
+    if (Parse(dosPath, p, true) != errOk) return UpperAscii(dosPath);
+    std::string out = std::string(1, static_cast<char>('A' + p.drive)) + ":\\";
+    for (size_t i = 0; i < p.comps.size(); ++i) out += (i ? "\\" : "") + p.comps[i];
+    return out;
+}
+
+bool IsLink(std::string_view path) {
+    ResolvedPath r;
+    if (Resolve(path, r) != errOk || !r.exists) return false;
+    struct stat st;
+    return ::lstat(r.hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+uint8_t GetCurrentDrive() { return M().state->currentDrive; }
+
+uint16_t SetCurrentDrive(uint8_t drive) {
+    if (drive >= 26 || drive >= machine::LastDriveCount()) return errInvalidDrive;
+    M().state->currentDrive = drive;
+    return errOk;
+}
+
+uint16_t GetCurDir(uint8_t drive, std::string& dir) {
+    const int d = DriveArg(drive);
+    if (const uint16_t err = CheckDrive(d)) return err;
+    std::string cur = CurDirOf(d);
+    if (!cur.empty()) {
+        // A current directory that has gone away falls back to the root.
+        ResolvedPath r;
+        Parsed p;
+        p.drive = d;
+        p.comps = SplitDir(cur);
+        if (ResolveParsed(p, r) != errOk || !r.exists || !IsDir(r.hostPath)) {
+            cur.clear();
+            SetCurDirOf(d, cur);
+        }
+    }
+    dir = cur;
+    return errOk;
+}
+
+uint16_t GetDir(uint8_t drive, std::string& dir) {
+    const int d = DriveArg(drive);
+    std::string cur;
+    const uint16_t err = GetCurDir(static_cast<uint8_t>(d + 1), cur);
+    dir = std::string(1, static_cast<char>('A' + d)) + ":\\" + cur;
+    return err;
+}
+
+uint16_t ChDir(std::string_view path) {
+    Parsed p;
+    if (const uint16_t err = Parse(path, p)) return err;
+    if (p.driveOnly) {
+        std::string cur;
+        if (const uint16_t err = GetCurDir(static_cast<uint8_t>(p.drive + 1), cur)) return err;
+        return SetCurrentDrive(static_cast<uint8_t>(p.drive));
+    }
+    ResolvedPath r;
+    if (ResolveParsed(p, r) != errOk || !r.exists || !IsDir(r.hostPath)) return errPathNotFound;
+    const std::string dir = r.dosPath.substr(3);
+    if (dir.size() >= sizeof(M().state->curDir[0])) return errPathNotFound;
+    SetCurDirOf(p.drive, dir);
+    if (p.explicitDrive) M().state->currentDrive = static_cast<uint8_t>(p.drive);
+    return errOk;
+}
+
+uint16_t MkDir(std::string_view path) {
+    ResolvedPath r;
+    if (const uint16_t err = Resolve(path, r)) return err;
+    if (const uint16_t err = CheckWritable(r.drive)) return err;
+    if (IsRoot(r) || r.exists) return errAccessDenied;
+    if (HasWildcards(LastName(r))) return errPathNotFound;
+    if (::mkdir(r.hostPath.c_str(), 0755) != 0) return FromErrno(errno, errPathNotFound);
+    return errOk;
+}
+
+uint16_t RmDir(std::string_view path) {
+    ResolvedPath r;
+    if (const uint16_t err = Resolve(path, r)) return err == errFileNotFound ? uint16_t{errPathNotFound} : err;
+    if (const uint16_t err = CheckWritable(r.drive)) return err;
+    if (IsRoot(r)) return errCurrentDirectory;
+    if (!r.exists || !IsDir(r.hostPath)) return errPathNotFound;
+    if (r.dosPath.substr(3) == CurDirOf(r.drive)) return errCurrentDirectory;
+    struct stat st;
+    if (::lstat(r.hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // A link to a directory goes as a link; its target stays untouched.
+        return ::unlink(r.hostPath.c_str()) == 0 ? uint16_t{errOk} : FromErrno(errno, errPathNotFound);
+    }
+    if (::rmdir(r.hostPath.c_str()) != 0) return FromErrno(errno, errPathNotFound);
+    return errOk;
+}
+
+uint16_t Erase(std::string_view path) {
+    ResolvedPath r;
+    if (const uint16_t err = Resolve(path, r)) return err;
+    if (const uint16_t err = CheckWritable(r.drive)) return err;
+    if (!r.exists) return errFileNotFound;
+    struct stat st;
+    if (::lstat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
+    if (!S_ISLNK(st.st_mode)) {
+        if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return errAccessDenied;
+    } else if (::stat(r.hostPath.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return errAccessDenied;
+    }
+    if (::unlink(r.hostPath.c_str()) != 0) return FromErrno(errno);
+    return errOk;
+}
+
+uint16_t Rename(std::string_view from, std::string_view to) {
+    ResolvedPath a, b;
+    if (const uint16_t err = Resolve(from, a)) return err;
+    if (const uint16_t err = Resolve(to, b)) return err;
+    if (a.drive != b.drive) return errNotSameDevice;
+    if (const uint16_t err = CheckWritable(a.drive)) return err;
+    if (!a.exists) return errFileNotFound;
+    if (IsRoot(a) || IsRoot(b)) return errAccessDenied;
+    if (HasWildcards(LastName(b))) return errPathNotFound;
+    if (b.exists) return errAccessDenied;
+    if (b.dosPath.compare(0, a.dosPath.size() + 1, a.dosPath + "\\") == 0) return errAccessDenied;
+    if (::renameat2(AT_FDCWD, a.hostPath.c_str(), AT_FDCWD, b.hostPath.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS) return FromErrno(errno, errPathNotFound);
+        struct stat st;
+        if (::lstat(b.hostPath.c_str(), &st) == 0) return errAccessDenied;
+        if (::rename(a.hostPath.c_str(), b.hostPath.c_str()) != 0) return FromErrno(errno, errPathNotFound);
+    }
+    return errOk;
+}
+
+uint16_t GetFAttr(std::string_view path, uint8_t& attr) {
+    ResolvedPath r;
+    if (const uint16_t err = ResolveExisting(path, r)) return err;
+    struct stat st;
+    if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
+    attr = AttrOf(r.hostPath, st);
+    return errOk;
+}
+
+uint16_t SetFAttr(std::string_view path, uint8_t attr) {
+    ResolvedPath r;
+    if (const uint16_t err = Resolve(path, r)) return err;
+    if (const uint16_t err = CheckWritable(r.drive)) return err;
+    if (!r.exists) return errFileNotFound;
+    if (IsRoot(r) || (attr & faVolumeID)) return errAccessDenied;
+    struct stat st;
+    if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
+    const bool dir = S_ISDIR(st.st_mode);
+    if ((attr & faDirectory) && !dir) return errAccessDenied;
+    if (!dir) {
+        const mode_t mode = (attr & faReadOnly) ? (st.st_mode & ~S_IWUSR) : (st.st_mode | S_IWUSR);
+        if (::chmod(r.hostPath.c_str(), mode & 07777) != 0) return FromErrno(errno);
+    }
+    const uint8_t stored = static_cast<uint8_t>((attr & ~faDirectory) | (dir ? faDirectory : 0));
+    if (!WriteAttrXattr(r.hostPath, stored) && errno != ENOTSUP) return FromErrno(errno);
+    return errOk;
+}
+
+int64_t DiskFree(uint8_t drive) {
+    const int d = DriveArg(drive);
+    if (CheckDrive(d) != errOk) return -1;
+    struct statvfs vfs;
+    if (::statvfs(M().config.drives[d].folder.c_str(), &vfs) != 0) return -1;
+    int64_t free = static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+    const long long limit = M().faults[d].failWritesAfter;
+    if (limit >= 0 && limit < free) free = limit;
+    return free > 2147483647 ? 2147483647 : free;
+}
+
+int64_t DiskSize(uint8_t drive) {
+    const int d = DriveArg(drive);
+    if (CheckDrive(d) != errOk) return -1;
+    struct statvfs vfs;
+    if (::statvfs(M().config.drives[d].folder.c_str(), &vfs) != 0) return -1;
+    const int64_t size = static_cast<int64_t>(vfs.f_blocks) * static_cast<int64_t>(vfs.f_frsize);
+    return size > 2147483647 ? 2147483647 : size;
+}
+
+int LastDriveCount() { return machine::LastDriveCount(); }
+
+}  // namespace dos

@@ -1,0 +1,188 @@
+// The machine of this process and the state it shares with the launcher.
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "common/launcher_block.h"
+#include "platform/machine/machine.h"
+
+namespace machine {
+namespace {
+
+struct Holder {
+    Machine machine;
+    bool loaded = false;
+    std::unique_ptr<SharedState> privateState;
+};
+
+Holder& TheHolder() {
+    static Holder holder;
+    return holder;
+}
+
+bool MakeDirs(const std::string& path) {
+    if (path.empty()) return false;
+    std::string part;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            if (!part.empty() && ::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        }
+        if (i < path.size()) part += path[i];
+    }
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+MachineConfig DefaultConfig() {
+    MachineConfig config;
+    const std::string dir = DefaultMachineDir();
+    config.drives[0].removable = true;
+    config.drives[1].removable = true;
+    config.drives[2].mapped = true;
+    config.drives[2].folder = dir + "/C";
+    config.current = "C:\\UTILS";
+    config.launcher = "C:\\UTILS\\KOV.COM";
+    config.env = {{"COMSPEC", "C:\\COMMAND.COM"}, {"PATH", "C:\\UTILS"}};
+    return config;
+}
+
+// Creates the default machine file and its drive C: when the file is missing.
+MachineConfig LoadOrCreate() {
+    const std::string path = MachineFilePath();
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) return ParseMachineFile(path);
+    MachineConfig config = DefaultConfig();
+    MakeDirs(config.drives[2].folder + "/UTILS");
+    std::ofstream out(path, std::ios::binary);
+    if (out) out << FormatMachineFile(config);
+    config.sourcePath = path;
+    return config;
+}
+
+// The state inherited from the launcher, or nullptr.
+SharedState* MapInherited() {
+    const char* fdText = std::getenv("KOV_STATE_FD");
+    if (!fdText || !*fdText) return nullptr;
+    char* end = nullptr;
+    const long fd = std::strtol(fdText, &end, 10);
+    if (*end != '\0' || fd < 0 || fd > 1 << 20) return nullptr;
+    struct stat st;
+    if (::fstat(static_cast<int>(fd), &st) != 0 || st.st_size < static_cast<off_t>(sizeof(SharedState)))
+        return nullptr;
+    void* p = ::mmap(nullptr, sizeof(SharedState), PROT_READ | PROT_WRITE, MAP_SHARED,
+                     static_cast<int>(fd), 0);
+    if (p == MAP_FAILED) return nullptr;
+    auto* state = static_cast<SharedState*>(p);
+    if (state->magic != kStateMagic) {
+        ::munmap(p, sizeof(SharedState));
+        return nullptr;
+    }
+    return state;
+}
+
+void SetDrivePath(SharedState& state, const std::string& dosPath) {
+    if (dosPath.size() < 2 || dosPath[1] != ':') return;
+    const int d = (dosPath[0] & ~0x20) - 'A';
+    if (d < 0 || d >= 26) return;
+    state.currentDrive = static_cast<uint8_t>(d);
+    std::string dir = dosPath.substr(2);
+    while (!dir.empty() && (dir.front() == '\\' || dir.front() == '/')) dir.erase(0, 1);
+    while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+    for (char& c : dir) {
+        if (c == '/') c = '\\';
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    if (dir.size() >= sizeof(state.curDir[d])) dir.clear();
+    std::memset(state.curDir[d], 0, sizeof(state.curDir[d]));
+    std::memcpy(state.curDir[d], dir.data(), dir.size());
+}
+
+}  // namespace
+
+void InitState(SharedState& state, const MachineConfig& config) {
+    std::memset(&state, 0, sizeof(state));
+    state.magic = kStateMagic;
+    state.currentDrive = 2;
+    SetDrivePath(state, config.current);
+}
+
+Machine& Current() {
+    Holder& h = TheHolder();
+    if (h.loaded) return h.machine;
+    MachineConfig config = LoadOrCreate();
+    SharedState* inherited = MapInherited();
+    Install(config, inherited);
+    h.machine.sharedWithLauncher = inherited != nullptr;
+    return h.machine;
+}
+
+void Install(const MachineConfig& config, SharedState* state) {
+    Holder& h = TheHolder();
+    h.machine.config = config;
+    h.machine.faults = {};
+    h.machine.temporaryDrive = -1;
+    h.machine.sharedWithLauncher = false;
+    if (state) {
+        h.machine.state = state;
+    } else {
+        if (!h.privateState) h.privateState = std::make_unique<SharedState>();
+        InitState(*h.privateState, config);
+        h.machine.state = h.privateState.get();
+    }
+    h.loaded = true;
+}
+
+void Reset() {
+    Holder& h = TheHolder();
+    h.loaded = false;
+    h.machine = Machine{};
+}
+
+int CreateSharedState(const MachineConfig& config, SharedState** out) {
+    const int fd = ::memfd_create("kov-state", 0);  // no CLOEXEC: the children inherit it
+    if (fd < 0) return -1;
+    if (::ftruncate(fd, sizeof(SharedState)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    void* p = ::mmap(nullptr, sizeof(SharedState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) {
+        ::close(fd);
+        return -1;
+    }
+    auto* state = static_cast<SharedState*>(p);
+    InitState(*state, config);
+    state->launcherPid = static_cast<int32_t>(::getpid());
+    if (out) *out = state;
+    return fd;
+}
+
+uint8_t* LauncherSegment() {
+    Machine& m = Current();
+    if (!m.sharedWithLauncher || !m.state) return nullptr;
+    if (m.state->launcherPid == 0 || m.state->launcherPid != static_cast<int32_t>(::getppid()))
+        return nullptr;
+    uint8_t* seg = m.state->segment;
+    if (std::memcmp(seg + lblock::kImage, lblock::kSignature, sizeof(lblock::kSignature)) != 0)
+        return nullptr;
+    return seg;
+}
+
+int LastDriveCount() {
+    const MachineConfig& c = Current().config;
+    if (c.lastDrive > 0) return c.lastDrive > 26 ? 26 : c.lastDrive;
+    int highest = 0;
+    for (int d = 0; d < 26; ++d)
+        if (c.drives[d].mapped) highest = d + 1;
+    const int temp = Current().temporaryDrive;
+    if (temp >= 0 && temp + 1 > highest) highest = temp + 1;
+    return highest < 5 ? 5 : highest;
+}
+
+}  // namespace machine

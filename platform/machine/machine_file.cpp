@@ -1,0 +1,202 @@
+// Reading and writing the machine file.
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/machine/machine.h"
+
+namespace machine {
+namespace {
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+    return s.substr(b, e - b);
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Splits off the first blank-separated word.
+std::string TakeWord(std::string& rest) {
+    size_t e = 0;
+    while (e < rest.size() && rest[e] != ' ' && rest[e] != '\t') ++e;
+    std::string word = rest.substr(0, e);
+    rest = Trim(rest.substr(e));
+    return word;
+}
+
+// A drive letter as "C" or "C:"; -1 when it is none.
+int DriveLetter(const std::string& s) {
+    if (s.empty() || s.size() > 2) return -1;
+    if (s.size() == 2 && s[1] != ':') return -1;
+    const int c = std::toupper(static_cast<unsigned char>(s[0]));
+    if (c < 'A' || c > 'Z') return -1;
+    return c - 'A';
+}
+
+// A DOS path with a drive letter: "C:\UTILS", "C:".
+bool IsDrivePath(const std::string& s) {
+    if (s.size() < 2 || s[1] != ':') return false;
+    if (DriveLetter(s.substr(0, 1)) < 0) return false;
+    for (unsigned char c : s)
+        if (c < 0x20) return false;
+    return true;
+}
+
+std::string DirName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+class Parser {
+public:
+    Parser(const std::string& sourceName) : source_(sourceName) {
+        config_.sourcePath = sourceName;
+    }
+
+    void Line(int number, const std::string& raw) {
+        line_ = number;
+        for (unsigned char c : raw)
+            if (c < 0x20 && c != '\t' && c != '\r') Fail("bad line (control character)");
+        std::string rest = Trim(raw);
+        if (rest.empty() || rest[0] == '#') return;
+        const std::string key = Lower(TakeWord(rest));
+        if (key == "drive") Drive(rest);
+        else if (key == "lastdrive") LastDrive(rest);
+        else if (key == "current") Current(rest);
+        else if (key == "launcher") Launcher(rest);
+        else if (key == "env") Env(rest);
+        else Fail("unknown setting '" + key + "'");
+    }
+
+    MachineConfig Done() { return config_; }
+
+private:
+    [[noreturn]] void Fail(const std::string& message) const {
+        throw MachineFileError(source_ + ":" + std::to_string(line_) + ": " + message);
+    }
+
+    void Drive(std::string rest) {
+        if (rest.empty()) Fail("drive: letter and folder expected");
+        const int d = DriveLetter(TakeWord(rest));
+        if (d < 0) Fail("drive: a drive letter A to Z expected");
+        DriveMap map;
+        map.mapped = true;
+        // Flags come last, in any order; everything before them is the folder.
+        for (;;) {
+            const size_t blank = rest.find_last_of(" \t");
+            if (blank == std::string::npos) break;
+            const std::string word = Lower(rest.substr(blank + 1));
+            if (word == "removable") map.removable = true;
+            else if (word == "readonly") map.readonly = true;
+            else break;
+            rest = Trim(rest.substr(0, blank));
+        }
+        if (rest.empty()) Fail("drive: folder expected");
+        if (Lower(rest) == "removable" || Lower(rest) == "readonly") Fail("drive: folder expected");
+        if (rest[0] != '/') rest = DirName(source_) + "/" + rest;
+        while (rest.size() > 1 && rest.back() == '/') rest.pop_back();
+        map.folder = rest;
+        if (config_.drives[d].mapped) Fail(std::string("drive: ") + char('A' + d) + ": is mapped twice");
+        config_.drives[d] = map;
+    }
+
+    void LastDrive(const std::string& rest) {
+        const int d = DriveLetter(rest);
+        if (d < 0) Fail("lastdrive: a drive letter A to Z expected");
+        config_.lastDrive = d + 1;
+    }
+
+    void Current(const std::string& rest) {
+        if (!IsDrivePath(rest)) Fail("current: a DOS path with a drive letter expected");
+        config_.current = Upper(rest.substr(0, 1)) + rest.substr(1);
+    }
+
+    void Launcher(const std::string& rest) {
+        if (!IsDrivePath(rest)) Fail("launcher: a DOS path with a drive letter expected");
+        config_.launcher = Upper(rest.substr(0, 1)) + rest.substr(1);
+    }
+
+    void Env(const std::string& rest) {
+        const size_t eq = rest.find('=');
+        if (eq == std::string::npos || eq == 0) Fail("env: NAME=VALUE expected");
+        const std::string name = Upper(Trim(rest.substr(0, eq)));
+        if (name.empty() || name.find_first_of(" \t") != std::string::npos)
+            Fail("env: NAME=VALUE expected");
+        const std::string value = rest.substr(eq + 1);
+        for (auto& kv : config_.env)
+            if (kv.first == name) {
+                kv.second = value;
+                return;
+            }
+        config_.env.emplace_back(name, value);
+    }
+
+    std::string source_;
+    int line_ = 0;
+    MachineConfig config_;
+};
+
+}  // namespace
+
+MachineConfig ParseMachineText(const std::string& text, const std::string& sourceName) {
+    Parser parser(sourceName);
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) parser.Line(++number, line);
+    return parser.Done();
+}
+
+MachineConfig ParseMachineFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw MachineFileError(path + ":0: cannot read the machine file");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseMachineText(text.str(), path);
+}
+
+std::string FormatMachineFile(const MachineConfig& config) {
+    std::string out = "# KOV machine\n";
+    for (int d = 0; d < 26; ++d) {
+        const DriveMap& m = config.drives[d];
+        if (!m.mapped) continue;
+        out += std::string("drive ") + char('A' + d) + " " + m.folder;
+        if (m.removable) out += " removable";
+        if (m.readonly) out += " readonly";
+        out += "\n";
+    }
+    if (config.lastDrive > 0) out += std::string("lastdrive ") + char('A' + config.lastDrive - 1) + "\n";
+    out += "current " + config.current + "\n";
+    out += "launcher " + config.launcher + "\n";
+    for (const auto& kv : config.env) out += "env " + kv.first + "=" + kv.second + "\n";
+    return out;
+}
+
+std::string MachineFilePath() {
+    if (const char* p = std::getenv("KOV_MACHINE"); p && *p) return p;
+    std::string base;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
+        base = x;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && *home ? home : ".") + "/.local/share";
+    }
+    return base + "/kov/machine";
+}
+
+std::string DefaultMachineDir() { return DirName(MachineFilePath()); }
+
+}  // namespace machine
