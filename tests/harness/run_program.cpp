@@ -70,6 +70,11 @@ int RunProgram(const std::function<int()>& main, const std::string& script) {
     g_ranProgram = true;
     proc::SetHarnessMode(true);
     setenv("KOV_DISPLAY", "headless", 1);
+    // A window left open by an earlier test gives way to the headless display.
+    if (display::Backend* d = display::Current(); d && std::string(d->Name()) != "headless") {
+        display::Close();
+        display::Open();
+    }
     input::ResetInput();
     input::SetCountPauses(true);
     if (machine::SharedState* s = machine::Current().state) {
