@@ -1,0 +1,67 @@
+// A throw-away machine for the DOS tests: drive C: and D: are folders under
+// a fresh temporary directory, A: is removable and unmapped.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
+
+namespace dostest {
+
+namespace fs = std::filesystem;
+
+inline std::string MakeTempDir() {
+    char tmpl[] = "/tmp/kov-dos-XXXXXX";
+    const char* dir = ::mkdtemp(tmpl);
+    return dir ? dir : "";
+}
+
+class DosTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base_ = MakeTempDir();
+        ASSERT_FALSE(base_.empty());
+        fs::create_directories(base_ + "/C");
+        fs::create_directories(base_ + "/D");
+        config_ = machine::MachineConfig{};
+        config_.drives[0].removable = true;
+        config_.drives[2] = {true, base_ + "/C", false, false};
+        config_.drives[3] = {true, base_ + "/D", false, false};
+        config_.current = "C:\\";
+        config_.env = {{"COMSPEC", "C:\\COMMAND.COM"}, {"PATH", "C:\\UTILS;C:\\BIN"}};
+        machine::Install(config_);
+    }
+    void TearDown() override {
+        machine::Reset();
+        std::error_code ec;
+        // Read-only files and folders must not stop the clean-up.
+        for (auto it = fs::recursive_directory_iterator(base_, ec); it != fs::recursive_directory_iterator(); ++it)
+            ::chmod(it->path().c_str(), 0755);
+        fs::remove_all(base_, ec);
+    }
+
+    std::string C(const std::string& rel = "") const { return base_ + "/C" + (rel.empty() ? "" : "/" + rel); }
+    std::string D(const std::string& rel = "") const { return base_ + "/D" + (rel.empty() ? "" : "/" + rel); }
+
+    static void Touch(const std::string& path, const std::string& content = "") {
+        std::ofstream out(path, std::ios::binary);
+        out << content;
+    }
+    static std::string Slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    std::string base_;
+    machine::MachineConfig config_;
+};
+
+}  // namespace dostest
