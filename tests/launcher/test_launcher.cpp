@@ -1,0 +1,306 @@
+// The launcher kov as a process, with a fake shell as KOV.PRG.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/launcher_block.h"
+#include "launcher/kov_com.h"
+#include "tests/launcher/process_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testutil::DiskMachine;
+using testutil::ProcResult;
+
+struct LauncherTest : ::testing::Test {
+    DiskMachine m;
+    std::string plan = m.root + "/plan", shellLog = m.root + "/shell.log", argsLog = m.root + "/args.log";
+
+    void SetUp() override {
+        m.CopyExecutable(KOV_FAKE_SHELL, m.OnC("UTILS/KOV.PRG"));
+        m.CopyExecutable(KOV_ECHO_ARGS, m.OnC("UTILS/ECHOARGS.COM"));
+        fs::copy_file(KOV_DIST_DIR "/KOV.COM", m.OnC("UTILS/KOV.COM"));
+    }
+
+    void Plan(const std::vector<std::string>& steps) {
+        std::string text;
+        for (const auto& s : steps) text += s + "\n";
+        m.WriteFile(plan, text);
+    }
+
+    ProcResult RunKov(testutil::RunOptions options = {}) {
+        options.env["KOV_MACHINE"] = m.machineFile;
+        options.env["FAKE_SHELL_PLAN"] = plan;
+        options.env["FAKE_SHELL_LOG"] = shellLog;
+        options.env["ECHO_ARGS_LOG"] = argsLog;
+        return testutil::Run({KOV_LAUNCHER}, options);
+    }
+
+    std::vector<std::string> ShellRuns() { return testutil::Lines(DiskMachine::ReadFile(shellLog)); }
+
+    // The argument lists the echo program logged, one list per run.
+    std::vector<std::vector<std::string>> ArgRuns() {
+        std::vector<std::vector<std::string>> runs(1);
+        for (const auto& line : testutil::Lines(DiskMachine::ReadFile(argsLog))) {
+            if (line == "end") runs.emplace_back();
+            else runs.back().push_back(line);
+        }
+        runs.pop_back();
+        return runs;
+    }
+};
+
+TEST(KovCom, ShippedImageHoldsOptionsAndShellPath) {
+    std::string data = DiskMachine::ReadFile(KOV_DIST_DIR "/KOV.COM");
+    ASSERT_GE(data.size(), 256u);
+    std::vector<uint8_t> image(data.begin(), data.end());
+    EXPECT_EQ(kovcom::CheckImage(image), "");
+    EXPECT_EQ(image[3], 0x11);
+    EXPECT_EQ(image[4], 0x01);
+    EXPECT_EQ(image[5], 1);
+    EXPECT_EQ(kovcom::ShellPath(image), "C:\\UTILS\\KOV.PRG");
+    for (int i = 207 + 16; i < 207 + 49; ++i) EXPECT_EQ(image[static_cast<size_t>(i)], 0) << i;
+}
+
+TEST(KovCom, CheckRefusesShortImagesAndBadSignatures) {
+    auto image = kovcom::MakeImage(0x11, 0x01, "C:\\X.PRG");
+    EXPECT_EQ(kovcom::CheckImage(image), "");
+    auto shortImage = image;
+    shortImage.resize(255);
+    EXPECT_NE(kovcom::CheckImage(shortImage), "");
+    auto unsigned_ = image;
+    unsigned_[1] = 'X';
+    EXPECT_NE(kovcom::CheckImage(unsigned_), "");
+    // A path as long as the field is cut so that it stays terminated.
+    auto longPath = kovcom::MakeImage(0, 0, std::string(60, 'A'));
+    EXPECT_EQ(kovcom::ShellPath(longPath).size(), 48u);
+}
+
+TEST_F(LauncherTest, FirstStartFindsTheBlockOfTheImage) {
+    Plan({"0"});
+    ProcResult r = RunKov();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    auto runs = ShellRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_NE(runs[0].find("options=11 options2=01 top=1 count=0 marked=0 mouse=320,240 launcher=1 script=0"),
+              std::string::npos) << runs[0];
+}
+
+TEST_F(LauncherTest, OptionBytesComeFromTheFile) {
+    auto image = kovcom::MakeImage(0x2B, 0x03, "C:\\UTILS\\KOV.PRG");
+    m.WriteFile(m.OnC("UTILS/KOV.COM"), std::string(image.begin(), image.end()));
+    Plan({"0"});
+    EXPECT_EQ(RunKov().exitCode, 0);
+    auto runs = ShellRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_NE(runs[0].find("options=2B options2=03"), std::string::npos) << runs[0];
+}
+
+struct ExitCase {
+    std::vector<std::string> plan;
+    int exitCode;
+    size_t shellRuns;
+    size_t commandRuns;
+    std::string message;
+};
+
+TEST_F(LauncherTest, ExitCodesOfTheShell) {
+    const std::string cmd = "C:\\UTILS\\ECHOARGS.COM\t x";
+    const ExitCase cases[] = {
+        {{"0"}, 0, 1, 0, ""},
+        {{"1\t" + cmd, "0"}, 0, 2, 1, ""},
+        {{"2\t" + cmd, "0"}, 0, 2, 1, ""},
+        {{"2\t" + cmd, "1\t" + cmd, "2\t" + cmd, "0"}, 0, 4, 3, ""},
+        {{"3"}, 3, 1, 0, "exit code 3 (script ended)"},
+        {{"2\t" + cmd, "3"}, 3, 2, 1, "exit code 3"},
+        {{"7"}, 7, 1, 0, "exit code 7"},
+        {{"abort"}, 128 + 6, 1, 0, "signal 6"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(shellLog);
+        fs::remove(argsLog);
+        Plan(c.plan);
+        ProcResult r = RunKov();
+        SCOPED_TRACE(c.plan.front() + " ... " + c.plan.back());
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        EXPECT_EQ(ShellRuns().size(), c.shellRuns);
+        EXPECT_EQ(ArgRuns().size(), c.commandRuns);
+        if (!c.message.empty()) EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        else EXPECT_EQ(r.output, "");
+    }
+}
+
+TEST_F(LauncherTest, DosProgramRunsInTheDirectoryTheShellLeft) {
+    fs::create_directories(m.OnC("WORK"));
+    Plan({"2\tC:\\UTILS\\ECHOARGS.COM\t alpha   beta C:\\TMP\\\tWORK", "0"});
+    ProcResult r = RunKov();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    auto runs = ArgRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    // A program of the DOS drives speaks DOS paths: its arguments are as typed.
+    std::vector<std::string> expected = {"cwd=" + m.OnC("WORK"), "arg=alpha", "arg=beta", "arg=C:\\TMP\\"};
+    EXPECT_EQ(runs[0], expected);
+    // The shell comes back in that directory.
+    auto shellRuns = ShellRuns();
+    ASSERT_EQ(shellRuns.size(), 2u);
+    EXPECT_NE(shellRuns[1].find("cwd=" + m.OnC("WORK")), std::string::npos) << shellRuns[1];
+    EXPECT_NE(shellRuns[1].find("script=1"), std::string::npos) << shellRuns[1];
+}
+
+TEST_F(LauncherTest, HostProgramOnPathGetsHostPaths) {
+    std::string bin = m.root + "/bin";
+    m.CopyExecutable(KOV_ECHO_ARGS, bin + "/kovechoargs");
+    fs::create_directories(m.OnC("TMP"));
+    Plan({"2\tkovechoargs\t -o C:\\TMP\\ @C:\\KOV.DAT !C:\\UTILS -w=C:\\TMP\\ plain", "0"});
+    testutil::RunOptions options;
+    options.env["PATH"] = bin + ":/usr/bin:/bin";
+    ProcResult r = RunKov(options);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    auto runs = ArgRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    std::vector<std::string> expected = {"cwd=" + m.c, "arg=-o", "arg=" + m.OnC("TMP") + "/",
+                                         "arg=@" + m.OnC("KOV.DAT"), "arg=!" + m.OnC("UTILS"),
+                                         "arg=-w=" + m.OnC("TMP") + "/", "arg=plain"};
+    EXPECT_EQ(runs[0], expected);
+}
+
+TEST_F(LauncherTest, ShellCharactersInArgumentsArePlainText) {
+    std::string bin = m.root + "/bin";
+    m.CopyExecutable(KOV_ECHO_ARGS, bin + "/kovechoargs");
+    const std::vector<std::string> words = {
+        "a&touch${IFS}PWNED", "$(touch${IFS}PWNED)", "`touch${IFS}PWNED`", "x;touch${IFS}PWNED",
+        "it's", "(sub)", "!x", "%PATH%", "^c", "a|b>c<d", "*"};
+    std::string tail;
+    for (const auto& w : words) tail += " " + w;
+    Plan({"2\tkovechoargs\t" + tail, "0"});
+    testutil::RunOptions options;
+    options.env["PATH"] = bin + ":/usr/bin:/bin";
+    ProcResult r = RunKov(options);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    auto runs = ArgRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_EQ(runs[0].size(), words.size() + 1);
+    for (size_t i = 0; i < words.size(); ++i) EXPECT_EQ(runs[0][i + 1], "arg=" + words[i]);
+    EXPECT_FALSE(fs::exists(m.OnC("PWNED")));
+}
+
+TEST_F(LauncherTest, CommandsThatCannotRunRestartTheShell) {
+    m.WriteFile(m.OnC("UTILS/DATA.TXT"), "text\n");
+    // Executable but no program: it must never be handed to a host shell.
+    m.WriteFile(m.OnC("UTILS/SCRIPT.COM"), "touch PWNED\n");
+    fs::permissions(m.OnC("UTILS/SCRIPT.COM"), fs::perms::owner_all, fs::perm_options::add);
+    struct Case {
+        std::string step, message;
+    } cases[] = {
+        {"2\t\t /C DIR", "No command interpreter is set (COMSPEC)"},
+        {"2\tC:\\NOPE.COM\t", "Cannot run C:\\NOPE.COM: file not found"},
+        {"2\tnosuchprogram-kov\t", "Cannot run nosuchprogram-kov: file not found"},
+        {"2\tC:\\UTILS\\DATA.TXT\t", "Cannot run C:\\UTILS\\DATA.TXT: not executable"},
+        {"1\tC:\\UTILS\\SCRIPT.COM\t", "Cannot run C:\\UTILS\\SCRIPT.COM: not a program"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(shellLog);
+        Plan({c.step, "0"});
+        ProcResult r = RunKov();
+        SCOPED_TRACE(c.step);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_EQ(ShellRuns().size(), 2u);
+    }
+    EXPECT_FALSE(fs::exists(m.OnC("PWNED")));
+    EXPECT_FALSE(fs::exists(m.OnC("UTILS/PWNED")));
+}
+
+TEST_F(LauncherTest, UnusableImagesEndWithAMessage) {
+    auto good = kovcom::MakeImage(0x11, 0x01, "C:\\UTILS\\KOV.PRG");
+    auto badSignature = good;
+    badSignature[0] = 0x90;
+    auto missingShell = kovcom::MakeImage(0x11, 0x01, "C:\\UTILS\\NONE.PRG");
+    auto noShell = kovcom::MakeImage(0x11, 0x01, "");
+    struct Case {
+        std::string name;
+        std::optional<std::string> content;  // nullopt: no KOV.COM at all
+        std::string message;
+    } cases[] = {
+        {"missing", std::nullopt, "C:\\UTILS\\KOV.COM cannot be read"},
+        {"short", std::string(good.begin(), good.begin() + 100), "shorter than 256 bytes"},
+        {"signature", std::string(badSignature.begin(), badSignature.end()), "no launcher signature"},
+        {"shell", std::string(missingShell.begin(), missingShell.end()), "C:\\UTILS\\NONE.PRG"},
+        {"empty shell path", std::string(noShell.begin(), noShell.end()), "names no shell"},
+    };
+    Plan({"0"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(m.OnC("UTILS/KOV.COM"));
+        if (c.content) m.WriteFile(m.OnC("UTILS/KOV.COM"), *c.content);
+        ProcResult r = RunKov();
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_FALSE(fs::exists(shellLog));
+    }
+}
+
+TEST_F(LauncherTest, WaitBitOnlyOnATerminalAfterAProgram) {
+    const std::string cmd = "C:\\UTILS\\ECHOARGS.COM\t";
+    for (bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "no terminal");
+        fs::remove(shellLog);
+        Plan({"2\t" + cmd, "1\t" + cmd, "0"});
+        testutil::RunOptions options;
+        options.ptyInput = terminal;
+        ProcResult r = RunKov(options);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        auto runs = ShellRuns();
+        ASSERT_EQ(runs.size(), 3u);
+        EXPECT_NE(runs[0].find("options=11 "), std::string::npos) << runs[0];
+        EXPECT_NE(runs[1].find(terminal ? "options=91 " : "options=11 "), std::string::npos) << runs[1];
+        EXPECT_NE(runs[2].find("options=11 "), std::string::npos) << runs[2];
+    }
+}
+
+TEST_F(LauncherTest, ArgumentsOtherThanHelpAreRefused) {
+    ProcResult help = testutil::Run({KOV_LAUNCHER, "--help"}, {});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("Usage: kov"), std::string::npos);
+    ProcResult other = testutil::Run({KOV_LAUNCHER, "C:\\X"}, {});
+    EXPECT_EQ(other.exitCode, 1);
+    EXPECT_NE(other.output.find("no arguments"), std::string::npos);
+}
+
+TEST(LauncherDefaultMachine, FirstStartInstallsTheDistribution) {
+    DiskMachine m;  // only its temporary folder is used
+    std::string dist = m.root + "/dist", xdg = m.root + "/xdg";
+    m.CopyExecutable(KOV_LAUNCHER, dist + "/kov");
+    m.CopyExecutable(KOV_FAKE_SHELL, dist + "/KOV.PRG");
+    m.CopyExecutable(KOV_ECHO_ARGS, dist + "/COMMAND.COM");
+    fs::copy_file(KOV_DIST_DIR "/KOV.COM", dist + "/KOV.COM");
+    m.WriteFile(m.root + "/plan", "0\n0\n");
+    testutil::RunOptions options;
+    options.env["KOV_MACHINE"] = std::nullopt;
+    options.env["XDG_DATA_HOME"] = xdg;
+    options.env["HOME"] = m.root;
+    options.env["FAKE_SHELL_PLAN"] = m.root + "/plan";
+    options.env["FAKE_SHELL_LOG"] = m.root + "/shell.log";
+    ProcResult r = testutil::Run({dist + "/kov"}, options);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::string c = xdg + "/kov/C";
+    for (const char* name : {"kov", "KOV.PRG", "KOV.COM", "COMMAND.COM"})
+        EXPECT_TRUE(fs::exists(c + "/UTILS/" + name)) << name;
+    EXPECT_TRUE(fs::exists(c + "/COMMAND.COM"));
+    EXPECT_EQ(testutil::Lines(DiskMachine::ReadFile(m.root + "/shell.log")).size(), 1u);
+    // The second start finds it installed and does not copy again.
+    auto changed = kovcom::MakeImage(0x2B, 0x01, "C:\\UTILS\\KOV.PRG");
+    m.WriteFile(c + "/UTILS/KOV.COM", std::string(changed.begin(), changed.end()));
+    r = testutil::Run({dist + "/kov"}, options);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("Installing"), std::string::npos);
+    auto runs = testutil::Lines(DiskMachine::ReadFile(m.root + "/shell.log"));
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_NE(runs[1].find("options=2B"), std::string::npos) << runs[1];
+}
+
+}  // namespace
