@@ -1,0 +1,171 @@
+// Find-first/find-next: wildcards, attribute masks, order, volume labels.
+#include <fcntl.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/platform/dos/dos_fixture.h"
+
+namespace dostest {
+namespace {
+
+struct MatchCase {
+    const char* pattern;
+    const char* name;
+    bool match;
+};
+
+TEST(Wildcard, DosSemantics) {
+    const MatchCase cases[] = {
+        {"*.*", "FILE.TXT", true},  {"*.*", "README", true},     {"*.*", ".", true},
+        {"*.*", "..", true},        {"*", "README", true},       {"*", "FILE.TXT", false},
+        {"*.", "README", true},     {"*.", "FILE.TXT", false},   {"*.TXT", "FILE.TXT", true},
+        {"*.TXT", "FILE.TX", false}, {"?", "A", true},           {"?", "AB", false},
+        {"??", "A", true},          {"F?LE.TXT", "FILE.TXT", true}, {"F?LE.TXT", "FLE.TXT", false},
+        {"A*.T?T", "ABC.TXT", true}, {"A*.T?T", "A.TST", true},  {"A*.T?T", "B.TXT", false},
+        {"A*.T?T", "ABC.TT", false}, {"A*B.TXT", "AXYZ.TXT", true},  // the rest after * is ignored
+        {"*.?", "A.B", true},       {"*.?", "A", true},          {"*.?", "A.BC", false},
+        {"file.txt", "FILE.TXT", true}, {"FILE.TXT", "FILE.TXT", true}, {"FILE", "FILE.TXT", false},
+        {"????????.???", "12345678.123", true}, {"*.T*", "X.TXT", true}, {"*.T*", "X", false},
+        {".*", "README", false},
+    };
+    for (const MatchCase& c : cases)
+        EXPECT_EQ(dos::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+}
+
+class FindTest : public DosTest {
+protected:
+    std::vector<std::string> Names(const std::string& pattern, uint8_t attr) {
+        std::vector<std::string> names;
+        dos::SearchRec rec;
+        for (uint16_t e = dos::FindFirst(pattern, attr, rec); e == 0; e = dos::FindNext(rec))
+            names.push_back(rec.name);
+        return names;
+    }
+    void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(15)); }
+};
+
+TEST_F(FindTest, AttributeMasks) {
+    Touch(C("PLAIN.TXT"));
+    Touch(C("HIDDEN.TXT"));
+    Touch(C("SYSTEM.SYS"));
+    Touch(C("RO.TXT"));
+    fs::create_directories(C("DIR"));
+    ASSERT_EQ(dos::SetFAttr("C:\\HIDDEN.TXT", dos::faHidden), 0);
+    ASSERT_EQ(dos::SetFAttr("C:\\SYSTEM.SYS", dos::faSysFile), 0);
+    ASSERT_EQ(dos::SetFAttr("C:\\RO.TXT", dos::faReadOnly), 0);
+    ASSERT_EQ(dos::SetVolumeLabel(2, "MYDISK"), 0);
+    auto sorted = [&](const std::string& p, uint8_t a) {
+        auto v = Names(p, a);
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(sorted("C:\\*.*", 0), (V{"PLAIN.TXT", "RO.TXT"}));
+    EXPECT_EQ(sorted("C:\\*.*", dos::faReadOnly | dos::faArchive), (V{"PLAIN.TXT", "RO.TXT"}));
+    EXPECT_EQ(sorted("C:\\*.*", dos::faHidden), (V{"HIDDEN.TXT", "PLAIN.TXT", "RO.TXT"}));
+    EXPECT_EQ(sorted("C:\\*.*", dos::faSysFile), (V{"PLAIN.TXT", "RO.TXT", "SYSTEM.SYS"}));
+    EXPECT_EQ(sorted("C:\\*.*", dos::faDirectory), (V{"DIR", "PLAIN.TXT", "RO.TXT"}));
+    EXPECT_EQ(sorted("C:\\*.*", dos::faVolumeID), (V{"MYDISK"}));
+    EXPECT_EQ(sorted("C:\\*.*", dos::faAnyFile),
+              (V{"DIR", "HIDDEN.TXT", "MYDISK", "PLAIN.TXT", "RO.TXT", "SYSTEM.SYS"}));
+    dos::SearchRec rec;
+    ASSERT_EQ(dos::FindFirst("C:\\RO.TXT", 0, rec), 0);
+    EXPECT_EQ(rec.attr, dos::faReadOnly);  // SetFAttr set exactly this
+    ASSERT_EQ(dos::FindFirst("C:\\DIR", dos::faDirectory, rec), 0);
+    EXPECT_EQ(rec.attr, dos::faDirectory);
+    EXPECT_EQ(rec.size, 0);
+}
+
+TEST_F(FindTest, DotEntriesFirstOutsideARootThenOrderOfWriting) {
+    fs::create_directories(C("SUB"));
+    // Written in an order that is not the order of the names.
+    for (const char* n : {"ZULU.TXT", "ALPHA.TXT", "MIKE.TXT"}) {
+        Touch(C("SUB/") + n);
+        Pause();
+    }
+    fs::create_directories(C("SUB/BRAVO"));
+    const std::vector<std::string> want = {".", "..", "ZULU.TXT", "ALPHA.TXT", "MIKE.TXT", "BRAVO"};
+    EXPECT_EQ(Names("C:\\SUB\\*.*", dos::faAnyFile), want);
+    // Writing into a file does not move it.
+    Touch(C("SUB/ZULU.TXT"), "more");
+    EXPECT_EQ(Names("C:\\SUB\\*.*", dos::faAnyFile), want);
+    // Without the directory bit "." and ".." stay away.
+    EXPECT_EQ(Names("C:\\SUB\\*.*", 0), (std::vector<std::string>{"ZULU.TXT", "ALPHA.TXT", "MIKE.TXT"}));
+    // The root has no "." and "..".
+    EXPECT_EQ(Names("C:\\*.*", dos::faDirectory), (std::vector<std::string>{"SUB"}));
+}
+
+TEST_F(FindTest, ReportsSizeTimeAndErrors) {
+    Touch(C("DATA.BIN"), std::string(1234, 'x'));
+    ASSERT_EQ(dos::SetFAttr("C:\\DATA.BIN", dos::faArchive), 0);
+    struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+    struct tm lt {};
+    lt.tm_year = 94;
+    lt.tm_mon = 4;
+    lt.tm_mday = 3;
+    lt.tm_hour = 14;
+    lt.tm_min = 30;
+    lt.tm_sec = 10;
+    lt.tm_isdst = -1;
+    times[1].tv_sec = mktime(&lt);
+    ASSERT_EQ(utimensat(AT_FDCWD, C("DATA.BIN").c_str(), times, 0), 0);
+    dos::SearchRec rec;
+    ASSERT_EQ(dos::FindFirst("C:\\data.*", dos::faAnyFile, rec), 0);
+    EXPECT_EQ(rec.name, "DATA.BIN");
+    EXPECT_EQ(rec.size, 1234);
+    EXPECT_EQ(rec.time, dos::PackTime(1994, 5, 3, 14, 30, 10));
+    EXPECT_EQ(dos::FindNext(rec), dos::errNoMoreFiles);
+    EXPECT_EQ(dos::FindNext(rec), dos::errNoMoreFiles);
+    EXPECT_EQ(dos::FindFirst("C:\\*.XYZ", dos::faAnyFile, rec), dos::errNoMoreFiles);
+    EXPECT_EQ(dos::FindFirst("C:\\NODIR\\*.*", dos::faAnyFile, rec), dos::errPathNotFound);
+    EXPECT_EQ(dos::FindFirst("E:\\*.*", dos::faAnyFile, rec), dos::errNotReady);
+    dos::SearchRec fresh;
+    EXPECT_EQ(dos::FindNext(fresh), dos::errNoMoreFiles);
+}
+
+TEST_F(FindTest, SearchesAreIndependentAndReadTheDirectoryOnce) {
+    for (const char* n : {"A.TXT", "B.TXT", "C.TXT"}) Touch(C(n));
+    dos::SearchRec one, two;
+    ASSERT_EQ(dos::FindFirst("C:\\*.TXT", 0, one), 0);
+    ASSERT_EQ(dos::FindFirst("C:\\*.TXT", 0, two), 0);
+    // A file written after find-first does not appear in that search.
+    Touch(C("D.TXT"));
+    int count = 1;
+    while (dos::FindNext(one) == 0) ++count;
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(Names("C:\\*.TXT", 0).size(), 4u);
+    EXPECT_EQ(dos::FindNext(two), 0);
+}
+
+TEST_F(FindTest, VolumeLabels) {
+    std::string label = "?";
+    EXPECT_EQ(dos::GetVolumeLabel(2, label), 0);
+    EXPECT_EQ(label, "");
+    EXPECT_TRUE(Names("C:\\*.*", dos::faVolumeID).empty());
+    const std::pair<const char*, const char*> cases[] = {
+        {"mydisk", "MYDISK"}, {"EIGHTCHR", "EIGHTCHR"}, {"ELEVENCHARS", "ELEVENCH.ARS"},
+        {"TWELVECHARSX", "TWELVECH.ARS"}, {"MY DISK", "MY DISK"},
+    };
+    for (const auto& [given, found] : cases) {
+        SCOPED_TRACE(given);
+        ASSERT_EQ(dos::SetVolumeLabel(2, given), 0);
+        EXPECT_EQ(Names("C:\\*.*", dos::faVolumeID), std::vector<std::string>{found});
+        ASSERT_EQ(dos::GetVolumeLabel(2, label), 0);
+        EXPECT_EQ(label, std::string(found).erase(std::string(found).find('.') == std::string::npos ? std::string(found).size() : 8, 1));
+    }
+    // Only in the root.
+    fs::create_directories(C("SUB"));
+    EXPECT_EQ(Names("C:\\SUB\\*.*", dos::faVolumeID), std::vector<std::string>{});
+    EXPECT_EQ(dos::DeleteVolumeLabel(2), 0);
+    EXPECT_EQ(dos::GetVolumeLabel(2, label), 0);
+    EXPECT_EQ(label, "");
+    EXPECT_EQ(dos::DeleteVolumeLabel(2), dos::errFileNotFound);
+    EXPECT_EQ(dos::SetVolumeLabel(2, "BAD*NAME"), dos::errAccessDenied);
+    machine::Current().config.drives[3].readonly = true;
+    EXPECT_EQ(dos::SetVolumeLabel(3, "X"), dos::errWriteProtect);
+    EXPECT_EQ(dos::SetVolumeLabel(4, "X"), dos::errNotReady);
+}
+
+}  // namespace
+}  // namespace dostest
