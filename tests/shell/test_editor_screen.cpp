@@ -13,6 +13,7 @@
 #include "shell/core/globals.h"
 #include "shell/core/shell_main.h"
 #include "shell/ui/edit_line.h"
+#include "shell/ui/widgets.h"
 #include "tests/harness/harness.h"
 #include "tests/shell/editor_test_keys.h"
 
@@ -114,6 +115,39 @@ std::string ModelView(const EditState& s) {
     std::string view = s.text.substr(s.viewStart - 1, std::min(s.W, len - s.viewStart + 1));
     while (!view.empty() && view.back() == ' ') view.pop_back();
     return view;
+}
+
+// The window as a fresh drawing of the state shows it: what every key's
+// partial redraw must add up to.
+std::vector<uint8_t> FreshWindow(const Editing& e, const EditState& s) {
+    std::vector<uint8_t> window;
+    harness::RunProgram(
+        [&] {
+            int driver = gfx::Detect, mode = 0;
+            gfx::InitGraph(driver, mode, "");
+            DrawBackdrop();
+            OpenWindow(e.x, e.y, e.x + e.width, e.y + 70, 8);
+            gfx::SetColor(1);
+            gfx::OutTextXY(e.x + 13, e.y + 12, e.prompt.substr(0, 50));
+            gfx::OutTextXY(e.x + 13, e.y + 30, ModelView(s));
+            gfx::OutTextXY(e.x + 13 + 8 * (s.cursor - s.viewStart), e.y + 33, "_");
+            gfx::SetColor(0);
+            gfx::OutTextXY(e.x + 13, e.y + 50, s.insert ? "Insert Mode" : "Overwrite Mode");
+            return 0;
+        },
+        "");
+    const uint8_t* fb = gfx::Framebuffer();
+    for (int y = e.y; y <= e.y + 70; y++)
+        window.insert(window.end(), fb + y * gfx::kWidth + e.x, fb + y * gfx::kWidth + e.x + e.width + 1);
+    return window;
+}
+
+std::vector<uint8_t> WindowOf(const Editing& e, const std::vector<uint8_t>& frame) {
+    std::vector<uint8_t> window;
+    for (int y = e.y; y <= e.y + 70; y++)
+        window.insert(window.end(), frame.begin() + y * gfx::kWidth + e.x,
+                      frame.begin() + y * gfx::kWidth + e.x + e.width + 1);
+    return window;
 }
 
 class EditorScreen : public ::testing::Test {
@@ -305,6 +339,8 @@ TEST_F(EditorScreen, RandomKeysMatchTheModel) {
             EXPECT_EQ(MarkColumns(e), std::vector<int>{model.cursor - model.viewStart})
                 << "round " << round;
             EXPECT_EQ(ModeLine(e), model.insert ? "Insert Mode" : "Overwrite Mode");
+            std::vector<uint8_t> shown = WindowOf(e, Frame());
+            EXPECT_TRUE(shown == FreshWindow(e, model)) << "round " << round;
         } else {
             ASSERT_EQ(o.code, 0) << "round " << round;
             EXPECT_EQ(o.result, model.text) << "round " << round;

@@ -92,6 +92,8 @@ protected:
 };
 
 // Yes (165,230)-(233,290), No (243,230)-(311,290), Cancel (321,230)-(389,290).
+// A key that comes while the button is still being released goes to the
+// keyboard commands, so the scripts wait a poll before they type.
 struct EntryCase {
     const char* what;
     const char* name;
@@ -107,7 +109,8 @@ class ProgramsRunEntry : public ProgramsRun, public ::testing::WithParamInterfac
 
 TEST_P(ProgramsRunEntry, HandsOverTheLine) {
     const EntryCase& c = GetParam();
-    ASSERT_EQ(ClickEntry(c.name, c.ext, c.script), lblock::kExitProgram);
+    // The hand-over reads the mouse once more.
+    ASSERT_EQ(ClickEntry(c.name, c.ext, c.script + "wait 1\n"), lblock::kExitProgram);
     EXPECT_EQ(ProgPath(), c.path);
     EXPECT_EQ(CmdTail(), c.tail);
 }
@@ -117,16 +120,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EntryCase{"no on a batch file", "GO", ".BAT", "click 270 260\n", "C:\\COMMAND.COM", " /C GO.BAT"},
         EntryCase{"no on a program", "EDIT", ".COM", "click 270 260\n", "EDIT.COM", ""},
-        EntryCase{"yes with arguments", "LIST", ".EXE", "click 200 260\ntype -v x\nkey Enter\n",
+        EntryCase{"yes with arguments", "LIST", ".EXE", "click 200 260\nwait 1\ntype -v x\nkey Enter\n",
                   "LIST.EXE", " -v x"},
-        EntryCase{"yes on a 4DOS batch file", "GO", ".BTM", "click 165 230\ntype a\nkey Enter\n",
+        EntryCase{"yes on a 4DOS batch file", "GO", ".BTM", "click 165 230\nwait 1\ntype a\nkey Enter\n",
                   "C:\\COMMAND.COM", " /C GO.BTM a"},
-        EntryCase{"yes with an empty line", "EDIT", ".COM", "click 233 290\nkey Enter\n", "EDIT.COM", " "},
-        EntryCase{"yes then esc", "EDIT", ".COM", "click 200 260\ntype abc\nkey Esc\n", "EDIT.COM", " "},
+        EntryCase{"yes with an empty line", "EDIT", ".COM", "click 233 290\nwait 1\nkey Enter\n", "EDIT.COM", " "},
+        EntryCase{"yes then esc", "EDIT", ".COM", "click 200 260\nwait 1\ntype abc\nkey Esc\n", "EDIT.COM", " "},
         EntryCase{"esc while waiting does not end the wait", "EDIT", ".COM",
                   "key Esc\nclick 270 260\n", "EDIT.COM", ""},
         EntryCase{"host-shell characters are plain text", "PROG", ".COM",
-                  "click 200 260\ntype a&b $x (y) 'z' !%^; >o |p\nkey Enter\n", "PROG.COM",
+                  "click 200 260\nwait 1\ntype a&b $x (y) 'z' !%^; >o |p\nkey Enter\n", "PROG.COM",
                   " a&b $x (y) 'z' !%^; >o |p"}));
 
 TEST_F(ProgramsRun, DialogNamesTheEntry) {
@@ -164,7 +167,7 @@ class ProgramsRunExec : public ProgramsRun, public ::testing::WithParamInterface
 
 TEST_P(ProgramsRunExec, HandsOverTheLine) {
     const ExecCase& c = GetParam();
-    ASSERT_EQ(Exec(std::string("type ") + c.input + "\nkey Enter\n"), lblock::kExitProgram);
+    ASSERT_EQ(Exec(std::string("type ") + c.input + "\nkey Enter\nwait 1\n"), lblock::kExitProgram);
     EXPECT_EQ(ProgPath(), c.path);
     EXPECT_EQ(CmdTail(), c.tail);
 }
