@@ -36,6 +36,15 @@ void DrawBitmapText(int x, int y, std::string_view text) {
     int size = S().size, c = S().color;
     for (char ch : text) {
         const uint8_t* glyph = fonts::kFont8x8 + static_cast<uint8_t>(ch) * 8;
+        if (size == 1 && x >= 0 && y >= 0 && x + 8 <= kWidth && y + 8 <= kHeight) {
+            // The common case: a whole cell on the screen, written row by row.
+            uint8_t* p = S().fb + y * kWidth + x;
+            for (int row = 0; row < 8; ++row, p += kWidth)
+                for (int col = 0, bits = glyph[row]; bits; ++col, bits = (bits << 1) & 0xFF)
+                    if (bits & 0x80) p[col] = static_cast<uint8_t>(c);
+            x += 8;
+            continue;
+        }
         for (int row = 0; row < 8; ++row)
             for (int col = 0; col < 8; ++col) {
                 if (!(glyph[row] & (0x80 >> col))) continue;  // transparent background
