@@ -38,13 +38,12 @@ const patch::PatchBlock& ThePatchBlock() {
 }
 
 std::string ReadInstallDir(const patch::PatchBlock& block) {
-    // The 43 characters after "%%", up to the first '%'.
-    std::string dir;
-    for (int i = 2; i < 2 + patch::kDirFieldSize; ++i) {
-        if (block.dirField[i] == '%') break;
-        dir += block.dirField[i];
-    }
-    return dir;
+    // The 43 characters after "%%", up to the first '%'. A field without any
+    // '%' has lost its end and gives no directory at all.
+    const std::string field(block.dirField + 2, patch::kDirFieldSize);
+    const size_t end = field.find('%');
+    if (end == std::string::npos) return std::string();
+    return field.substr(0, end);
 }
 
 bool FindArchiverSlotIn(const patch::PatchBlock& block, const std::string& ext, uint16_t& slot) {

@@ -4,10 +4,11 @@
    so zero fill up to that distance from it puts the block there. */
 SECTIONS
 {
+  __kov_pad_start = .;
   .kovpad :
   {
     BYTE(0)
-    . += 0x18000 - (ABSOLUTE(.) - __executable_start);
+    . += 0x18000 - (__kov_pad_start - __executable_start) - 1;
   }
   .kovpatch :
   {

@@ -68,6 +68,7 @@ void RetryBox(int x1, int y1, int x2, int y2, const std::string& text) {
     RestoreScreen(saved);
     gfx::SetTextJustify(gfx::LeftText, gfx::TopText);
     gfx::SetFillStyle(gfx::SolidFill, 11);
+    ShowMouse();
 }
 
 void ShowDosError(uint16_t code) {

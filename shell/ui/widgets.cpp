@@ -84,15 +84,24 @@ void DrawDriveButtons() {
     for (int n = 1; n <= LastDriveLetter - 64; ++n) DrawDriveButton(110 + 25 * (n - 1), 23, n);
 }
 
+void ExplodeRect(int x1, int y1, int x2, int y2, int k, int& rx1, int& ry1, int& rx2, int& ry2) {
+    const int cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+    const int hx = (cx - x1) / 20, hy = (cy - y1) / 20;
+    rx1 = cx - k * hx;
+    ry1 = cy - k * hy;
+    rx2 = cx + k * hx;
+    ry2 = cy + k * hy;
+}
+
 void OpenWindow(int x1, int y1, int x2, int y2, int c) {
     HideMouse();
     gfx::SetFillStyle(gfx::SolidFill, c);
     if (ExplodeWindows) {
-        const int cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
-        const int hx = (cx - x1) / 20, hy = (cy - y1) / 20;
         const int speed = SPEED();
         for (int k = 1; k <= 18; ++k) {
-            gfx::Bar(cx - k * hx, cy - k * hy, cx + k * hx, cy + k * hy);
+            int rx1, ry1, rx2, ry2;
+            ExplodeRect(x1, y1, x2, y2, k, rx1, ry1, rx2, ry2);
+            gfx::Bar(rx1, ry1, rx2, ry2);
             input::Delay(speed);
         }
     }

@@ -19,3 +19,6 @@ struct SavedScreen {
 SavedScreen SaveScreen(int x1, int y1, int x2, int y2);
 void RestoreScreen(SavedScreen& saved);  // puts the image back and frees it
 void FreeScreen(SavedScreen& saved);     // frees without putting back
+
+// Step k (1..18) of the explode animation of OpenWindow: the rectangle filled.
+void ExplodeRect(int x1, int y1, int x2, int y2, int k, int& rx1, int& ry1, int& rx2, int& ry2);
