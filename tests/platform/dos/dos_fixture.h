@@ -24,6 +24,11 @@ inline std::string MakeTempDir() {
     return dir ? dir : "";
 }
 
+inline void WriteHostFile(const std::string& path, const std::string& content = "") {
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
 class DosTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -52,8 +57,7 @@ protected:
     std::string D(const std::string& rel = "") const { return base_ + "/D" + (rel.empty() ? "" : "/" + rel); }
 
     static void Touch(const std::string& path, const std::string& content = "") {
-        std::ofstream out(path, std::ios::binary);
-        out << content;
+        WriteHostFile(path, content);
     }
     static std::string Slurp(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
