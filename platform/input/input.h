@@ -61,4 +61,8 @@ void Inject(const display::RawEvent& ev);
 // Forgets all input state (tests).
 void ResetInput();
 
+// Polls read from and present to this backend instead of display::Current()
+// (tests of the event handling); nullptr goes back to the display.
+void UseBackendForTests(display::Backend* backend);
+
 }  // namespace input

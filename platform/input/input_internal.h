@@ -24,6 +24,8 @@ struct MouseModel {
 struct KeyboardModel {
     std::deque<uint8_t> buffer;
     uint8_t eventShift = 0;      // bits 0-3 of the last display event
+    // Window events held back for the next poll (a quick click's release).
+    std::deque<display::RawEvent> deferred;
 };
 
 MouseModel& Mouse();
@@ -48,6 +50,9 @@ bool TakeScriptStep(bool keysOnly);
 void ForgetScript();
 
 void ResetPauses();
+
+// Where polls read events from: display::Current() unless a test gave one.
+display::Backend* EventBackend();
 
 // Presents the screen with the current cursor when a display is open.
 void PresentScreen();

@@ -42,7 +42,7 @@ int MouseShowCounter() { return Mouse().showCounter; }
 
 void MouseSetPos(int x, int y) {
     detail::MoveMouseTo(x, y);
-    if (display::Backend* d = display::Current()) d->WarpMouse(Mouse().x, Mouse().y);
+    if (display::Backend* d = detail::EventBackend()) d->WarpMouse(Mouse().x, Mouse().y);
 }
 
 // The driver swaps a minimum above the maximum and brings the pointer inside.

@@ -1,6 +1,7 @@
 // One poll of the event source: the script when one is active, else the
 // display's events; then the screen is presented.
 #include <chrono>
+#include <deque>
 #include <thread>
 
 #include "platform/input/input.h"
@@ -17,8 +18,18 @@ machine::SharedState& State() {
     return fallback;
 }
 
+display::Backend*& BackendOverride() {
+    static display::Backend* backend = nullptr;
+    return backend;
+}
+
+display::Backend* EventBackend() {
+    display::Backend* b = BackendOverride();
+    return b ? b : display::Current();
+}
+
 void PresentScreen() {
-    if (display::Backend* d = display::Current()) d->Present(CurrentCursor());
+    if (display::Backend* d = EventBackend()) d->Present(CurrentCursor());
 }
 
 }  // namespace detail
@@ -52,9 +63,58 @@ void Inject(const display::RawEvent& ev) {
 // Bounds one drain, so that a flood of events cannot hold a poll forever.
 static constexpr int kMaxEventsPerPoll = 1024;
 
+namespace {
+
+// Takes in the window's events for one poll. A button changes at most once a
+// poll: a release that follows its press in the same drain (a quick click)
+// waits for the next poll, so that the program sees the press.
+class Drain {
+public:
+    explicit Drain(std::deque<display::RawEvent>& deferred) : deferred_(deferred) {}
+
+    // False when the event must wait for the next poll.
+    bool Take(const display::RawEvent& ev) {
+        if (ev.kind == display::RawEvent::ButtonDown || ev.kind == display::RawEvent::ButtonUp) {
+            if (changed_ & ev.button) return false;
+            changed_ |= ev.button;
+        }
+        Inject(ev);
+        return true;
+    }
+
+    bool Run(display::Backend* d, int timeoutMs) {
+        bool fresh = false;
+        while (!deferred_.empty()) {
+            if (!Take(deferred_.front())) return true;
+            deferred_.pop_front();
+            fresh = true;
+        }
+        if (!d) return fresh;
+        display::RawEvent ev;
+        bool got = d->WaitEvent(0, ev);
+        if (!got && !fresh && timeoutMs > 0) got = d->WaitEvent(timeoutMs, ev);
+        for (int i = 0; got;) {
+            if (!Take(ev)) {
+                deferred_.push_back(ev);
+                return true;
+            }
+            fresh = true;
+            if (++i >= kMaxEventsPerPoll) break;
+            got = d->WaitEvent(0, ev);
+        }
+        return fresh;
+    }
+
+private:
+    std::deque<display::RawEvent>& deferred_;
+    int changed_ = 0;
+};
+
+}  // namespace
+
 bool Pump(int timeoutMs) {
     bool fresh = false;
-    display::Backend* d = display::Current();
+    display::Backend* d = detail::EventBackend();
     if (ScriptActive()) {
         // The window's own events are read and dropped, so that it stays
         // responsive while the script drives the program.
@@ -64,16 +124,8 @@ bool Pump(int timeoutMs) {
             }
         }
         fresh = detail::TakeScriptStep(false);
-    } else if (d) {
-        display::RawEvent ev;
-        bool got = d->WaitEvent(0, ev);
-        if (!got && timeoutMs > 0) got = d->WaitEvent(timeoutMs, ev);
-        for (int i = 0; got;) {
-            Inject(ev);
-            fresh = true;
-            if (++i >= kMaxEventsPerPoll) break;
-            got = d->WaitEvent(0, ev);
-        }
+    } else if (d || !detail::Keyboard().deferred.empty()) {
+        fresh = Drain(detail::Keyboard().deferred).Run(d, timeoutMs);
     } else if (timeoutMs > 0) {
         // No window: nothing can come, but a wait must not spin.
         std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
@@ -81,6 +133,8 @@ bool Pump(int timeoutMs) {
     detail::PresentScreen();
     return fresh;
 }
+
+void UseBackendForTests(display::Backend* backend) { detail::BackendOverride() = backend; }
 
 void ResetInput() {
     detail::Mouse() = detail::MouseModel{};

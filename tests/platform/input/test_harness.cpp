@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 void OpenGraphics() {
+    setenv("KOV_DISPLAY", "headless", 1);
     int driver = gfx::Detect, mode = 0;
     gfx::InitGraph(driver, mode, "");
     ASSERT_EQ(gfx::GraphResult(), gfx::grOk);

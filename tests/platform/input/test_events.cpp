@@ -1,0 +1,138 @@
+// The poll's handling of the display's events, with a backend of the test's
+// own that hands out queued events and records what it was asked.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+#include "input_fixture.h"
+
+namespace {
+
+class FakeBackend : public display::Backend {
+public:
+    const char* Name() const override { return "fake"; }
+    void Present(const display::CursorImage& cursor) override { presented.push_back(cursor); }
+    bool WaitEvent(int timeoutMs, display::RawEvent& ev) override {
+        waits.push_back(timeoutMs);
+        if (queue.empty()) return false;
+        ev = queue.front();
+        queue.pop_front();
+        return true;
+    }
+    void WarpMouse(int x, int y) override { warps.push_back({x, y}); }
+
+    std::deque<display::RawEvent> queue;
+    std::vector<int> waits;
+    std::vector<display::CursorImage> presented;
+    std::vector<std::pair<int, int>> warps;
+};
+
+display::RawEvent Ev(display::RawEvent::Kind kind, int x = 0, int y = 0, uint8_t button = 0) {
+    display::RawEvent ev;
+    ev.kind = kind;
+    ev.x = x;
+    ev.y = y;
+    ev.button = button;
+    return ev;
+}
+
+display::RawEvent KeyEv(uint8_t ch, uint8_t scan = 0) {
+    display::RawEvent ev;
+    ev.kind = display::RawEvent::Key;
+    ev.ch = ch;
+    ev.scan = scan;
+    return ev;
+}
+
+class Events : public InputTest {
+protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        input::UseBackendForTests(&backend);
+    }
+    void TearDown() override {
+        input::UseBackendForTests(nullptr);
+        InputTest::TearDown();
+    }
+    FakeBackend backend;
+};
+
+TEST_F(Events, AnIdlePollWaitsBrieflyAndPresents) {
+    Poll();
+    ASSERT_EQ(backend.waits.size(), 2u);
+    EXPECT_EQ(backend.waits[0], 0);
+    EXPECT_GT(backend.waits[1], 0) << "an idle poll must block for a while, not spin";
+    EXPECT_LE(backend.waits[1], 50);
+    ASSERT_EQ(backend.presented.size(), 1u);
+}
+
+TEST_F(Events, APollTakesEverythingPendingWithoutWaiting) {
+    backend.queue = {Ev(display::RawEvent::MouseMove, 10, 20), KeyEv('a'), Ev(display::RawEvent::MouseMove, 30, 40),
+                     KeyEv(0, 80)};
+    const Mouse m = Poll();
+    EXPECT_EQ(m.x, 30);
+    EXPECT_EQ(m.y, 40);
+    for (int w : backend.waits) EXPECT_EQ(w, 0);
+    EXPECT_TRUE(backend.queue.empty());
+    EXPECT_EQ(input::ReadKey(), 'a');
+    EXPECT_EQ(input::ReadKey(), 0);
+    EXPECT_EQ(input::ReadKey(), 80);
+}
+
+TEST_F(Events, APresentShowsTheCursorOfTheModel) {
+    input::MouseShow();
+    backend.queue = {Ev(display::RawEvent::MouseMove, 100, 200)};
+    Poll();
+    ASSERT_FALSE(backend.presented.empty());
+    const display::CursorImage& c = backend.presented.back();
+    EXPECT_TRUE(c.visible);
+    EXPECT_EQ(c.x, 100);
+    EXPECT_EQ(c.y, 200);
+}
+
+TEST_F(Events, AQuickClickIsSeenPressedForOnePoll) {
+    backend.queue = {Ev(display::RawEvent::ButtonDown, 0, 0, 1), Ev(display::RawEvent::ButtonUp, 0, 0, 1),
+                     Ev(display::RawEvent::ButtonDown, 0, 0, 1), Ev(display::RawEvent::ButtonUp, 0, 0, 1),
+                     KeyEv('z')};
+    std::vector<int> seen;
+    for (int i = 0; i < 5; ++i) seen.push_back(Poll().buttons);
+    EXPECT_EQ(seen, (std::vector<int>{1, 0, 1, 0, 0})) << "a double click: both presses reach the program";
+    EXPECT_EQ(input::ReadKey(), 'z') << "the key after the clicks keeps its place";
+}
+
+TEST_F(Events, DifferentButtonsMayChangeInOnePoll) {
+    backend.queue = {Ev(display::RawEvent::ButtonDown, 0, 0, 1), Ev(display::RawEvent::ButtonDown, 0, 0, 2)};
+    EXPECT_EQ(Poll().buttons, 3);
+}
+
+TEST_F(Events, ClosingTheWindowReadsAsEsc) {
+    backend.queue = {Ev(display::RawEvent::Quit)};
+    EXPECT_TRUE(input::KeyPressed());
+    EXPECT_EQ(input::ReadKey(), 27);
+}
+
+TEST_F(Events, WithAScriptTheWindowsEventsAreDropped) {
+    Script("wait 1\nmove 5 6\n");
+    backend.queue = {KeyEv('k'), Ev(display::RawEvent::MouseMove, 300, 300), Ev(display::RawEvent::Quit)};
+    Poll();
+    EXPECT_TRUE(backend.queue.empty()) << "the window's queue is still read";
+    EXPECT_FALSE(input::KeyPressed());
+    EXPECT_EQ(Poll().x, 5);
+}
+
+TEST_F(Events, SettingThePositionWarpsTheHostPointer) {
+    input::MouseSetXRange(0, 630);
+    input::MouseSetPos(700, 50);
+    ASSERT_EQ(backend.warps.size(), 1u);
+    EXPECT_EQ(backend.warps[0], (std::pair<int, int>{630, 50}));
+}
+
+TEST_F(Events, KeyPressedLooksWithoutWaiting) {
+    EXPECT_FALSE(input::KeyPressed());
+    for (int w : backend.waits) EXPECT_EQ(w, 0);
+    backend.queue = {KeyEv('q')};
+    EXPECT_TRUE(input::KeyPressed());
+}
+
+}  // namespace

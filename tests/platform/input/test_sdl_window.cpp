@@ -1,0 +1,179 @@
+// Input from a real SDL window under an X server: Xvfb is started here when
+// no DISPLAY is set, and xdotool plays the user.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/display/display.h"
+#include "platform/graphics/graph.h"
+#include "platform/input/input.h"
+#include "platform/input/script.h"
+#include "platform/machine/machine.h"
+#include "platform/process/process.h"
+
+namespace {
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t end = dirs.find(':', start);
+        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return false;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, bool quiet) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (quiet) {
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+        }
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int RunTool(const std::vector<std::string>& argv) {
+    const pid_t pid = Spawn(argv, true);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) < 0) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class SdlWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const char* d = std::getenv("DISPLAY");
+        if (d && *d) return;
+        if (!OnPath("Xvfb")) return;
+        // Xvfb picks a free display number and writes it to the pipe once it
+        // accepts clients, so parallel test processes never share a server.
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten",
+                       "tcp"},
+                      true);
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) {
+            TearDownTestSuite();
+            return;
+        }
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        if (xvfb_ > 0) {
+            kill(xvfb_, SIGTERM);
+            waitpid(xvfb_, nullptr, 0);
+            xvfb_ = -1;
+            unsetenv("DISPLAY");
+        }
+    }
+
+    void SetUp() override {
+        const char* d = std::getenv("DISPLAY");
+        if (!d || !*d) GTEST_SKIP() << "no DISPLAY and no Xvfb to start: the SDL window is not tested";
+        if (!OnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed: the SDL window is not tested";
+        setenv("KOV_DISPLAY", "sdl", 1);
+        unsetenv("KOV_SCRIPT");
+        machine::Install(machine::MachineConfig{});
+        proc::SetHarnessMode(true);
+        input::ResetInput();
+        int driver = gfx::Detect, mode = 0;
+        gfx::InitGraph(driver, mode, "");
+        display::Backend* b = display::Current();
+        if (!b || std::string(b->Name()) != "sdl") {
+            gfx::CloseGraph();
+            GTEST_SKIP() << "no SDL window could be opened on " << d;
+        }
+        opened_ = true;
+        gfx::SetFillStyle(gfx::SolidFill, 11);
+        gfx::Bar(0, 0, 639, 479);
+        input::MouseReset();
+        input::MouseShow();
+        input::MouseSetPos(200, 100);
+        // Let the window map and the pointer arrive in it.
+        PollTimes(30);
+        input::MouseSetPos(200, 100);
+        PollTimes(10);
+    }
+    void TearDown() override {
+        if (opened_) gfx::CloseGraph();
+        setenv("KOV_DISPLAY", "headless", 1);
+        input::ResetInput();
+    }
+
+    static void PollTimes(int n) {
+        int x = 0, y = 0, b = 0;
+        for (int i = 0; i < n; ++i) input::MouseGetState(x, y, b);
+    }
+    // Reads up to count key codes, polling at most maxPolls times.
+    static std::vector<int> ReadKeys(size_t count, int maxPolls) {
+        std::vector<int> keys;
+        for (int i = 0; i < maxPolls && keys.size() < count; ++i) {
+            PollTimes(1);
+            while (keys.size() < count && input::KeyPressed()) keys.push_back(input::ReadKey());
+        }
+        return keys;
+    }
+
+    static pid_t xvfb_;
+    bool opened_ = false;
+};
+
+pid_t SdlWindow::xvfb_ = -1;
+
+TEST_F(SdlWindow, AClickArrivesAtThePositionTheDriverSet) {
+    ASSERT_EQ(RunTool({"xdotool", "click", "1"}), 0);
+    bool pressed = false;
+    int x = 0, y = 0, buttons = 0, seen = 0;
+    for (int i = 0; i < 200 && seen < 2; ++i) {
+        input::MouseGetState(x, y, buttons);
+        if (buttons & 1) {
+            pressed = true;
+            EXPECT_EQ(x, 200);
+            EXPECT_EQ(y, 100);
+        }
+        if (pressed && buttons == 0) ++seen;
+    }
+    EXPECT_TRUE(pressed) << "the press never reached the mouse model";
+    EXPECT_EQ(buttons, 0) << "the release never came";
+}
+
+TEST_F(SdlWindow, KeysArriveWithDosCodesAndInsFlipsTheToggle) {
+    const bool insertBefore = (input::ShiftFlags() & 0x80) != 0;
+    ASSERT_EQ(RunTool({"xdotool", "key", "a", "Home", "Insert", "Return"}), 0);
+    const std::vector<int> keys = ReadKeys(6, 300);
+    EXPECT_EQ(keys, (std::vector<int>{'a', 0, 71, 0, 82, 13}));
+    EXPECT_NE((input::ShiftFlags() & 0x80) != 0, insertBefore);
+}
+
+TEST_F(SdlWindow, WithAScriptTheWindowsOwnEventsAreIgnored) {
+    input::LoadScriptText("wait 60\n", "window.kov", "");
+    ASSERT_EQ(RunTool({"xdotool", "key", "b"}), 0);
+    PollTimes(60);
+    EXPECT_FALSE(input::KeyPressed());
+    // After the script, the key is not delivered late either.
+    input::ResetInput();
+    EXPECT_TRUE(ReadKeys(1, 20).empty());
+}
+
+}  // namespace
