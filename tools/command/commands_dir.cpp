@@ -117,6 +117,7 @@ int CmdDir(Shell& sh, std::string_view tail) {
     dos::SearchRec rec;
     int count = 0, column = 0;
     long long bytes = 0;
+    std::string row;  // a line of the wide listing
     rc = dos::FindFirst(listing.pattern, dos::faDirectory | dos::faReadOnly | dos::faArchive, rec);
     while (rc == dos::errOk) {
         bool isDir = (rec.attr & dos::faDirectory) != 0;
@@ -124,9 +125,10 @@ int CmdDir(Shell& sh, std::string_view tail) {
         SplitName(rec.name, base, ext);
         if (wide) {
             std::string cell = isDir ? "[" + rec.name + "]" : rec.name;
-            Print(sh, Padded(cell, 16));
+            row += column + 1 < 5 ? Padded(cell, 16) : cell;
             if (++column == 5) {
-                PrintLn(sh);
+                PrintLn(sh, Trim(row));
+                row.clear();
                 column = 0;
             }
         } else {
@@ -139,7 +141,7 @@ int CmdDir(Shell& sh, std::string_view tail) {
         if (!isDir) bytes += rec.size;
         rc = dos::FindNext(rec);
     }
-    if (column != 0) PrintLn(sh);
+    if (column != 0) PrintLn(sh, Trim(row));
     if (count == 0) {
         PrintLn(sh, "File not found");
         return 1;
