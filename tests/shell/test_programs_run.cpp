@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -180,14 +181,21 @@ INSTANTIATE_TEST_SUITE_P(
                       ExecCase{"prog.com a&b $x (y) 'z' !%^;", "prog.com", " a&b $x (y) 'z' !%^;"}));
 
 // Not found: the message box, then back with nothing handed over and the
-// screen as it was.
+// screen as it was. The box is read while it waits for its click, in a child
+// process: a run that ends inside the box leaves the box's saved image behind.
 TEST_F(ProgramsRun, ExecNotFoundShowsTheMessage) {
     for (const char* input : {"cd..", "ECHO hi", " list"}) {
-        segment.fill(0xEE);
-        ASSERT_EQ(Exec(std::string("type ") + input + "\nkey Enter\nwait 1\n"), 3) << input;
-        EXPECT_EQ(harness::TextAt(300 - 4 * 14, 215), "File not found") << input;
-        EXPECT_TRUE(NothingHandedOver()) << input;
+        EXPECT_EXIT(
+            {
+                bool shown = Exec(std::string("type ") + input + "\nkey Enter\nwait 1\n") == 3 &&
+                             harness::TextAt(300 - 4 * 14, 215) == "File not found" &&
+                             NothingHandedOver();
+                std::_Exit(shown ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << input;
 
+        segment.fill(0xEE);
         ASSERT_EQ(Exec(std::string("type ") + input + "\nkey Enter\nclick 300 225\n"), 0) << input;
         EXPECT_TRUE(NothingHandedOver()) << input;
         EXPECT_TRUE(after == before) << input;
