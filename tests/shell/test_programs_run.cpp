@@ -10,6 +10,7 @@
 
 #include "common/launcher_block.h"
 #include "platform/graphics/graph.h"
+#include "platform/input/input.h"
 #include "shell/core/globals.h"
 #include "shell/core/shell_main.h"
 #include "shell/panel/entry_table.h"
@@ -137,6 +138,27 @@ TEST_F(ProgramsRun, DialogNamesTheEntry) {
     ASSERT_EQ(ClickEntry("EDIT", ".COM", "wait 1\n"), 3);
     EXPECT_EQ(harness::TextAt(165, 215), "Arguments to EDIT.COM ?");
     EXPECT_TRUE(NothingHandedOver());
+}
+
+TEST_F(ProgramsRun, MouseJumpsIntoTheDialog) {
+    for (bool jumps : {false, true}) {
+        ASSERT_EQ(Run(
+                      [&] {
+                          MouseJumps = jumps;
+                          input::MouseShow();  // as the main loop has it
+                          input::MouseSetPos(20, 30);
+                          Entries[1].Name = "EDIT";
+                          Entries[1].Ext = ".COM";
+                          ClickedIndex = 1;
+                          RunProgramEntry();
+                      },
+                      "wait 2\n"),
+                  3);
+        display::CursorImage cursor = input::CurrentCursor();
+        EXPECT_TRUE(cursor.visible);
+        EXPECT_EQ(cursor.x, jumps ? 272 : 20);
+        EXPECT_EQ(cursor.y, jumps ? 260 : 30);
+    }
 }
 
 // A press outside the three buttons counts as Cancel: nothing is handed
