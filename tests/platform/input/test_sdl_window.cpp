@@ -16,6 +16,10 @@
 #include "platform/machine/machine.h"
 #include "platform/process/process.h"
 
+// SDL's start-up leaves an allocation of the system's message bus library
+// behind; it is not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 bool OnPath(const std::string& program) {
