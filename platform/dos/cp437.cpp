@@ -46,10 +46,10 @@ void AppendUtf8(std::string& out, char32_t u) {
 }  // namespace
 
 char32_t ToUnicode(uint8_t c) {
-    if (c < 32) return kLow[c];
+    if (c >= 128) return kHigh[c - 128];
     if (c == 127) return 0x2302;
-    if (c < 128) return c;
-    return kHigh[c - 128];
+    if (c >= 32) return c;
+    return kLow[c & 31];
 }
 
 bool FromUnicode(char32_t u, uint8_t& c) {
