@@ -36,8 +36,13 @@ display::CursorImage CurrentCursor();
 // as 0 followed by its scan code (Home 71, Up 72, PgUp 73, Left 75, Right 77,
 // End 79, Down 80, PgDn 81, Ins 82, Del 83, Ctrl+Left 115, Ctrl+Right 116,
 // Ctrl+End 117).
-bool KeyPressed();           // polls once when the buffer is empty
-uint8_t ReadKey();           // waits (polling) for a key
+// KeyPressed looks once, without waiting, when the buffer is empty; with a
+// script it takes the next step only when that step is a key (a mouse step
+// waits for the next poll, so that a program polling the mouse and then the
+// keyboard sees every mouse step). ReadKey polls until a key comes, taking
+// any steps of a script on the way.
+bool KeyPressed();
+uint8_t ReadKey();
 void FlushKeys();            // reads and discards every waiting key
 // BIOS shift flags (interrupt 16h function 02h): bit 0 right Shift, 1 left
 // Shift, 2 Ctrl, 3 Alt, 7 the Insert toggle (kept in the machine state; Ins

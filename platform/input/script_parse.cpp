@@ -86,7 +86,7 @@ public:
             step.kind = ScriptStep::Down;
             step.buttons = 1;
             if (line.words.size() > 1 && line.words[1][0] != '#') {
-                step.buttons = ParseButton(line.words[1], true);
+                step.buttons = ParseButton(line.words[1]);
                 used = 2;
             }
         } else if (SameWord(kw, "up")) {
@@ -97,7 +97,7 @@ public:
             step.buttons = 1;
             used = ParsePosition(line, step);
             if (line.words.size() > 3 && line.words[3][0] != '#') {
-                step.buttons = ParseButton(line.words[3], true);
+                step.buttons = ParseButton(line.words[3]);
                 used = 4;
             }
         } else if (SameWord(kw, "key")) {
@@ -166,8 +166,8 @@ private:
         return v;
     }
 
-    int ParseButton(std::string_view w, bool allowLeft) const {
-        if (allowLeft && SameWord(w, "left")) return 1;
+    int ParseButton(std::string_view w) const {
+        if (SameWord(w, "left")) return 1;
         if (SameWord(w, "right")) return 2;
         if (SameWord(w, "middle")) return 4;
         if (SameWord(w, "both")) return 3;

@@ -101,6 +101,9 @@ protected:
         machine::Install(machine::MachineConfig{});
         proc::SetHarnessMode(true);
         input::ResetInput();
+        // Graphics left open by an earlier test keep their headless display.
+        if (gfx::GraphActive()) gfx::CloseGraph();
+        display::Close();
         int driver = gfx::Detect, mode = 0;
         gfx::InitGraph(driver, mode, "");
         display::Backend* b = display::Current();
