@@ -10,7 +10,9 @@ namespace {
 
 // Two digits with a leading zero below 10.
 std::string TwoDigits(unsigned n) {
-    return n > 9 ? std::to_string(n) : "0" + std::to_string(n);
+    std::string s = n > 9 ? "" : "0";
+    s += std::to_string(n);
+    return s;
 }
 
 }  // namespace
@@ -19,11 +21,15 @@ std::string TwoDigits(unsigned n) {
 // stay bare. The sign stands in front of the grouped digits ("-1,234").
 std::string FormatThousands(int32_t n) {
     const int64_t magnitude = n < 0 ? -static_cast<int64_t>(n) : n;
-    std::string s = std::to_string(magnitude);
-    const size_t len = s.size();
-    if (len >= 4 && len <= 9) s.insert(len - 3, ",");
-    if (len >= 7 && len <= 9) s.insert(len - 6, ",");
-    return n < 0 ? "-" + s : s;
+    const std::string digits = std::to_string(magnitude);
+    const size_t len = digits.size();
+    const bool grouped = len >= 4 && len <= 9;
+    std::string s = n < 0 ? "-" : "";
+    for (size_t k = 0; k < len; ++k) {
+        if (grouped && k > 0 && (len - k) % 3 == 0) s += ',';
+        s += digits[k];
+    }
+    return s;
 }
 
 std::string FormatAttr(uint8_t attr) {
