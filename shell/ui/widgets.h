@@ -1,7 +1,9 @@
 // Buttons, drive buttons, framed (exploding) windows and pop-up windows.
 #pragma once
 
+#include <cstdlib>
 #include <string>
+#include <utility>
 
 void DrawButton(int x1, int y1, int x2, int y2, const std::string& label, int face, int text);
 void PressButton(int x1, int y1, int x2, int y2, const std::string& label, int face, int text);
@@ -12,9 +14,25 @@ void PopupWindow(int x1, int y1, int x2, int y2, int windowColor, int textColor,
                  const std::string& text, int& outX, int& outY);
 
 // A saved piece of the screen (the graphics library's image of a rectangle).
+// It owns its image: one that was never put back (a run that ended inside a
+// dialog) is freed with it.
 struct SavedScreen {
     void* image = nullptr;
     int x = 0, y = 0;
+
+    SavedScreen() = default;
+    SavedScreen(const SavedScreen&) = delete;
+    SavedScreen& operator=(const SavedScreen&) = delete;
+    SavedScreen(SavedScreen&& other) noexcept : image(other.image), x(other.x), y(other.y) {
+        other.image = nullptr;
+    }
+    SavedScreen& operator=(SavedScreen&& other) noexcept {
+        std::swap(image, other.image);
+        x = other.x;
+        y = other.y;
+        return *this;
+    }
+    ~SavedScreen() { std::free(image); }
 };
 SavedScreen SaveScreen(int x1, int y1, int x2, int y2);
 void RestoreScreen(SavedScreen& saved);  // puts the image back and frees it

@@ -43,7 +43,7 @@ TEST(UiWidgets, PressedButtonHasOnePixelShadowTopLeftAndLabelMoved) {
         {202, 102, 11}, {259, 129, 11}, {259, 115, 11}, {230, 129, 11},
     };
     for (const auto& e : px) EXPECT_EQ(pressed.At(e.x, e.y), e.c) << e.x << "," << e.y;
-    int rx, ry, px2, py2;
+    int rx = 0, ry = 0, px2 = 0, py2 = 0;
     ASSERT_TRUE(uitest::FindText(raised, 222, 112, "Go", 15, rx, ry));
     ASSERT_TRUE(uitest::FindText(pressed, 223, 113, "Go", 15, px2, py2));
     EXPECT_EQ(px2, rx + 1);
@@ -71,7 +71,7 @@ TEST(UiWidgets, LabelsAreCutToTwelveCharacters) {
         p = uitest::FromFramebuffer();
     });
     // Twelve characters centred on x 250: from 202 to 297.
-    int x, y;
+    int x = 0, y = 0;
     ASSERT_TRUE(uitest::FindText(p, 202, 112, "ABCDEFGHIJKL", 15, x, y));
     for (int yy = 103; yy <= 127; ++yy)
         for (int xx = x + 96; xx < x + 130; ++xx) ASSERT_EQ(p.At(xx, yy), 11) << xx << "," << yy;
