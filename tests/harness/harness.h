@@ -63,8 +63,8 @@ std::string SaveScreen(const std::string& name);
 std::string OutputDir();
 
 // Makes every failing test that ran a program (or left graphics open) write
-// its screen to OutputDir()/<Suite>.<Test>.png. Registered automatically when
-// a test program uses RunProgram; calling it again does nothing.
+// its screen to OutputDir()/<Suite>.<Test>.png. Registered automatically in
+// every test program that uses the harness; calling it again does nothing.
 void InstallFailureScreenshots();
 
 }  // namespace harness

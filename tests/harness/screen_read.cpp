@@ -8,6 +8,9 @@ namespace harness {
 
 namespace {
 
+// Any test program using the harness saves the screen of a failed test.
+const bool kScreenshotsRegistered = (InstallFailureScreenshots(), true);
+
 bool Inside(int x, int y) { return x >= 0 && y >= 0 && x < gfx::kWidth && y < gfx::kHeight; }
 
 // The glyph whose "on" pixels share one colour and "off" pixels another.

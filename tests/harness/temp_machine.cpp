@@ -17,6 +17,9 @@ namespace harness {
 
 namespace {
 
+// Any test program using the harness saves the screen of a failed test.
+const bool kScreenshotsRegistered = (InstallFailureScreenshots(), true);
+
 int DriveIndex(char letter) { return std::toupper(static_cast<unsigned char>(letter)) - 'A'; }
 
 // Read-only folders (write-protection tests) would stop the clean-up.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
+
 #include "input_fixture.h"
 
 namespace {
@@ -200,6 +203,47 @@ TEST_F(ScriptRun, AStepTakenIsNeverRepeated) {
     input::ResetInput();
     input::LoadScriptText("type ab\n", "t.kov", "");
     EXPECT_EQ(ExitCodeOf([] { input::ReadKey(); }), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Scripts made of random well-formed lines (extreme numbers included) run to
+// their end without fault, one poll a step part, and end with code 3.
+TEST_F(ScriptRun, RandomScriptsRunToTheirEnd) {
+    std::mt19937 rng(77);
+    const char* lines[] = {"move %d %d", "click %d %d", "click %d %d right", "down both", "down", "up",
+                           "key Ins",    "key Esc",     "key x",             "type %d",   "shift on",
+                           "shift off",  "wait 2",      "# comment %d",      ""};
+    const int numbers[] = {0, 1, -1, 639, 640, 479, 480, -2147483647 - 1, 2147483647};
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        const int count = static_cast<int>(rng() % 12);
+        for (int i = 0; i < count; ++i) {
+            char line[64];
+            std::snprintf(line, sizeof line, lines[rng() % (sizeof lines / sizeof lines[0])],
+                          numbers[rng() % (sizeof numbers / sizeof numbers[0])],
+                          numbers[rng() % (sizeof numbers / sizeof numbers[0])]);
+            text += line;
+            text += "\n";
+        }
+        int expected = 0;
+        for (const input::ScriptStep& s : input::ParseScript(text, "r", "")) expected += input::StepPolls(s);
+        input::ResetInput();
+        Script(text);
+        int polls = 0;
+        const int code = ExitCodeOf([&] {
+            for (;;) {
+                input::Pump(0);
+                ++polls;
+                const display::CursorImage c = input::CurrentCursor();
+                ASSERT_TRUE(c.x >= 0 && c.x <= 639 && c.y >= 0 && c.y <= 479) << text;
+            }
+        });
+        EXPECT_EQ(code, 3) << text;
+        EXPECT_EQ(polls, expected) << text;  // the poll after them finds the end
+    }
 }
 
 }  // namespace
