@@ -161,14 +161,14 @@ int CmdVol(Shell& sh, std::string_view tail) {
     if (!arg.empty()) {
         std::string up = Upper(arg);
         if (up.size() != 2 || up[1] != ':' || up[0] < 'A' || up[0] > 'Z') {
-            PrintLn(sh, "Invalid drive specification");
+            PrintLn(sh, "Invalid drive");
             return 1;
         }
         drive = up[0] - 'A';
     }
     std::string probe;
     if (dos::GetCurDir(static_cast<uint8_t>(drive + 1), probe) != dos::errOk) {
-        PrintLn(sh, "Invalid drive specification");
+        PrintLn(sh, "Invalid drive");
         return 1;
     }
     PrintVolumeLine(sh, drive);

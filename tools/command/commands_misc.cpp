@@ -74,7 +74,7 @@ int ChangeDrive(Shell& sh, char letter) {
     uint8_t drive = static_cast<uint8_t>(up - 'A');
     if (up < 'A' || up > 'Z' || dos::GetCurDir(static_cast<uint8_t>(drive + 1), probe) != dos::errOk ||
         dos::SetCurrentDrive(drive) != dos::errOk) {
-        PrintLn(sh, "Invalid drive specification");
+        PrintLn(sh, "Invalid drive");
         return 1;
     }
     return 0;
@@ -88,7 +88,7 @@ int CmdCd(Shell& sh, std::string_view tail) {
         std::string dir;
         uint16_t rc = dos::GetDir(drive, dir);
         if (rc != dos::errOk) {
-            PrintLn(sh, rc == dos::errNotReady ? DosMessage(rc) : "Invalid drive specification");
+            PrintLn(sh, rc == dos::errNotReady ? DosMessage(rc) : "Invalid drive");
             return 1;
         }
         PrintLn(sh, dir);
@@ -99,7 +99,7 @@ int CmdCd(Shell& sh, std::string_view tail) {
     uint16_t rc = dos::ChDir(arg);
     dos::SetCurrentDrive(current);
     if (rc != dos::errOk) {
-        PrintLn(sh, rc == dos::errInvalidDrive ? "Invalid drive specification" : "Invalid directory");
+        PrintLn(sh, rc == dos::errInvalidDrive ? "Invalid drive" : "Invalid directory");
         return 1;
     }
     return 0;

@@ -165,7 +165,7 @@ std::string DosMessage(uint16_t code) {
         case dos::errTooManyFiles: return "Too many open files";
         case dos::errAccessDenied: return "Access denied";
         case dos::errInsufficientMemory: return "Insufficient memory";
-        case dos::errInvalidDrive: return "Invalid drive specification";
+        case dos::errInvalidDrive: return "Invalid drive";
         case dos::errCurrentDirectory: return "Attempt to remove current directory";
         case dos::errNotSameDevice: return "Not same device";
         case dos::errNoMoreFiles: return "File not found";
@@ -179,15 +179,15 @@ std::string DosMessage(uint16_t code) {
 }
 
 std::string PromptText() {
-    std::string spec = dos::GetEnv("PROMPT");
-    if (spec.empty()) spec = "$P$G";
+    std::string format = dos::GetEnv("PROMPT");
+    if (format.empty()) format = "$P$G";
     std::string out;
-    for (size_t i = 0; i < spec.size(); ++i) {
-        if (spec[i] != '$' || i + 1 == spec.size()) {
-            out += spec[i];
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '$' || i + 1 == format.size()) {
+            out += format[i];
             continue;
         }
-        char c = static_cast<char>(std::toupper(static_cast<unsigned char>(spec[++i])));
+        char c = static_cast<char>(std::toupper(static_cast<unsigned char>(format[++i])));
         std::string dir;
         switch (c) {
             case 'P':
