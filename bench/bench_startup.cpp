@@ -2,8 +2,9 @@
 // the entry table and drawing the list, headless, against `ls -la` of the
 // same folder (a fresh process, as a user would run it). The ratio counter
 // is the panel's time over ls's; the target is 2 or less. When KOV.PRG is in
-// the distribution folder the whole shell's start-up (to its first screen,
-// written by a one-line script) is measured against ls the same way.
+// the distribution folder the whole shell's start-up is measured against ls
+// the same way: to its first screen written to a PNG file by a one-line
+// script, and to its first poll (the same without the PNG encoding).
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -36,7 +37,7 @@ constexpr int kEntries = 512;
 struct Folder {
     std::string root;   // temporary directory
     std::string drive;  // root/C, drive C:
-    std::string machineFile, script;
+    std::string machineFile, script, scriptNoShot;
     Folder() {
         char tmpl[] = "/tmp/kov-bench-XXXXXX";
         root = mkdtemp(tmpl);
@@ -48,6 +49,8 @@ struct Folder {
         std::ofstream(machineFile) << "drive C " << drive << "\ncurrent C:\\\n";
         script = root + "/script";
         std::ofstream(script) << "shot " << root << "/first.png\n";
+        scriptNoShot = root + "/script-no-shot";
+        std::ofstream(scriptNoShot) << "wait 1\n";
     }
     ~Folder() {
         std::error_code ec;
@@ -119,11 +122,12 @@ void LsLa() { RunDrained({"/bin/ls", "-la", TheFolder().drive}, {}); }
 
 std::string ShellPath() { return std::string(KOV_DIST_DIR) + "/KOV.PRG"; }
 
-// The shell without a launcher: its first screen, then the script ends it.
-void StartShell() {
+// The shell without a launcher: its first screen, then the script ends it
+// (after writing the screen to a PNG file, or at the first poll).
+void StartShell(const std::string& script) {
     Folder& f = TheFolder();
     RunDrained({ShellPath()}, {"KOV_MACHINE=" + f.machineFile, "KOV_DISPLAY=headless",
-                               "KOV_SCRIPT=" + f.script});
+                               "KOV_SCRIPT=" + script});
 }
 
 template <typename Fn>
@@ -159,19 +163,27 @@ void BM_PanelOverLs(benchmark::State& state) {
 }
 BENCHMARK(BM_PanelOverLs)->Unit(benchmark::kMicrosecond);
 
-void BM_ShellStartupOverLs(benchmark::State& state) {
+void ShellOverLs(benchmark::State& state, const std::string& script) {
     if (!fs::exists(ShellPath())) {
         state.SkipWithError("KOV.PRG is not in the distribution folder");
         return;
     }
-    TheFolder();
     double shell = 0, ls = 0;
     for (auto _ : state) {
-        shell += SecondsOf(StartShell);
+        shell += SecondsOf([&] { StartShell(script); });
         ls += SecondsOf(LsLa);
     }
     state.counters["ratio"] = shell / ls;
     state.counters["shell_ms"] = shell * 1000 / static_cast<double>(state.iterations());
+}
+
+void BM_ShellStartupWithShotOverLs(benchmark::State& state) {
+    ShellOverLs(state, TheFolder().script);
+}
+BENCHMARK(BM_ShellStartupWithShotOverLs)->Unit(benchmark::kMillisecond);
+
+void BM_ShellStartupOverLs(benchmark::State& state) {
+    ShellOverLs(state, TheFolder().scriptNoShot);
 }
 BENCHMARK(BM_ShellStartupOverLs)->Unit(benchmark::kMillisecond);
 
