@@ -13,6 +13,10 @@
 #include "platform/input/input.h"
 #include "platform/machine/machine.h"
 
+// SDL's start-up leaves an allocation of the system's message bus library
+// behind; it is not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 double CpuSeconds() {
