@@ -6,6 +6,10 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc)
 export KOV_DISPLAY=headless
+# A sanitizer report ends a program with an exit code of its own, so that a
+# launcher never takes it for one of the shell's codes.
+export ASAN_OPTIONS="exitcode=86:detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 status=0
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

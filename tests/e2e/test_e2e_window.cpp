@@ -115,26 +115,35 @@ TEST(ShellWindow, ClickingADirectoryInTheRealWindowEntersIt) {
     int scale = g.width / 640;
     ASSERT_GE(scale, 1);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Reads the title line of the window from a screenshot of the X screen,
+    // trying until it reads want or the time is up (the sanitizer build is slow).
+    std::string shot = m.root + "/xscreen.png";
+    auto titleWhen = [&](const std::string& want) {
+        std::string title;
+        for (int i = 0; i < 60; ++i) {
+            e2e::Run({import, "-window", "root", shot}, env, m.root, 20);
+            e2e::Screen screen;
+            if (screen.Load(shot) && scale == 1) title = screen.TextAt(g.x + 110, g.y + 11, 40);
+            if (title == want) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return title;
+    };
+    ASSERT_EQ(titleWhen("Directory of C:\\"), "Directory of C:\\");
+
     // ALPHA is the first entry of C:\ ; its row starts at y 42.
     e2e::Run({xdotool, "mousemove", "--window", wid, std::to_string(100 * scale), std::to_string(46 * scale)}, env,
              m.root, 10);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     e2e::Run({xdotool, "click", "1"}, env, m.root, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(titleWhen("Directory of C:\\ALPHA"), "Directory of C:\\ALPHA");
+    std::error_code ec;
+    fs::create_directories(e2e::DistDir() + "/../test-output", ec);
+    fs::copy_file(shot, e2e::DistDir() + "/../test-output/ShellWindow.png", fs::copy_options::overwrite_existing, ec);
 
-    std::string shot = m.root + "/xscreen.png";
-    auto imp = e2e::Run({import, "-window", "root", shot}, env, m.root, 20);
-    e2e::Screen screen;
-    ASSERT_TRUE(screen.Load(shot)) << imp.output;
-    fs::copy_file(shot, e2e::DistDir() + "/../test-output-window.png", fs::copy_options::overwrite_existing);
-
-    // The window's picture sits at its geometry on the X screen, scaled.
-    std::string title;
-    if (scale == 1) title = screen.TextAt(g.x + 110, g.y + 11, 40);
-    EXPECT_EQ(title, "Directory of C:\\ALPHA");
-
-    e2e::Run({xdotool, "key", "--window", wid, "Escape"}, env, m.root, 10);
+    // Keys go to the focused window through the XTEST extension, as typed.
+    e2e::Run({xdotool, "windowfocus", "--sync", wid}, env, m.root, 10);
+    e2e::Run({xdotool, "key", "Escape"}, env, m.root, 10);
     int code = -1;
     bool ended = WaitExit(kov, 20, code);
     if (!ended) {
