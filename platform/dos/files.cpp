@@ -246,6 +246,26 @@ void ReadLn(Text& t, std::string& line) {
     }
 }
 
+void Read(Text& t, long& value) {
+    value = 0;
+    if (!Ready() || !NeedOpen(t.open)) return;
+    if (t.output) {
+        InOutRes = 104;
+        return;
+    }
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!AtTextEnd(t) && blank(t.buffer[t.pos])) ++t.pos;
+    std::string token;
+    while (!AtTextEnd(t) && !blank(t.buffer[t.pos]) && token.size() < kMaxLine) token += t.buffer[t.pos++];
+    if (token.empty()) return;
+    int code = 0;
+    Val(token, value, code);
+    if (code != 0) {
+        value = 0;
+        InOutRes = 106;
+    }
+}
+
 void Write(Text& t, std::string_view s) {
     if (!Ready() || !NeedOpen(t.open)) return;
     if (!t.output) {

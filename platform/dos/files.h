@@ -59,6 +59,9 @@ void Append(Text& t);    // opens for writing at the end
 void ReadLn(Text& t, std::string& line);
 void Write(Text& t, std::string_view s);
 void WriteLn(Text& t, std::string_view s);  // adds CR LF
+// Reads a whole number as Read(t, n): blanks and line ends before it are
+// skipped, the number ends at a blank or a line end; 106 when it is not one.
+void Read(Text& t, long& value);
 bool Eof(Text& t);
 void Close(Text& t);
 

@@ -207,6 +207,28 @@ TEST_F(FilesTest, ResultCodes) {
     EXPECT_EQ(files::IOResult(), 0);
 }
 
+TEST_F(FilesTest, ReadingNumbers) {
+    Touch(C("NUM.TXT"), "  12 -7\r\n\r\n  $10\r\nx1 5");
+    files::Text t;
+    files::Assign(t, "C:\\NUM.TXT");
+    files::Reset(t);
+    long v = 0;
+    const long want[] = {12, -7, 16};
+    for (long w : want) {
+        files::Read(t, v);
+        EXPECT_EQ(files::IOResult(), 0);
+        EXPECT_EQ(v, w);
+    }
+    files::Read(t, v);
+    EXPECT_EQ(files::IOResult(), 106);
+    EXPECT_EQ(v, 0);
+    files::Read(t, v);
+    EXPECT_EQ(files::IOResult(), 0);
+    EXPECT_EQ(v, 5);
+    files::Close(t);
+    EXPECT_EQ(files::IOResult(), 0);
+}
+
 TEST(FilesVal, NumbersAsVal) {
     const struct { const char* text; long value; int code; } cases[] = {
         {"123", 123, 0}, {"-42", -42, 0}, {"+7", 7, 0}, {"  9", 9, 0}, {"$1F", 31, 0},
