@@ -221,6 +221,10 @@ uint16_t GetCurDir(uint8_t drive, std::string& dir) {
 
 uint16_t GetDir(uint8_t drive, std::string& dir) {
     const int d = DriveArg(drive);
+    if (d < 0 || d >= 26) {
+        dir.clear();
+        return errInvalidDrive;
+    }
     std::string cur;
     const uint16_t err = GetCurDir(static_cast<uint8_t>(d + 1), cur);
     dir = std::string(1, static_cast<char>('A' + d)) + ":\\" + cur;

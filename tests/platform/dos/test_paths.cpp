@@ -116,6 +116,11 @@ TEST_F(PathTest, CurrentDirectoryPerDrive) {
     EXPECT_EQ(dos::ChDir("A:"), dos::errNotReady);
     EXPECT_EQ(dos::GetCurrentDrive(), 3);
     EXPECT_EQ(dos::SetCurrentDrive(25), dos::errInvalidDrive);
+    EXPECT_EQ(dos::GetDir(27, dir), dos::errInvalidDrive);
+    EXPECT_EQ(dos::GetCurDir(7, dir), dos::errInvalidDrive);  // G: is beyond LASTDRIVE
+    // Selecting a drive that is not there is allowed; asking it then fails.
+    ASSERT_EQ(dos::SetCurrentDrive(0), dos::errOk);
+    EXPECT_EQ(dos::GetCurDir(0, dir), dos::errNotReady);
 }
 
 TEST_F(PathTest, VanishedCurrentDirectoryFallsBackToRoot) {
