@@ -26,7 +26,9 @@ std::unique_ptr<Backend> Choose() {
     if (wanted == "headless") return CreateHeadless();
     if (wanted == "sdl" || (wanted.empty() && HostDisplayAvailable())) {
         if (auto sdl = CreateSdl()) return sdl;
-        if (wanted == "sdl") std::fprintf(stderr, "kov: no window could be opened; running without a display\n");
+        if (wanted == "sdl")
+            std::fprintf(stderr, "kov: no window could be opened (%s); running without a display\n",
+                         LastSdlError().c_str());
     } else if (!wanted.empty()) {
         std::fprintf(stderr, "kov: unknown KOV_DISPLAY \"%s\" (sdl or headless); running without a display\n",
                      wanted.c_str());

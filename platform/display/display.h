@@ -44,7 +44,11 @@ public:
 };
 
 std::unique_ptr<Backend> CreateHeadless();
-std::unique_ptr<Backend> CreateSdl();  // nullptr when no window can be opened
+// The window display, from the module libkovsdl.so (loaded on first use, so
+// that a process without a window never binds SDL); nullptr when no window
+// can be opened, with the reason in LastSdlError().
+std::unique_ptr<Backend> CreateSdl();
+std::string LastSdlError();  // why the last CreateSdl failed; empty after success
 
 // The display of this process, opened by InitGraph and closed by CloseGraph.
 void Open();

@@ -1,15 +1,18 @@
 // The display in a window through SDL2: the picture integer-scaled, the
-// cursor composited, keys turned into PC characters and scan codes.
+// cursor composited, keys turned into PC characters and scan codes. Built as
+// the module libkovsdl.so (see sdl_module.h); the screen comes in through the
+// services table, never through symbols of the program.
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
 
 #include "platform/display/display.h"
-#include "platform/graphics/font_tables.h"
+#include "platform/display/sdl_module.h"
 #include "platform/graphics/graph.h"
 
 namespace display {
@@ -137,13 +140,13 @@ std::vector<char32_t> DecodeUtf8(const char* s) {
     return out;
 }
 
-bool Cp437Of(char32_t u, uint8_t& c) {
+bool Cp437Of(const char32_t* cp437Unicode, char32_t u, uint8_t& c) {
     if (u >= 32 && u < 127) {
         c = static_cast<uint8_t>(u);
         return true;
     }
     for (int i = 128; i < 256; ++i)
-        if (gfx::fonts::kCp437Unicode[i] == u) {
+        if (cp437Unicode[i] == u) {
             c = static_cast<uint8_t>(i);
             return true;
         }
@@ -159,11 +162,12 @@ bool SameCursor(const CursorImage& a, const CursorImage& b) {
 
 class SdlDisplay : public Backend {
 public:
+    explicit SdlDisplay(const SdlServices& services) : services_(services) {}
     ~SdlDisplay() override {
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     bool Init() {
@@ -171,6 +175,7 @@ public:
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C in the terminal stays a signal
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        videoStarted_ = true;
         scale_ = ChooseScale();
         window_ = SDL_CreateWindow("KOV", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kW * scale_, kH * scale_,
                                    SDL_WINDOW_RESIZABLE);
@@ -191,11 +196,12 @@ public:
     const char* Name() const override { return "sdl"; }
 
     void Present(const CursorImage& cursor) override {
-        if (shown_ && gfx::Generation() == shownGeneration_ && SameCursor(cursor, shownCursor_)) return;
+        const uint64_t generation = services_.generation();
+        if (shown_ && generation == shownGeneration_ && SameCursor(cursor, shownCursor_)) return;
         shown_ = true;
-        shownGeneration_ = gfx::Generation();
+        shownGeneration_ = generation;
         shownCursor_ = cursor;
-        ComposeRgb(&cursor, rgb_.data());
+        services_.composeRgb(&cursor, rgb_.data());
         for (size_t i = 0; i < pixels_.size(); ++i)
             pixels_[i] = 0xFF000000u | rgb_[3 * i] << 16 | rgb_[3 * i + 1] << 8 | rgb_[3 * i + 2];
         SDL_UpdateTexture(texture_, nullptr, pixels_.data(), kW * 4);
@@ -338,12 +344,14 @@ private:
         pendingKey_ = false;
         for (char32_t u : DecodeUtf8(text)) {
             RawEvent ev = base;
-            if (!Cp437Of(u, ev.ch)) continue;
+            if (!Cp437Of(services_.cp437Unicode, u, ev.ch)) continue;
             Push(ev);
             base.scan = 0;  // only the first character is the key's own
         }
     }
 
+    SdlServices services_;
+    bool videoStarted_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
@@ -360,10 +368,23 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateSdl() {
-    auto d = std::make_unique<SdlDisplay>();
-    if (!d->Init()) return nullptr;
-    return d;
-}
-
 }  // namespace display
+
+// The one symbol the module exports.
+extern "C" __attribute__((visibility("default"))) display::Backend* kov_sdl_create(
+    const display::SdlServices* services, char* error, size_t errorSize) {
+    auto fail = [&](const char* why) -> display::Backend* {
+        if (error && errorSize) std::snprintf(error, errorSize, "%s", why);
+        return nullptr;
+    };
+    if (!services || services->version != display::kSdlModuleVersion || services->size != sizeof(display::SdlServices))
+        return fail("the window module belongs to another build of the program");
+    if (!services->generation || !services->composeRgb || !services->cp437Unicode)
+        return fail("the window module was given an incomplete services table");
+    auto d = std::make_unique<display::SdlDisplay>(*services);
+    if (!d->Init()) {
+        const char* why = SDL_GetError();
+        return fail(why && *why ? why : "SDL could not open a window");
+    }
+    return d.release();
+}

@@ -1,0 +1,98 @@
+// Loading the window display from its module, so that SDL and the libraries
+// behind it are bound only by a process that opens a window. The module is
+// looked for at $KOV_SDL_MODULE, next to the running program, then in the
+// distribution folder of the build (for programs run from the build tree);
+// the first one found is used.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/display/display.h"
+#include "platform/display/sdl_module.h"
+#include "platform/graphics/font_tables.h"
+#include "platform/graphics/graph.h"
+
+#ifndef KOV_SDL_MODULE_DIR
+#define KOV_SDL_MODULE_DIR ""
+#endif
+
+namespace display {
+
+namespace {
+
+std::string& Reason() {
+    static std::string reason;
+    return reason;
+}
+
+std::string ProgramDir() {
+    std::vector<char> buf(4096);
+    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0) return {};
+    std::string path(buf.data(), static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::vector<std::string> Candidates() {
+    std::vector<std::string> paths;
+    if (const char* env = std::getenv("KOV_SDL_MODULE"); env && *env) paths.emplace_back(env);
+    const std::string here = ProgramDir();
+    if (!here.empty()) paths.push_back(here + "/" + kSdlModuleFile);
+    const std::string built = KOV_SDL_MODULE_DIR;
+    if (!built.empty()) paths.push_back(built + "/" + kSdlModuleFile);
+    return paths;
+}
+
+// The factory of the first module found: a path that does not exist is passed
+// over, one that exists but does not load is the reason. A loaded module
+// stays for the life of the process, since the display's code lives in it
+// (loading it again only takes another reference).
+SdlFactory LoadFactory(std::string& why) {
+    std::string looked;
+    for (const std::string& path : Candidates()) {
+        if (::access(path.c_str(), F_OK) != 0) {
+            looked += (looked.empty() ? "" : ", ") + path;
+            continue;
+        }
+        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* e = ::dlerror();
+            why = e ? e : "cannot load " + path;
+            return nullptr;
+        }
+        if (void* sym = ::dlsym(handle, kSdlModuleFactory)) return reinterpret_cast<SdlFactory>(sym);
+        why = path + " has no " + kSdlModuleFactory;
+        ::dlclose(handle);
+        return nullptr;
+    }
+    why = std::string("the window module ") + kSdlModuleFile + " was not found" +
+          (looked.empty() ? std::string() : " (looked at " + looked + ")");
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateSdl() {
+    Reason().clear();
+    SdlFactory factory = LoadFactory(Reason());
+    if (!factory) return nullptr;
+    SdlServices services;
+    services.generation = &gfx::Generation;
+    services.composeRgb = &ComposeRgb;
+    services.cp437Unicode = gfx::fonts::kCp437Unicode;
+    char error[512] = {};
+    Backend* backend = factory(&services, error, sizeof error);
+    if (!backend) {
+        Reason() = *error ? error : "the window could not be opened";
+        return nullptr;
+    }
+    return std::unique_ptr<Backend>(backend);
+}
+
+std::string LastSdlError() { return Reason(); }
+
+}  // namespace display

@@ -1,0 +1,34 @@
+// The boundary between kov_display and the window display, which lives in a
+// module of its own (libkovsdl.so) so that only a program that opens a window
+// loads SDL and the libraries behind it. The module takes what it needs of
+// the graphics screen through this table instead of symbols of the program,
+// so that it works from any program that links kov_display.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/display/display.h"
+
+namespace display {
+
+inline constexpr const char* kSdlModuleFile = "libkovsdl.so";
+inline constexpr const char* kSdlModuleFactory = "kov_sdl_create";
+// Changes whenever SdlServices or the Backend interface changes, so that a
+// module left over from another build is refused rather than misused.
+inline constexpr uint32_t kSdlModuleVersion = 1;
+
+struct SdlServices {
+    uint32_t version = kSdlModuleVersion;
+    uint32_t size = sizeof(SdlServices);
+    uint64_t (*generation)() = nullptr;                               // gfx::Generation
+    void (*composeRgb)(const CursorImage*, uint8_t* rgb) = nullptr;   // display::ComposeRgb
+    const char32_t* cp437Unicode = nullptr;                           // 256 code points
+};
+
+// Opens a window; nullptr with the reason in error (errorSize bytes, always
+// terminated) when none can be opened. The module stays loaded while the
+// display lives.
+using SdlFactory = Backend* (*)(const SdlServices* services, char* error, size_t errorSize);
+
+}  // namespace display
