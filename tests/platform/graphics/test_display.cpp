@@ -205,7 +205,7 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         display_ = display::CreateSdl();
-        if (!display_) GTEST_SKIP() << "SDL cannot open a window here: " << SDL_GetError();
+        if (!display_) GTEST_SKIP() << "SDL cannot open a window here: " << display::LastSdlError();
     }
     void TearDown() override {
         display_.reset();
