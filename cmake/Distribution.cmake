@@ -1,9 +1,16 @@
 # kov_dist(<target> <NAME>): after <target> builds, copy its output into the
-# distribution folder under the DOS name NAME.
+# distribution folder under the DOS name NAME. The copy loses its debugging
+# information (the build folder keeps it), so that the programs of the
+# distribution have the sizes a user expects in a listing.
 function(kov_dist target name)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${KOV_DIST_DIR}/${name}
     VERBATIM)
+  if(CMAKE_STRIP AND NOT KOV_SANITIZE)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_STRIP} --strip-debug ${KOV_DIST_DIR}/${name}
+      VERBATIM)
+  endif()
 endfunction()
 
 # kov_dist_file(<file> <NAME>): a data file of the distribution.
