@@ -1,3 +1,16 @@
+#include <cstdio>
+
+#include "platform/machine/machine.h"
 #include "shell/core/shell_main.h"
 
-int main() { return ShellMain(); }
+int main() {
+    // The machine is loaded before anything else, so that a broken machine
+    // file is reported in one plain line instead of ending the shell midway.
+    try {
+        machine::Current();
+    } catch (const machine::MachineFileError& e) {
+        std::fprintf(stderr, "KOV: %s\n", e.what());
+        return 1;
+    }
+    return ShellMain();
+}

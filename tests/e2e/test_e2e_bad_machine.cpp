@@ -1,0 +1,37 @@
+// Every program of the distribution reports a broken machine file in one
+// line naming the file and the line, and ends; none of them crashes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "tests/e2e/e2e_util.h"
+
+namespace fs = std::filesystem;
+
+TEST(BadMachineFile, EveryProgramNamesFileAndLineAndEnds) {
+    e2e::Machine m;
+    m.WriteMachineFile();
+    std::ofstream(m.machineFile, std::ios::app) << "frobnicate 3\n";
+    const std::string where = m.machineFile + ":7:";  // six good lines, then the bad one
+
+    const struct { const char* program; std::vector<std::string> args; } cases[] = {
+        {"kov", {}}, {"KOV.PRG", {}}, {"COMMAND.COM", {"/C", "DIR"}}, {"V.COM", {"X.TXT"}},
+    };
+    for (const auto& [program, args] : cases) {
+        const std::string path = e2e::DistDir() + "/" + program;
+        if (!fs::exists(path)) {
+            ADD_FAILURE() << program << " is missing from the distribution";
+            continue;
+        }
+        std::vector<std::string> argv = {path};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto r = e2e::Run(argv, {{"KOV_MACHINE", m.machineFile}, {"KOV_DISPLAY", "headless"}},
+                          m.root, 30);
+        EXPECT_NE(r.exitCode, 0) << program;
+        EXPECT_GE(r.exitCode, 1) << program << " was ended by a signal: " << r.output;
+        EXPECT_NE(r.output.find(where), std::string::npos) << program << ": " << r.output;
+        EXPECT_NE(r.output.find("frobnicate"), std::string::npos) << program << ": " << r.output;
+    }
+}
