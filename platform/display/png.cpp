@@ -34,6 +34,10 @@ bool WritePng(const std::string& path, const CursorImage* cursor) {
     png_init_io(png, f);
     png_set_IHDR(png, info, gfx::kWidth, gfx::kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // The fastest compression with the Sub filter takes half the default's time
+    // for twice its size: screenshots are written often and kept briefly.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, 0, PNG_FILTER_SUB);
     png_write_info(png, info);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
