@@ -56,7 +56,8 @@ struct ResolvedPath {
 
 // Resolves a DOS path against the drive table and the current directories.
 // Fails with 15 (no such drive letter), 21 (drive not ready), 3 (a directory
-// on the way does not exist or the path is malformed).
+// on the way does not exist or the path is malformed), 5 (the last name is
+// held on the host by a link that leads out of the drive or nowhere).
 uint16_t Resolve(std::string_view dosPath, ResolvedPath& out);
 
 // The full DOS form of a path, like FExpand ("..\X" in C:\A gives C:\X).

@@ -93,27 +93,31 @@ uint16_t Parse(std::string_view path, Parsed& p, bool lexicalOnly = false) {
     return errOk;
 }
 
-// Finds the host entry of a DOS name in a host directory.
-bool Lookup(const std::string& hostDir, const std::string& dosName, const std::string& rootReal,
-            std::string& hostName) {
+enum class Found { Yes, No, Blocked };
+
+// Finds the host entry of a DOS name in a host directory. Blocked: the host
+// name the DOS name would create is taken by a link that leads out of the
+// drive or nowhere, so nothing may be created or written under it.
+Found Lookup(const std::string& hostDir, const std::string& dosName, const std::string& rootReal,
+             std::string& hostName) {
     const std::string direct = DosToHost(dosName);
     struct stat st;
     const std::string full = hostDir + "/" + direct;
     if (::lstat(full.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode) || Confined(full, rootReal)) {
             hostName = direct;
-            return true;
+            return Found::Yes;
         }
-        return false;
+        return Found::Blocked;
     }
     std::vector<NamedEntry> entries;
-    if (!ListDirectory(hostDir, rootReal, entries)) return false;
+    if (!ListDirectory(hostDir, rootReal, entries)) return Found::No;
     for (const NamedEntry& e : entries)
         if (e.dos == dosName) {
             hostName = e.host;
-            return true;
+            return Found::Yes;
         }
-    return false;
+    return Found::No;
 }
 
 bool IsDir(const std::string& hostPath) {
@@ -134,8 +138,10 @@ uint16_t ResolveParsed(const Parsed& p, ResolvedPath& out) {
         const bool last = i + 1 == p.comps.size();
         if (i > 0) dos += '\\';
         std::string hostName;
-        if (HasWildcards(comp) || !Lookup(host, comp, rootReal, hostName)) {
+        const Found found = HasWildcards(comp) ? Found::No : Lookup(host, comp, rootReal, hostName);
+        if (found != Found::Yes) {
             if (!last) return errPathNotFound;
+            if (found == Found::Blocked) return errAccessDenied;
             host += "/" + DosToHost(comp);
             dos += comp;
             exists = false;

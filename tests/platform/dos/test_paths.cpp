@@ -168,6 +168,32 @@ TEST_F(PathTest, NoSpellingLeadsOutOfTheDriveFolder) {
     EXPECT_FALSE(dos::IsLink("C:\\DOS"));
 }
 
+// A link whose host name is already the DOS name, leading out of the drive or
+// nowhere, must not be written through: creating that name is refused and the
+// file outside stays as it was.
+TEST_F(PathTest, NoWriteThroughALinkThatLeavesTheDrive) {
+    Touch(base_ + "/secret.txt", "secret");
+    fs::create_symlink(base_ + "/secret.txt", C("LEAK.TXT"));
+    fs::create_symlink(base_ + "/made.txt", C("NEW.TXT"));
+    fs::create_directories(base_ + "/outdir");
+    fs::create_symlink(base_ + "/outdir", C("OUTDIR"));
+    for (const char* path : {"C:\\LEAK.TXT", "C:\\NEW.TXT", "C:\\OUTDIR"}) {
+        SCOPED_TRACE(path);
+        dos::ResolvedPath r;
+        EXPECT_EQ(dos::Resolve(path, r), dos::errAccessDenied);
+        int h = -1;
+        EXPECT_EQ(dos::Create(path, 0, h), dos::errAccessDenied);
+        if (h >= 0) dos::Close(h);
+        EXPECT_NE(dos::MkDir(path), dos::errOk);
+    }
+    EXPECT_EQ(Slurp(base_ + "/secret.txt"), "secret");
+    EXPECT_FALSE(fs::exists(base_ + "/made.txt"));
+    EXPECT_TRUE(fs::is_empty(base_ + "/outdir"));
+    EXPECT_EQ(dos::Rename("C:\\FILE.TXT", "C:\\LEAK.TXT"), dos::errAccessDenied);
+    EXPECT_EQ(Slurp(base_ + "/secret.txt"), "secret");
+    EXPECT_TRUE(fs::exists(C("FILE.TXT")));
+}
+
 TEST_F(PathTest, RmDirOfALinkRemovesOnlyTheLink) {
     fs::create_symlink(C("DOS"), C("indos"));
     ASSERT_EQ(dos::RmDir("C:\\INDOS"), dos::errOk);
