@@ -60,7 +60,7 @@ bool Precedes(const DirEntry& a, const DirEntry& b, int order) {
             return ta > tb || (ta == tb && CompareText(a.Name, b.Name) > 0);
         }
         default:
-            return false;  // no order: nothing moves ahead of anything
+            return false;
     }
 }
 
@@ -113,7 +113,10 @@ void FindCurrentDir() {
 
 }  // namespace
 
+// Without a key (orders other than 1 to 4) the partitioning would still
+// exchange equal entries, so nothing is sorted at all.
 void SortEntries(int first, int last, int order) {
+    if (order < 1 || order > 4) return;
     if (first < 1 || last > kMaxEntries || first >= last) return;
     QuickSort(first, last, order);
 }

@@ -119,6 +119,22 @@ TEST_F(PanelRead, UnsortedKeepsTheDosOrderWithDirectoriesMixedIn) {
     EXPECT_EQ(Listed(), "B2DIR C3.TXT A1.TXT");
 }
 
+TEST_F(PanelRead, ASortFieldWithoutAnOrderKeepsTheFilesInDosOrder) {
+    // Written in this order, which is the DOS order: the directories come
+    // first already, so gathering them moves no file.
+    machine_.MakeDir("C:\\QDIR");
+    machine_.MakeDir("C:\\BDIR");
+    File("C:\\Z.TXT", 1);
+    File("C:\\M.TXT", 3);
+    File("C:\\A.TXT", 2);
+    for (int order : {0, 6, 7}) {
+        SortOrder = static_cast<int16_t>(order);
+        ReadDirectory(false);
+        EXPECT_EQ(Listed(), "BDIR QDIR Z.TXT M.TXT A.TXT") << "order " << order;
+        EXPECT_EQ(DirCount, 2) << "order " << order;
+    }
+}
+
 TEST_F(PanelRead, UnsortedListsWhatFindFirstGives) {
     machine_.MakeDir("C:\\S");
     for (const char* n : {"C:\\S\\Q.TXT", "C:\\S\\B.TXT", "C:\\S\\X", "C:\\S\\K.EXE"}) File(n, 1);

@@ -114,6 +114,20 @@ TEST(PanelSortMarks, EmptyAndSingleRangesLeaveTheTableAlone) {
     EXPECT_EQ(Order(), "B A");
 }
 
+// Orders outside 1 to 4 (a sort field of 0, 6 or 7 in the option byte, or
+// 5, not sorted) leave every entry and its mark where it was.
+TEST(PanelSortMarks, OrdersWithoutAKeyMoveNothing) {
+    for (int order : {0, 5, 6, 7, -1}) {
+        Fill({{"C", "", 3, 0}, {"A", "", 1, 0}, {"B", "", 2, 0}, {"E", "", 5, 0},
+              {"D", "", 4, 0}});
+        Marks[2] = 1;
+        SortEntries(1, Count, order);
+        EXPECT_EQ(Order(), "C A B E D") << "order " << order;
+        EXPECT_EQ(Marks[2], 1) << "order " << order;
+        EXPECT_EQ(Marks[1] + Marks[3] + Marks[4] + Marks[5], 0) << "order " << order;
+    }
+}
+
 TEST(PanelSortMarks, SwapEntriesLeavesTheMarks) {
     Fill({{"A", ".X", 1, 0}, {"B", "", 2, 0}});
     Marks[1] = 1;
