@@ -176,11 +176,16 @@ uint8_t* LauncherSegment() {
 
 int LastDriveCount() {
     const MachineConfig& c = Current().config;
-    if (c.lastDrive > 0) return c.lastDrive > 26 ? 26 : c.lastDrive;
+    // The drive of a program started outside every drive folder counts even
+    // beyond an explicit LASTDRIVE, or the program could not use it.
+    const int temp = Current().temporaryDrive;
+    if (c.lastDrive > 0) {
+        const int count = temp + 1 > c.lastDrive ? temp + 1 : c.lastDrive;
+        return count > 26 ? 26 : count;
+    }
     int highest = 0;
     for (int d = 0; d < 26; ++d)
         if (c.drives[d].mapped) highest = d + 1;
-    const int temp = Current().temporaryDrive;
     if (temp >= 0 && temp + 1 > highest) highest = temp + 1;
     return highest < 5 ? 5 : highest;
 }

@@ -94,6 +94,7 @@ private:
         if (d < 0) Fail("drive: a drive letter A to Z expected");
         DriveMap map;
         map.mapped = true;
+        map.removable = d < 2;  // A: and B: are floppy drives unless the file says otherwise
         // Flags come last, in any order; everything before them is the folder.
         for (;;) {
             const size_t blank = rest.find_last_of(" \t");

@@ -55,6 +55,16 @@ TEST(MachineFile, ParsesAGoodFile) {
     EXPECT_EQ(again.current, c.current);
 }
 
+TEST(MachineFile, FloppyLettersAreRemovableByDefault) {
+    const machine::MachineConfig c =
+        machine::ParseMachineText("drive A /a\ndrive B /b readonly\ndrive C /c\ndrive D /d\n", "m");
+    EXPECT_TRUE(c.drives[0].removable);
+    EXPECT_TRUE(c.drives[1].removable);
+    EXPECT_TRUE(c.drives[1].readonly);
+    EXPECT_FALSE(c.drives[2].removable);
+    EXPECT_FALSE(c.drives[3].removable);
+}
+
 TEST(MachineFile, RelativeFolderIsTakenFromTheFilesFolder) {
     const machine::MachineConfig c = machine::ParseMachineText("drive C drives/c\n", "/srv/kov/machine");
     EXPECT_EQ(c.drives[2].folder, "/srv/kov/drives/c");
@@ -243,6 +253,17 @@ TEST_F(MachineEnvTest, AdoptsTheHostWorkingFolder) {
     EXPECT_TRUE(machine::Current().config.drives[0].removable);
     EXPECT_EQ(dos::GetDir(0, cur), 0);
     EXPECT_EQ(cur, "A:\\");
+    // With every letter up to an explicit LASTDRIVE taken, the folder still
+    // becomes a usable drive.
+    machine::MachineConfig full;
+    for (int d = 0; d < 5; ++d) full.drives[d] = {true, dir_ + "/C", d < 2, false};
+    full.lastDrive = 5;
+    machine::Install(full);
+    machine::AdoptHostWorkingDir();
+    EXPECT_EQ(machine::Current().temporaryDrive, 5);
+    EXPECT_EQ(dos::GetDir(0, cur), 0);
+    EXPECT_EQ(cur, "F:\\");
+    EXPECT_EQ(machine::LastDriveCount(), 6);
     fs::current_path(old);
 }
 
