@@ -97,6 +97,15 @@ TEST_F(CommandTest, CopyWithWildcards) {
     EXPECT_EQ(Lines(none.text)[0], "File not found - NONE.*");
 }
 
+TEST_F(CommandTest, CopyOntoItselfThroughALinkKeepsTheFile) {
+    File("A.TXT", "alpha");
+    fs::create_symlink(m.c, m.OnC("SAME"));  // C:\SAME is C:\ under another name
+    auto out = Run("COPY A.TXT C:\\SAME\\A.TXT");
+    EXPECT_EQ(out.code, 1);
+    EXPECT_NE(out.text.find("File cannot be copied onto itself"), std::string::npos) << out.text;
+    EXPECT_EQ(testutil::DiskMachine::ReadFile(m.OnC("A.TXT")), "alpha");
+}
+
 TEST_F(CommandTest, DelWithWildcards) {
     File("A.TXT", "a");
     File("B.TXT", "b");

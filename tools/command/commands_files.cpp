@@ -1,4 +1,6 @@
 // COPY, DEL, REN and TYPE.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <istream>
 #include <string>
@@ -38,6 +40,18 @@ uint16_t MatchFiles(std::string pattern, std::string& dir, std::vector<std::stri
     }
     if (rc != dos::errNoMoreFiles && rc != dos::errFileNotFound) return rc;
     return names.empty() ? dos::errFileNotFound : dos::errOk;
+}
+
+// True when two DOS paths name one host file, also through a link or
+// another spelling: creating the target would empty the source.
+bool SameFile(const std::string& a, const std::string& b) {
+    if (dos::FullPath(a) == dos::FullPath(b)) return true;
+    dos::ResolvedPath ra, rb;
+    if (dos::Resolve(a, ra) != dos::errOk || dos::Resolve(b, rb) != dos::errOk) return false;
+    if (!ra.exists || !rb.exists) return false;
+    struct stat sa, sb;
+    return ::stat(ra.hostPath.c_str(), &sa) == 0 && ::stat(rb.hostPath.c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool MatchesEverything(const std::string& pattern) {
@@ -117,7 +131,7 @@ int CmdCopy(Shell& sh, std::string_view tail) {
         std::string to = intoDir ? WithBackslash(target) + name
                                  : tDir + (HasWildcards(tName) ? ApplyPattern(tName, name) : tName);
         if (showNames) PrintLn(sh, from);
-        if (dos::FullPath(from) == dos::FullPath(to)) {
+        if (SameFile(from, to)) {
             PrintLn(sh, "File cannot be copied onto itself");
             ++failures;
             continue;
