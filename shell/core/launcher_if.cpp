@@ -1,9 +1,12 @@
 #include "shell/core/launcher_if.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "common/launcher_block.h"
@@ -116,14 +119,17 @@ void RestoreMarks() {
     const uint8_t* bits = LauncherSeg + lblock::kMarkBits;
     const char drive = CurrentDir.empty() ? 'C' : CurrentDir[0];
     MarkedCount = 0;
-    MarkedBytes = 0;
+    // Summed wide and held at the largest 32-bit value, like the listed
+    // bytes: a few huge files must not wrap the total round to negative.
+    int64_t bytes = 0;
     for (int i = 1; i <= Count && i <= kMaxEntries; ++i) {
         const bool marked = (bits[(i - 1) / 8] >> ((i - 1) % 8)) & 1;
         Marks[i] = marked ? 1 : 0;
         if (!marked) continue;
         ++MarkedCount;
-        MarkedBytes += RoundUpToUnit(Entries[i].Size, drive);
+        bytes += RoundUpToUnit(Entries[i].Size, drive);
     }
+    MarkedBytes = static_cast<int32_t>(std::min<int64_t>(bytes, std::numeric_limits<int32_t>::max()));
 }
 
 void HandOverAndExit(const std::string& commandLine, int exitCode) {

@@ -8,6 +8,7 @@
 
 #include "common/launcher_block.h"
 #include "common/options.h"
+#include "platform/input/input.h"
 #include "shell/core/globals.h"
 #include "shell/core/launcher_if.h"
 #include "shell/core/shell_main.h"
@@ -19,6 +20,7 @@ class CoreLauncher : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetShellState();
+        input::ResetInput();  // HandOver polls: no script of an earlier test
         segment.fill(0xAA);  // whatever was there before
         LauncherSeg = segment.data();
         LauncherPresent = true;
@@ -172,6 +174,23 @@ TEST_F(CoreLauncher, RestoreMarksCountsAndRoundsBytes) {
         EXPECT_EQ(Marks[2], 0);
         EXPECT_EQ(Marks[3], 1);
         EXPECT_EQ(Marks[20], 1);
+    }
+}
+
+TEST_F(CoreLauncher, RestoredMarkedBytesStopAtTheLargestTotal) {
+    const struct { int files; int32_t size; int32_t total; } cases[] = {
+        {2, 2147483647, 2147483647},
+        {3, 1000000000, 2147483647},
+        {2, 1000000000, 2000003072},  // each rounded up to 1,000,001,536
+    };
+    for (const auto& c : cases) {
+        Fill(c.files, c.size);
+        CurrentDir = "C:\\";
+        std::memset(segment.data() + lblock::kMarkBits, 0, lblock::kMarkBitsSize);
+        segment[lblock::kMarkBits] = static_cast<uint8_t>((1 << c.files) - 1);
+        RestoreMarks();
+        EXPECT_EQ(MarkedCount, c.files);
+        EXPECT_EQ(MarkedBytes, c.total) << c.files << " x " << c.size;
     }
 }
 
