@@ -88,6 +88,8 @@ void UpdateClock() {
         gfx::Bar(558, 445, 574, 453);
         gfx::OutTextXY(558, 445, s);
     }
+    // Whatever the poll interrupted expects the usual solid fill in 11.
+    gfx::SetFillStyle(gfx::SolidFill, 11);
     ShowMouse();
 }
 
