@@ -130,6 +130,23 @@ TEST_F(CoreShell, RightClickHandsTheViewerCommandOver) {
     EXPECT_EQ(lblock::Get16(seg, lblock::kBlockMouseY), 45);
 }
 
+TEST_F(CoreShell, WaitBitPromptsAndTakesAWholeClickBeforeGraphics) {
+    tm.WriteFile("C:\\README.TXT", "hello");
+    const struct { uint8_t options; int code; bool prompt; } cases[] = {
+        {0x80 | 0x11, 3, true},   // the right click only ends the wait
+        {0x11, 1, false},         // without the bit it hands the viewer over
+    };
+    for (const auto& c : cases) {
+        FakeLauncher(c.options);
+        ::testing::internal::CaptureStdout();
+        const int code = RunShell("click 100 45 right\nwait 2");
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, c.code) << int(c.options);
+        const std::string prompt = "\n" + std::string(21, ' ') + "*****  Press any Button  *****";
+        EXPECT_EQ(out.rfind(prompt, 0) == 0, c.prompt) << "[" << out << "]";
+    }
+}
+
 TEST_F(CoreShell, RightClickOnDirectoryOrBelowTheListDoesNothing) {
     tm.MakeDir("C:\\DOCS");
     FakeLauncher(0x11);
