@@ -270,6 +270,48 @@ TEST_F(EditorScreen, ResultMayBeTheInitialText) {
     EXPECT_EQ(line, "abcd");
 }
 
+// Keys typed before the window opens are thrown away; the editing starts
+// with an empty keyboard buffer.
+TEST_F(EditorScreen, KeysWaitingBeforeTheOpeningAreDiscarded) {
+    std::string line = "old";
+    int code = harness::RunProgram(
+        [&] {
+            int driver = gfx::Detect, mode = 0;
+            gfx::InitGraph(driver, mode, "");
+            for (Key k : ParseKeys("xy{End}{Enter}")) {
+                display::RawEvent ev;
+                ev.kind = display::RawEvent::Key;
+                ev.ch = k.ch;
+                ev.scan = k.scan;
+                input::Inject(ev);
+            }
+            EditLine(130, 300, 150, "Search pattern :", "", line);
+            return 0;
+        },
+        ScriptFor(ParseKeys("ab{Enter}")));
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(line, "ab");
+}
+
+// On return the fill style is solid in colour 11, whatever the window used.
+TEST_F(EditorScreen, ClosingLeavesTheFillInColour11) {
+    int filled = -1;
+    int code = harness::RunProgram(
+        [&] {
+            int driver = gfx::Detect, mode = 0;
+            gfx::InitGraph(driver, mode, "");
+            gfx::SetFillStyle(gfx::SolidFill, 4);
+            std::string line;
+            EditLine(130, 300, 150, "Search pattern :", "", line);
+            gfx::Bar(10, 10, 20, 20);
+            filled = gfx::GetPixel(15, 15);
+            return 0;
+        },
+        ScriptFor(ParseKeys("a{Enter}")));
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(filled, 11);
+}
+
 TEST_F(EditorScreen, InsCarriesOverToTheNextEditing) {
     Editing e;
     bool before = InsertToggle();
