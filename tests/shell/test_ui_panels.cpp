@@ -1,6 +1,9 @@
 // The clock of the poll, the date and time window and the static screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "platform/dos/dos.h"
 #include "shell/core/globals.h"
 #include "shell/ui/panels.h"
@@ -165,6 +168,57 @@ TEST(UiPanels, StaticScreen) {
         {105, "dirs"}, {115, "files"}, {125, "used"}, {135, "free"}, {170, "files"}, {180, "bytes"},
     };
     for (const auto& r : right) EXPECT_TRUE(uitest::TextDrawnAt(p, 570, r.y, r.word, 15)) << r.word;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether any pixel of colour c lies in the rectangle.
+bool AnyIn(const uitest::Picture& p, int x1, int y1, int x2, int y2, int c) {
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x)
+            if (p.At(x, y) == c) return true;
+    return false;
+}
+
+TEST(UiPanels, HelpAndVersionLinesInTheStrokedFont) {
+    uitest::Picture p;
+    uitest::RunWithScreen("wait 1", [&] {
+        ShowVersion();
+        ShowHelp();
+        p = uitest::FromFramebuffer();
+    });
+    EXPECT_EQ(p.At(500, 220), 4);
+    EXPECT_EQ(p.At(470, 380), 3);
+    // Nine help lines 10 pixels apart: each first character has its top at
+    // y 292 + 10 k and starts at x 475.
+    for (int k = 0; k < 9; ++k) {
+        const int y = 292 + 10 * k;
+        EXPECT_TRUE(AnyIn(p, 474, y, 480, y, 1)) << "line " << k;
+        EXPECT_FALSE(AnyIn(p, 466, y - 1, 480, y - 1, 1)) << "line " << k;
+        EXPECT_FALSE(AnyIn(p, 466, y, 473, y + 9, 1)) << "line " << k;
+    }
+    // The two version lines, centred on x 542 from y 225 and 245, half as
+    // tall again as the help text.
+    for (int y : {225, 245}) {
+        EXPECT_FALSE(AnyIn(p, 466, y - 10, 619, y - 1, 1)) << y;
+        int left = 999, right = -1;
+        for (int yy = y; yy < y + 10; ++yy)
+            for (int x = 466; x <= 619; ++x)
+                if (p.At(x, yy) == 1) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(right, 0) << y;
+        EXPECT_LE(std::abs((left + right) - 2 * 542), 2) << y;
+    }
+    // "KOV version 2.10" and "\    Go To Root" have no descenders: their
+    // heights compare as 3 to 2.
+    int versionRows = 0, helpRows = 0;
+    for (int y = 215; y < 245; ++y) versionRows += AnyIn(p, 466, y, 619, y, 1);
+    for (int y = 370; y < 385; ++y) helpRows += AnyIn(p, 466, y, 619, y, 1);
+    EXPECT_GE(3 * versionRows, 4 * helpRows) << versionRows << " " << helpRows;
 }
 
 }  // namespace

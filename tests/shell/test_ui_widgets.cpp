@@ -172,3 +172,34 @@ TEST(UiWidgets, PopupEscReturnsAtOnceWithScreenBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UiWidgets, DriveButtonsEdgesAndLetters) {
+    Picture p;
+    uitest::RunWithScreen("wait 1", [&] {
+        LastDriveLetter = 'E';
+        gfx::SetFillStyle(gfx::SolidFill, 5);
+        gfx::Bar(100, 20, 240, 40);
+        DrawDriveButtons();
+        p = uitest::FromFramebuffer();
+    });
+    // The third button, C:, at x 160: (x, y) relative to its corner (160, 23).
+    const struct { int dx, dy, c; } px[] = {
+        {0, 0, 0},   {25, 14, 0}, {12, 14, 0}, {0, 7, 0},                   // outline
+        {1, 1, 14},  {23, 1, 14}, {1, 12, 14}, {2, 1, 14}, {2, 11, 14},     // light
+        {1, 13, 10}, {24, 13, 10}, {24, 1, 10}, {23, 2, 10}, {23, 12, 10},  // dark
+        {2, 12, 5},  {3, 2, 5},   {22, 11, 5},                              // not filled
+    };
+    for (const auto& e : px)
+        EXPECT_EQ(p.At(160 + e.dx, 23 + e.dy), e.c) << e.dx << "," << e.dy;
+    const char* const letters[5] = {"A:", "B:", "C:", "D:", "E:"};
+    for (int n = 0; n < 5; ++n)
+        EXPECT_TRUE(uitest::TextDrawnAt(p, 116 + 25 * n, 27, letters[n], 15)) << letters[n];
+    // Five drives: the row ends with the outline of E: at x 235.
+    EXPECT_EQ(p.At(235, 30), 0);
+    EXPECT_EQ(p.At(236, 30), 5);
+    EXPECT_EQ(p.At(238, 23), 5);
+}
+
+}  // namespace
