@@ -16,10 +16,12 @@ TEST(BadMachineFile, EveryProgramNamesFileAndLineAndEnds) {
     std::ofstream(m.machineFile, std::ios::app) << "frobnicate 3\n";
     const std::string where = m.machineFile + ":7:";  // six good lines, then the bad one
 
-    const struct { const char* program; std::vector<std::string> args; } cases[] = {
-        {"kov", {}}, {"KOV.PRG", {}}, {"COMMAND.COM", {"/C", "DIR"}}, {"V.COM", {"X.TXT"}},
+    // The shell ends its start-up failures with code 0, so that a launcher
+    // does not start it again; the others end with an error code.
+    const struct { const char* program; std::vector<std::string> args; bool zero; } cases[] = {
+        {"kov", {}, false}, {"KOV.PRG", {}, true}, {"COMMAND.COM", {"/C", "DIR"}, false}, {"V.COM", {"X.TXT"}, false},
     };
-    for (const auto& [program, args] : cases) {
+    for (const auto& [program, args, zero] : cases) {
         const std::string path = e2e::DistDir() + "/" + program;
         if (!fs::exists(path)) {
             ADD_FAILURE() << program << " is missing from the distribution";
@@ -29,8 +31,10 @@ TEST(BadMachineFile, EveryProgramNamesFileAndLineAndEnds) {
         argv.insert(argv.end(), args.begin(), args.end());
         auto r = e2e::Run(argv, {{"KOV_MACHINE", m.machineFile}, {"KOV_DISPLAY", "headless"}},
                           m.root, 30);
-        EXPECT_NE(r.exitCode, 0) << program;
-        EXPECT_GE(r.exitCode, 1) << program << " was ended by a signal: " << r.output;
+        if (zero)
+            EXPECT_EQ(r.exitCode, 0) << program << ": " << r.output;
+        else
+            EXPECT_GE(r.exitCode, 1) << program << " (-1: ended by a signal): " << r.output;
         EXPECT_NE(r.output.find(where), std::string::npos) << program << ": " << r.output;
         EXPECT_NE(r.output.find("frobnicate"), std::string::npos) << program << ": " << r.output;
     }
