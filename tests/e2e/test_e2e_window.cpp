@@ -91,15 +91,23 @@ TEST(ShellWindow, ClickingADirectoryInTheRealWindowEntersIt) {
     m.Write("ALPHA\\INSIDE.TXT", "x\r\n");
     m.WriteMachineFile();
 
-    std::string display = ":" + std::to_string(70 + getpid() % 200);
-    pid_t xpid = Spawn({xvfb, display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, m.root + "/xvfb.log");
-    std::string sock = "/tmp/.X11-unix/X" + display.substr(1);
-    for (int i = 0; i < 200 && !fs::exists(sock); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    if (!fs::exists(sock)) {
+    // Xvfb picks a free display number and writes it to the pipe once it
+    // accepts clients, so parallel tests never share or collide on a server.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t xpid = Spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                       {}, m.root + "/xvfb.log");
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
         kill(xpid, SIGKILL);
         waitpid(xpid, nullptr, 0);
         GTEST_SKIP() << "Xvfb could not start here";
     }
+    const std::string display = ":" + number;
     std::map<std::string, std::string> env = {{"DISPLAY", display}};
 
     pid_t kov = Spawn({e2e::DistDir() + "/kov"},
