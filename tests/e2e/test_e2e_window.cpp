@@ -111,7 +111,13 @@ TEST(ShellWindow, ClickingADirectoryInTheRealWindowEntersIt) {
     std::map<std::string, std::string> env = {{"DISPLAY", display}};
 
     pid_t kov = Spawn({e2e::DistDir() + "/kov"},
-                      {{"DISPLAY", display}, {"KOV_DISPLAY", "sdl"}, {"KOV_MACHINE", m.machineFile}},
+                      {{"DISPLAY", display},
+                       {"KOV_DISPLAY", "sdl"},
+                       {"KOV_MACHINE", m.machineFile},
+                       // In a sanitizer build: a report must not pass for one of the shell's exit
+                       // codes, and the window's system libraries keep buffers until the end.
+                       {"ASAN_OPTIONS", "exitcode=86"},
+                       {"LSAN_OPTIONS", std::string("suppressions=") + KOV_SOURCE_DIR + "/tests/lsan.supp"}},
                       m.root + "/kov.log");
 
     auto search = e2e::Run({xdotool, "search", "--sync", "--onlyvisible", "--name", "KOV"}, env, m.root, 20);
