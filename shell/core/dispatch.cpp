@@ -34,12 +34,6 @@ int CommandAt(int y) {
 int CommandTop(int k) { return 42 + 25 * k; }
 int CommandBottom(int k) { return 67 + 25 * k; }
 
-int ListIndexAt(int x, int y, int top, bool oneColumn) {
-    const int row = (y - 40) / 11;
-    if (!oneColumn && x >= 256) return top + row + 39;
-    return top + row;
-}
-
 int RestoreTopIndex(int blockTop, int count) {
     for (int top = 1; top <= 512; top += 39)
         if ((top & 0xFF) == (blockTop & 0xFF)) return top <= count ? top : 1;

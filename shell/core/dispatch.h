@@ -1,5 +1,5 @@
 // Hit testing of the main loop: which area of the screen a press falls in,
-// which command button, which entry of the file list.
+// which command button. The entry under a press is the panel's EntryAt.
 #pragma once
 
 enum class ClickArea { FileList, PgUp, PgDn, Drives, CommandColumn, Elsewhere };
@@ -18,8 +18,6 @@ int CommandAt(int y);
 // Pressed rectangle of command button k: y from top to bottom.
 int CommandTop(int k);
 int CommandBottom(int k);
-// Entry index under a press in the file list (may exceed Count).
-int ListIndexAt(int x, int y, int top, bool oneColumn);
 // TopIndex restored from the one byte the launcher keeps: the page start
 // 1 + 39k whose low byte it is and that does not exceed count, else 1.
 int RestoreTopIndex(int blockTop, int count);

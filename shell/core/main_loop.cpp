@@ -70,7 +70,7 @@ void FileListClick() {
         WaitForRelease();
         return;
     }
-    ClickedIndex = ListIndexAt(MouseX, MouseY, TopIndex, OneColumn);
+    ClickedIndex = EntryAt(MouseX, MouseY);
     if (first & 1)
         LeftClickEntry(ClickedIndex);
     else if (first == 2)
@@ -87,7 +87,7 @@ void PagingClick(bool up) {
         }
         return;
     }
-    if ((OneColumn && TopIndex + 38 < Count) || (!OneColumn && TopIndex + 77 < Count)) {
+    if (CanPageDown()) {
         PressButton(62, 10, 105, 37, "PgDn", 11, 0);
         PageDown();
     } else {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "shell/core/dispatch.h"
+#include "shell/core/globals.h"
 #include "shell/core/shell_main.h"
+#include "shell/panel/entry_table.h"
+#include "shell/panel/file_list.h"
 
 namespace {
 
@@ -67,8 +70,12 @@ TEST(CoreDispatch, ListIndexRowsAndColumns) {
         {100, 468, 1, false, 39}, {255, 40, 1, false, 1},  {256, 40, 1, false, 40},
         {256, 468, 40, false, 117}, {300, 40, 1, true, 1}, {455, 468, 79, true, 117},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ListIndexAt(c.x, c.y, c.top, c.one), c.index) << c.x << "," << c.y;
+    for (const auto& c : cases) {
+        TopIndex = static_cast<uint16_t>(c.top);
+        OneColumn = c.one;
+        EXPECT_EQ(EntryAt(c.x, c.y), c.index) << c.x << "," << c.y;
+    }
+    ResetShellState();
 }
 
 TEST(CoreDispatch, TopIndexFromItsLowByte) {
