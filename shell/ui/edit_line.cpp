@@ -178,6 +178,24 @@ void JumpRight(EditState& s, std::vector<EditOp>& ops) {
     }
 }
 
+// The character at the cursor was set in place: redraw its cell and step right.
+void StepAfterCell(EditState& s, int k, std::vector<EditOp>& ops) {
+    Add(ops, EditOp::EraseCell, k);
+    AddChars(ops, s.cursor, s.cursor, k);
+    s.cursor++;
+    Add(ops, EditOp::DrawMark, k + 1);
+}
+
+// Step right from the last column: the view scrolls by one and is redrawn.
+void StepScrolled(EditState& s, std::vector<EditOp>& ops) {
+    s.viewStart++;
+    s.viewEnd++;
+    Add(ops, EditOp::EraseInputCursorRowsFrom, 0);
+    ops.push_back(EditViewFrom(s, 0));
+    s.cursor++;
+    Add(ops, EditOp::DrawMark, Column(s));
+}
+
 void Type(EditState& s, unsigned char c, std::vector<EditOp>& ops) {
     int len = Len(s);
     int k = Column(s);
@@ -186,17 +204,10 @@ void Type(EditState& s, unsigned char c, std::vector<EditOp>& ops) {
         // A full text takes no more characters; text and view stay.
         if (len >= kEditMaxLen) return;
         s.text.push_back(ch);
-        if (s.cursor < s.viewEnd) {
-            Add(ops, EditOp::EraseCell, k);
-            AddChars(ops, s.cursor, s.cursor, k);
-            s.cursor++;
-            Add(ops, EditOp::DrawMark, k + 1);
-        } else {
-            Shift(s, 1);
-            Add(ops, EditOp::EraseInputCursorRowsFrom, 0);
-            ops.push_back(EditViewFrom(s, 0));
-            Add(ops, EditOp::DrawMark, Column(s));
-        }
+        if (s.cursor < s.viewEnd)
+            StepAfterCell(s, k, ops);
+        else
+            StepScrolled(s, ops);
         return;
     }
     if (s.insert) {
@@ -209,29 +220,15 @@ void Type(EditState& s, unsigned char c, std::vector<EditOp>& ops) {
             s.cursor++;
             Add(ops, EditOp::DrawMark, k + 1);
         } else {
-            s.viewStart++;
-            s.viewEnd++;
-            Add(ops, EditOp::EraseInputCursorRowsFrom, 0);
-            ops.push_back(EditViewFrom(s, 0));
-            s.cursor++;
-            Add(ops, EditOp::DrawMark, Column(s));
+            StepScrolled(s, ops);
         }
         return;
     }
     s.text[s.cursor - 1] = ch;
-    if (s.cursor < s.viewEnd) {
-        Add(ops, EditOp::EraseCell, k);
-        AddChars(ops, s.cursor, s.cursor, k);
-        s.cursor++;
-        Add(ops, EditOp::DrawMark, k + 1);
-    } else {
-        s.viewStart++;
-        s.viewEnd++;
-        Add(ops, EditOp::EraseInputCursorRowsFrom, 0);
-        ops.push_back(EditViewFrom(s, 0));
-        s.cursor++;
-        Add(ops, EditOp::DrawMark, Column(s));
-    }
+    if (s.cursor < s.viewEnd)
+        StepAfterCell(s, k, ops);
+    else
+        StepScrolled(s, ops);
 }
 
 const char* ModeText(bool insert) { return insert ? "Insert Mode" : "Overwrite Mode"; }
