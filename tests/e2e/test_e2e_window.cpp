@@ -79,95 +79,157 @@ bool ParseGeometry(const std::string& text, Geometry& g) {
     return found == 4;
 }
 
-TEST(ShellWindow, ClickingADirectoryInTheRealWindowEntersIt) {
-    std::string xvfb = Which("Xvfb"), xdotool = Which("xdotool"), import = Which("import");
-    if (xvfb.empty() || xdotool.empty() || import.empty())
-        GTEST_SKIP() << "needs Xvfb, xdotool and import (imagemagick) to drive a real window";
-    if (!fs::exists(e2e::DistDir() + "/kov") || !fs::exists(e2e::DistDir() + "/KOV.PRG"))
-        GTEST_SKIP() << "the distribution has no kov or KOV.PRG";
-
-    e2e::Machine m;
-    m.InstallDistribution();
-    m.Write("ALPHA\\INSIDE.TXT", "x\r\n");
-    m.WriteMachineFile();
-
-    // Xvfb picks a free display number and writes it to the pipe once it
-    // accepts clients, so parallel tests never share or collide on a server.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t xpid = Spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                       {}, m.root + "/xvfb.log");
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-        kill(xpid, SIGKILL);
-        waitpid(xpid, nullptr, 0);
-        GTEST_SKIP() << "Xvfb could not start here";
+// The shell started by kov in a window of a private X server.
+class ShellWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        xvfb_ = Which("Xvfb");
+        xdotool_ = Which("xdotool");
+        import_ = Which("import");
+        if (xvfb_.empty() || xdotool_.empty() || import_.empty())
+            GTEST_SKIP() << "needs Xvfb, xdotool and import (imagemagick) to drive a real window";
+        if (!fs::exists(e2e::DistDir() + "/kov") || !fs::exists(e2e::DistDir() + "/KOV.PRG"))
+            GTEST_SKIP() << "the distribution has no kov or KOV.PRG";
+        m_.InstallDistribution();
     }
-    const std::string display = ":" + number;
-    std::map<std::string, std::string> env = {{"DISPLAY", display}};
 
-    pid_t kov = Spawn({e2e::DistDir() + "/kov"},
-                      {{"DISPLAY", display},
-                       {"KOV_DISPLAY", "sdl"},
-                       {"KOV_MACHINE", m.machineFile},
-                       // In a sanitizer build: a report must not pass for one of the shell's exit
-                       // codes, and the window's system libraries keep buffers until the end.
-                       {"ASAN_OPTIONS", "exitcode=86"},
-                       {"LSAN_OPTIONS", std::string("suppressions=") + KOV_SOURCE_DIR + "/tests/lsan.supp"}},
-                      m.root + "/kov.log");
+    void TearDown() override {
+        if (kov_ > 0) {
+            int code = 0;
+            if (!WaitExit(kov_, 1, code)) {
+                kill(-kov_, SIGKILL);
+                waitpid(kov_, nullptr, 0);
+            }
+        }
+        if (xpid_ > 0) {
+            kill(xpid_, SIGTERM);
+            waitpid(xpid_, nullptr, 0);
+        }
+    }
 
-    auto search = e2e::Run({xdotool, "search", "--sync", "--onlyvisible", "--name", "KOV"}, env, m.root, 20);
-    std::string wid = search.output.substr(0, search.output.find('\n'));
-    ASSERT_FALSE(wid.empty()) << search.output;
-    Geometry g;
-    auto geo = e2e::Run({xdotool, "getwindowgeometry", "--shell", wid}, env, m.root, 10);
-    ASSERT_TRUE(ParseGeometry(geo.output, g)) << geo.output;
-    int scale = g.width / 640;
-    ASSERT_GE(scale, 1);
+    // Starts the X server and kov; false (with the test skipped) when the
+    // server cannot run here.
+    bool Start() {
+        m_.WriteMachineFile();
+        // Xvfb picks a free display number and writes it to the pipe once it
+        // accepts clients, so parallel tests never share or collide on a server.
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        xpid_ = Spawn({xvfb_, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                      {}, m_.root + "/xvfb.log");
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return false;
+        env_ = {{"DISPLAY", ":" + number}};
+        kov_ = Spawn({e2e::DistDir() + "/kov"},
+                     {{"DISPLAY", ":" + number},
+                      {"KOV_DISPLAY", "sdl"},
+                      {"KOV_MACHINE", m_.machineFile},
+                      // In a sanitizer build: a report must not pass for one of the shell's exit
+                      // codes, and the window's system libraries keep buffers until the end.
+                      {"ASAN_OPTIONS", "exitcode=86"},
+                      {"LSAN_OPTIONS", std::string("suppressions=") + KOV_SOURCE_DIR + "/tests/lsan.supp"}},
+                     m_.root + "/kov.log");
+        return true;
+    }
 
-    // Reads the title line of the window from a screenshot of the X screen,
-    // trying until it reads want or the time is up (the sanitizer build is slow).
-    std::string shot = m.root + "/xscreen.png";
-    auto titleWhen = [&](const std::string& want) {
-        std::string title;
+    // The shell's window (a new one after every restart by the launcher).
+    bool FindWindow() {
+        auto search = e2e::Run({xdotool_, "search", "--sync", "--onlyvisible", "--name", "KOV"}, env_, m_.root, 20);
+        wid_ = search.output.substr(0, search.output.find('\n'));
+        if (wid_.empty()) return false;
+        auto geo = e2e::Run({xdotool_, "getwindowgeometry", "--shell", wid_}, env_, m_.root, 10);
+        if (!ParseGeometry(geo.output, g_)) return false;
+        scale_ = g_.width / 640;
+        return scale_ >= 1;
+    }
+
+    // Text at (x, y) of the shell's screen, read from a screenshot of the X
+    // screen, tried until it reads want or the time is up (the sanitizer
+    // build is slow).
+    std::string TextWhen(int x, int y, const std::string& want) {
+        std::string text;
+        const std::string shot = m_.root + "/xscreen.png";
         for (int i = 0; i < 60; ++i) {
-            e2e::Run({import, "-window", "root", shot}, env, m.root, 20);
+            e2e::Run({import_, "-window", "root", shot}, env_, m_.root, 20);
             e2e::Screen screen;
-            if (screen.Load(shot) && scale == 1) title = screen.TextAt(g.x + 110, g.y + 11, 40);
-            if (title == want) break;
+            if (screen.Load(shot) && scale_ == 1) text = screen.TextAt(g_.x + x, g_.y + y, 60);
+            if (text == want) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
-        return title;
-    };
-    ASSERT_EQ(titleWhen("Directory of C:\\"), "Directory of C:\\");
+        std::error_code ec;
+        fs::create_directories(e2e::DistDir() + "/../test-output", ec);
+        fs::copy_file(shot, e2e::DistDir() + "/../test-output/" +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png",
+                      fs::copy_options::overwrite_existing, ec);
+        return text;
+    }
 
-    // ALPHA is the first entry of C:\ ; its row starts at y 42.
-    e2e::Run({xdotool, "mousemove", "--window", wid, std::to_string(100 * scale), std::to_string(46 * scale)}, env,
-             m.root, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    e2e::Run({xdotool, "click", "1"}, env, m.root, 10);
-    EXPECT_EQ(titleWhen("Directory of C:\\ALPHA"), "Directory of C:\\ALPHA");
-    std::error_code ec;
-    fs::create_directories(e2e::DistDir() + "/../test-output", ec);
-    fs::copy_file(shot, e2e::DistDir() + "/../test-output/ShellWindow.png", fs::copy_options::overwrite_existing, ec);
+    void Click(int x, int y) {
+        e2e::Run({xdotool_, "mousemove", "--window", wid_, std::to_string(x * scale_), std::to_string(y * scale_)},
+                 env_, m_.root, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        e2e::Run({xdotool_, "click", "1"}, env_, m_.root, 10);
+    }
 
     // Keys go to the focused window through the XTEST extension, as typed.
-    e2e::Run({xdotool, "windowfocus", "--sync", wid}, env, m.root, 10);
-    e2e::Run({xdotool, "key", "Escape"}, env, m.root, 10);
-    int code = -1;
-    bool ended = WaitExit(kov, 20, code);
-    if (!ended) {
-        kill(-kov, SIGKILL);
-        waitpid(kov, nullptr, 0);
+    void Keys(const std::vector<std::string>& args) {
+        e2e::Run({xdotool_, "windowfocus", "--sync", wid_}, env_, m_.root, 10);
+        std::vector<std::string> argv = {xdotool_};
+        argv.insert(argv.end(), args.begin(), args.end());
+        e2e::Run(argv, env_, m_.root, 20);
     }
-    kill(xpid, SIGTERM);
-    waitpid(xpid, nullptr, 0);
-    EXPECT_TRUE(ended) << "kov did not end after Escape";
-    EXPECT_EQ(code, 0);
+
+    // ESC in the main loop ends the shell and with it the launcher.
+    void QuitAndExpectTheLauncherToEnd() {
+        Keys({"key", "Escape"});
+        int code = -1;
+        const bool ended = WaitExit(kov_, 20, code);
+        if (ended) kov_ = -1;
+        EXPECT_TRUE(ended) << "kov did not end after Escape";
+        EXPECT_EQ(code, 0);
+    }
+
+    e2e::Machine m_;
+    std::string xvfb_, xdotool_, import_;
+    std::map<std::string, std::string> env_;
+    pid_t xpid_ = -1, kov_ = -1;
+    std::string wid_;
+    Geometry g_;
+    int scale_ = 0;
+};
+
+TEST_F(ShellWindow, ClickingADirectoryInTheRealWindowEntersIt) {
+    m_.Write("ALPHA\\INSIDE.TXT", "x\r\n");
+    if (!Start()) GTEST_SKIP() << "Xvfb could not start here";
+    ASSERT_TRUE(FindWindow());
+    ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    Click(100, 46);  // ALPHA is the first entry of C:\ ; its row starts at y 42.
+    EXPECT_EQ(TextWhen(110, 11, "Directory of C:\\ALPHA"), "Directory of C:\\ALPHA");
+    QuitAndExpectTheLauncherToEnd();
+}
+
+TEST_F(ShellWindow, ExecTypedInTheWindowRunsAndTheWindowComesBack) {
+    m_.Write("A.TXT", "data\r\n");
+    if (!Start()) GTEST_SKIP() << "Xvfb could not start here";
+    ASSERT_TRUE(FindWindow());
+    ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    Click(40, 330);  // Exec
+    // The prompt of the editor at (50 + 13, 200 + 12).
+    ASSERT_EQ(TextWhen(63, 212, "Enter program + arguments :"), "Enter program + arguments :");
+    Keys({"type", "--delay", "30", "copy a.txt b.txt"});
+    EXPECT_EQ(TextWhen(63, 230, "copy a.txt b.txt"), "copy a.txt b.txt");
+    Keys({"key", "Return"});
+    // kov runs the interpreter, then starts the shell in a new window.
+    for (int i = 0; i < 100 && !m_.Exists("B.TXT"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(m_.Exists("B.TXT"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(FindWindow());
+    EXPECT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    QuitAndExpectTheLauncherToEnd();
 }
 
 }  // namespace
