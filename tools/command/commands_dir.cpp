@@ -16,18 +16,11 @@ struct Listing {
     int drive = 0;
 };
 
-bool IsDirectory(const std::string& path) {
-    uint8_t attr = 0;
-    return dos::GetFAttr(path, attr) == dos::errOk && (attr & dos::faDirectory) != 0;
-}
-
 // Turns DIR's argument into the directory and the pattern to list.
 uint16_t MakeListing(const std::string& arg, Listing& out) {
     std::string path = arg.empty() ? "." : arg;
     std::string full;
-    char last = path.back();
-    if (last == '\\' || last == ':' || path == "." || path == ".." ||
-        (!HasWildcards(path) && IsDirectory(path))) {
+    if (NamesDirectory(path)) {
         full = dos::FullPath(path);
         if (full.back() != '\\') full += '\\';
         full += "*.*";

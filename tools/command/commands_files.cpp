@@ -14,22 +14,10 @@ namespace cmd {
 
 namespace {
 
-bool IsDirectory(const std::string& path) {
-    uint8_t attr = 0;
-    return dos::GetFAttr(path, attr) == dos::errOk && (attr & dos::faDirectory) != 0;
-}
-
-std::string WithBackslash(std::string dir) {
-    if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
-    return dir;
-}
-
 // The files (no directories) matching a pattern, in find order; a directory
 // stands for all its files. dir receives the part before the names.
 uint16_t MatchFiles(std::string pattern, std::string& dir, std::vector<std::string>& names) {
-    if (pattern.back() == '\\' || pattern.back() == ':' || pattern == "." || pattern == ".." ||
-        (!HasWildcards(pattern) && IsDirectory(pattern)))
-        pattern = WithBackslash(pattern) + "*.*";
+    if (NamesDirectory(pattern)) pattern = WithBackslash(pattern) + "*.*";
     std::string last;
     SplitLastComponent(pattern, dir, last);
     dos::SearchRec rec;
@@ -118,8 +106,7 @@ int CmdCopy(Shell& sh, std::string_view tail) {
         return 1;
     }
     std::string target = args.words.size() > 1 ? args.words[1] : ".";
-    bool intoDir = target.back() == '\\' || target.back() == ':' || target == "." || target == ".." ||
-                   (!HasWildcards(target) && IsDirectory(target));
+    bool intoDir = NamesDirectory(target);
     std::string tDir, tName;
     SplitLastComponent(target, tDir, tName);
     bool concatenate = !intoDir && !HasWildcards(tName) && names.size() > 1;

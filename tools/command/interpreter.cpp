@@ -223,8 +223,7 @@ std::string SearchFile(std::string_view name, std::string_view searchList) {
         std::string dir(searchList.substr(start, end - start));
         start = end + 1;
         if (dir.empty()) continue;
-        if (dir.back() != ':' && dir.back() != '\\') dir += '\\';
-        std::string candidate = dir + own;
+        std::string candidate = WithBackslash(dir) + own;
         if (usable(candidate)) return candidate;
     }
     return "";

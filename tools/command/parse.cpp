@@ -162,4 +162,19 @@ void SplitLastComponent(std::string_view path, std::string& dir, std::string& na
     }
 }
 
+std::string WithBackslash(std::string dir) {
+    if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
+    return dir;
+}
+
+bool IsDirectory(const std::string& path) {
+    uint8_t attr = 0;
+    return dos::GetFAttr(path, attr) == dos::errOk && (attr & dos::faDirectory) != 0;
+}
+
+bool NamesDirectory(const std::string& path) {
+    return path.back() == '\\' || path.back() == ':' || path == "." || path == ".." ||
+           (!HasWildcards(path) && IsDirectory(path));
+}
+
 }  // namespace cmd

@@ -47,4 +47,15 @@ bool HasWildcards(std::string_view s);
 // ':'): "C:\A\B.TXT" -> "C:\A\", "B.TXT".
 void SplitLastComponent(std::string_view path, std::string& dir, std::string& name);
 
+// The directory part of a path ready for a name: a '\' added unless it is
+// empty or ends in '\' or ':'.
+std::string WithBackslash(std::string dir);
+
+// True when a DOS path is an existing directory.
+bool IsDirectory(const std::string& path);
+
+// True when a command argument stands for a directory: it ends in '\' or
+// ':', is "." or "..", or is a directory named without wildcards.
+bool NamesDirectory(const std::string& path);
+
 }  // namespace cmd
