@@ -116,7 +116,7 @@ bool InstallDefaultMachine(std::string& error) {
     dos::ResolvedPath image;
     if (dos::Resolve("C:\\UTILS\\KOV.COM", image) == dos::errOk && image.exists) return true;
     std::error_code ec;
-    fs::path dist = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    const fs::path dist = machine::ProgramFolder(ec);
     if (ec) {
         error = "cannot find the distribution folder: " + ec.message();
         return false;

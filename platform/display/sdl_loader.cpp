@@ -14,6 +14,7 @@
 #include "platform/display/sdl_module.h"
 #include "platform/graphics/font_tables.h"
 #include "platform/graphics/graph.h"
+#include "platform/machine/machine.h"
 
 #ifndef KOV_SDL_MODULE_DIR
 #define KOV_SDL_MODULE_DIR ""
@@ -28,20 +29,12 @@ std::string& Reason() {
     return reason;
 }
 
-std::string ProgramDir() {
-    std::vector<char> buf(4096);
-    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n <= 0) return {};
-    std::string path(buf.data(), static_cast<size_t>(n));
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 std::vector<std::string> Candidates() {
     std::vector<std::string> paths;
     if (const char* env = std::getenv("KOV_SDL_MODULE"); env && *env) paths.emplace_back(env);
-    const std::string here = ProgramDir();
-    if (!here.empty()) paths.push_back(here + "/" + kSdlModuleFile);
+    std::error_code ec;
+    const std::string here = machine::ProgramFolder(ec);
+    if (!ec) paths.push_back(here + "/" + kSdlModuleFile);
     const std::string built = KOV_SDL_MODULE_DIR;
     if (!built.empty()) paths.push_back(built + "/" + kSdlModuleFile);
     return paths;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,10 @@ std::string FormatMachineFile(const MachineConfig& config);
 // ($XDG_DATA_HOME/kov/machine, else ~/.local/share/kov/machine).
 std::string MachineFilePath();
 std::string DefaultMachineDir();  // the folder holding the default machine file and drive C:
+
+// The host folder of this program's executable (the distribution folder for
+// the installed programs); "" with ec set when it cannot be read.
+std::string ProgramFolder(std::error_code& ec);
 
 // The state shared by the launcher and its children. Plain bytes only: it
 // lives in a shared memory mapping.

@@ -1,6 +1,7 @@
 // Reading and writing the machine file.
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -199,5 +200,10 @@ std::string MachineFilePath() {
 }
 
 std::string DefaultMachineDir() { return DirName(MachineFilePath()); }
+
+std::string ProgramFolder(std::error_code& ec) {
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
 
 }  // namespace machine

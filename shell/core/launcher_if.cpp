@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -26,9 +25,9 @@ std::array<uint8_t, 65536> PrivateSegment;
 
 std::vector<uint8_t> ReadOwnLauncherFile() {
     std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::string folder = machine::ProgramFolder(ec);
     if (ec) return {};
-    std::ifstream in(exe.parent_path() / "KOV.COM", std::ios::binary);
+    std::ifstream in(folder + "/KOV.COM", std::ios::binary);
     if (!in) return {};
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }

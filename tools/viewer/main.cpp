@@ -26,10 +26,10 @@ std::string ReadHostFile(const std::string& path, bool& ok) {
 
 viewer::Settings LoadSettings() {
     std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::string folder = machine::ProgramFolder(ec);
     if (ec) return {};
     bool ok = false;
-    std::string text = ReadHostFile((exe.parent_path() / "VIEW.CFG").string(), ok);
+    std::string text = ReadHostFile(folder + "/VIEW.CFG", ok);
     return ok ? viewer::ParseSettings(text) : viewer::Settings{};
 }
 
