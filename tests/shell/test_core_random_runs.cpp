@@ -3,18 +3,15 @@
 // (quit, a hand-over, or the script running out), never by a crash, and the
 // table must stay consistent. Fixed seeds keep the runs repeatable.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <random>
 #include <string>
 
-#include "common/launcher_block.h"
-#include "platform/machine/machine.h"
 #include "shell/core/globals.h"
 #include "shell/core/shell_main.h"
 #include "shell/panel/entry_table.h"
 #include "tests/harness/harness.h"
+#include "tests/shell/test_launcher_support.h"
 
 namespace {
 
@@ -66,27 +63,6 @@ protected:
     }
     void TearDown() override { ResetShellState(); }
 
-    // Plays the launcher, so that hand-overs are taken.
-    void FakeLauncher(uint8_t options) {
-        machine::Machine& m = machine::Current();
-        m.sharedWithLauncher = true;
-        m.state->launcherPid = static_cast<int32_t>(getppid());
-        uint8_t* seg = m.state->segment;
-        std::memset(seg, 0, 65536);
-        std::memcpy(seg + lblock::kImage, lblock::kSignature, sizeof lblock::kSignature);
-        seg[lblock::kOptions] = options;
-        seg[lblock::kOptions2] = 0x03;  // mouse jumps and exploding windows
-        seg[lblock::kBlockTop] = 1;
-    }
-
-    // No launcher: the shell must refuse every hand-over.
-    void NoLauncher() {
-        machine::Machine& m = machine::Current();
-        m.sharedWithLauncher = false;
-        m.state->launcherPid = 0;
-        std::memset(m.state->segment, 0, 65536);
-    }
-
     harness::TempMachine tm;
 };
 
@@ -95,9 +71,9 @@ TEST_F(CoreRandomRuns, EveryRunEndsAsTheShellEndsAndTheTableStaysSound) {
     for (int run = 0; run < 120; ++run) {
         const bool launcher = run % 2 == 0;
         if (launcher)
-            FakeLauncher(run % 4 == 0 ? 0x11 : 0x3A);
+            launchertest::FakeLauncher(run % 4 == 0 ? 0x11 : 0x3A, 0x03);  // jumps, explosions
         else
-            NoLauncher();
+            launchertest::NoLauncher();
         const std::string script = RandomScript(rng, 120);
         const int code = harness::RunProgram(
             [] {

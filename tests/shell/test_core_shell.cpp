@@ -14,6 +14,7 @@
 #include "shell/core/shell_main.h"
 #include "shell/panel/entry_table.h"
 #include "tests/harness/harness.h"
+#include "tests/shell/test_launcher_support.h"
 #include "tests/shell/test_ui_support.h"
 
 namespace {
@@ -30,22 +31,7 @@ int RunShell(const std::string& script) {
     return code;
 }
 
-// Plays the launcher: the machine's state becomes the launcher's segment with
-// its signature, the option bytes and a first-start block.
-uint8_t* FakeLauncher(uint8_t options, uint8_t options2 = 0x01) {
-    machine::Machine& m = machine::Current();
-    m.sharedWithLauncher = true;
-    m.state->launcherPid = static_cast<int32_t>(getppid());
-    uint8_t* seg = m.state->segment;
-    std::memset(seg, 0, 65536);
-    std::memcpy(seg + lblock::kImage, lblock::kSignature, sizeof lblock::kSignature);
-    seg[lblock::kOptions] = options;
-    seg[lblock::kOptions2] = options2;
-    seg[lblock::kBlockTop] = 1;
-    lblock::Put16(seg, lblock::kBlockMouseX, 320);
-    lblock::Put16(seg, lblock::kBlockMouseY, 240);
-    return seg;
-}
+using launchertest::FakeLauncher;
 
 std::string ProgPath(const uint8_t* seg) {
     return reinterpret_cast<const char*>(seg + lblock::kProgPath);
