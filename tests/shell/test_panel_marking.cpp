@@ -4,12 +4,15 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/launcher_block.h"
 #include "platform/dos/dos.h"
+#include "shell/core/launcher_if.h"
 #include "shell/core/globals.h"
 #include "shell/core/shell_main.h"
 #include "shell/panel/entry_table.h"
@@ -251,6 +254,21 @@ TEST_F(Marking, MarkersInTheRightColumnAndOffThePage) {
         EXPECT_EQ(TextAt(67, 42, 1), ">");
         EXPECT_EQ(TextAt(267, 42 + 11 * 11, 1), ">");  // entry 90 = 40 + 39 + 11
     });
+}
+
+TEST_F(Marking, MarksRestoredIntoAChangedDirectoryKeepTheInvariant) {
+    // The block's marks came from another listing with as many entries: one
+    // of them now falls on "..".
+    static uint8_t segment[65536];
+    std::memset(segment, 0, sizeof segment);
+    LauncherSeg = segment;
+    Table({{"..", "", 0, 0x10, 0}, {"NEW", "", 0, 0x10, 0}, {"A", ".TXT", 5000, 0x20, 0},
+           {"B", ".TXT", 1, 0x20, 0}});
+    segment[lblock::kMarkBits] = 0x0F;
+    RestoreMarks();
+    EXPECT_EQ(MarkedNames(), (std::set<std::string>{"NEW", "A.TXT", "B.TXT"}));
+    ExpectInvariant();
+    LauncherSeg = nullptr;
 }
 
 // ---- Dragging and the file of marked names in the running shell --------------
