@@ -77,13 +77,14 @@ protected:
     static void Table(const std::vector<DirEntry>& entries) {
         Count = static_cast<uint16_t>(entries.size());
         DirCount = 0;
-        ListedBytes = 0;
+        long long listed = 0;
         for (size_t k = 0; k < entries.size(); ++k) {
             Entries[k + 1] = entries[k];
             Marks[k + 1] = 0;
             if (entries[k].Attr & 0x10) ++DirCount;
-            ListedBytes += RoundUpToUnit(entries[k].Size, 'C');
+            listed += RoundUpToUnit(entries[k].Size, 'C');
         }
+        ListedBytes = static_cast<int32_t>(listed > 2147483647LL ? 2147483647LL : listed);
         MarkedCount = 0;
         MarkedBytes = 0;
     }
