@@ -27,8 +27,10 @@ uint16_t FromErrno(int e, uint16_t notFound = errFileNotFound);
 
 // ---- Names ---------------------------------------------------------------
 
+// Upper case as DOS makes it in code page 437 (a-z and the accented letters
+// whose capital the code page holds); names compare equal in this form.
 char UpperChar(char c);
-std::string UpperAscii(std::string_view s);
+std::string UpperName(std::string_view s);
 bool IsForbiddenNameChar(unsigned char c);
 bool HasWildcards(std::string_view s);
 // A path component in DOS form: upper case, name cut to 8 and extension to

@@ -71,9 +71,9 @@ std::string AliasName(const std::string& base, const std::string& ext, int n) {
 
 }  // namespace
 
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char UpperChar(char c) { return static_cast<char>(cp437::ToUpper(static_cast<uint8_t>(c))); }
 
-std::string UpperAscii(std::string_view s) {
+std::string UpperName(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = UpperChar(c);
     return out;
@@ -184,7 +184,7 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
     for (size_t i = 0; i < count; ++i) {
         std::string cp;
         const bool exact = HostToCp437(names[i], cp);
-        candidate[i] = UpperAscii(cp);
+        candidate[i] = UpperName(cp);
         valid[i] = exact && IsValidShortName(candidate[i]);
     }
     out.resize(count);

@@ -86,7 +86,7 @@ uint16_t Parse(std::string_view path, Parsed& p, bool lexicalOnly = false) {
         const bool last = i + 1 == raw.size();
         if (!NormalizeComponent(c, last, norm)) {
             if (!lexicalOnly) return errPathNotFound;
-            norm = UpperAscii(c);
+            norm = UpperName(c);
         }
         p.comps.push_back(norm);
     }
@@ -185,7 +185,7 @@ uint16_t Resolve(std::string_view dosPath, ResolvedPath& out) {
 
 std::string FullPath(std::string_view dosPath) {
     Parsed p;
-    if (Parse(dosPath, p, true) != errOk) return UpperAscii(dosPath);
+    if (Parse(dosPath, p, true) != errOk) return UpperName(dosPath);
     std::string out = std::string(1, static_cast<char>('A' + p.drive)) + ":\\";
     for (size_t i = 0; i < p.comps.size(); ++i) out += (i ? "\\" : "") + p.comps[i];
     return out;

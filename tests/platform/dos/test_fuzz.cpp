@@ -100,7 +100,7 @@ TEST(WildcardFuzz, MatcherInvariants) {
         }
         ASSERT_TRUE(dos::WildcardMatch("*.*", name)) << name;
         ASSERT_TRUE(dos::WildcardMatch(name, name)) << name;
-        ASSERT_EQ(dos::WildcardMatch(pattern, name), dos::WildcardMatch(dos::detail::UpperAscii(pattern), name))
+        ASSERT_EQ(dos::WildcardMatch(pattern, name), dos::WildcardMatch(dos::detail::UpperName(pattern), name))
             << pattern << " " << name;
         const bool hasExt = name.find('.') != std::string::npos;
         ASSERT_EQ(dos::WildcardMatch("*", name), !hasExt) << name;
