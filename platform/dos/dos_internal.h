@@ -45,10 +45,13 @@ std::string DosToHost(std::string_view dosName);
 struct NamedEntry {
     std::string host;  // name on the host
     std::string dos;   // 8.3 name as DOS shows it
+    unsigned char type = 0;  // the host's entry type (DT_DIR, ...), DT_UNKNOWN when not given
 };
 // The entries of a host directory with their DOS names (real names and
 // aliases), in sorted host order. Links that lead outside the drive or
-// nowhere are left out. False when the directory cannot be read.
+// nowhere are left out; an entry the directory's permissions do not let us
+// examine keeps its name. False when the directory cannot be read (errno
+// tells why).
 bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
                    std::vector<NamedEntry>& out);
 // True when path (which exists) lies inside rootReal once links are resolved.

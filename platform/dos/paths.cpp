@@ -1,5 +1,6 @@
 // Resolution of DOS paths into host paths inside the drive folders, and the
 // directory calls built on it.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -125,6 +126,15 @@ bool IsDir(const std::string& hostPath) {
     return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A directory whose names the host does not give cannot be entered: DOS
+// refuses a directory it cannot read.
+bool CanList(const std::string& hostDir) {
+    DIR* dir = ::opendir(hostDir.c_str());
+    if (!dir) return false;
+    ::closedir(dir);
+    return true;
+}
+
 uint16_t ResolveParsed(const Parsed& p, ResolvedPath& out) {
     out = ResolvedPath{};
     out.drive = p.drive;
@@ -247,6 +257,7 @@ uint16_t ChDir(std::string_view path) {
     }
     ResolvedPath r;
     if (ResolveParsed(p, r) != errOk || !r.exists || !IsDir(r.hostPath)) return errPathNotFound;
+    if (!CanList(r.hostPath)) return errAccessDenied;
     const std::string dir = r.dosPath.substr(3);
     if (dir.size() >= sizeof(M().state->curDir[0])) return errPathNotFound;
     SetCurDirOf(p.drive, dir);

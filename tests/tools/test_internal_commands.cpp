@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "platform/dos/dos.h"
+#include "tests/platform/dos/unprivileged.h"
 #include "tests/tools/command_fixture.h"
 
 namespace {
@@ -67,6 +68,20 @@ TEST_F(CommandTest, DirWideAndPatterns) {
     EXPECT_EQ(none.code, 1);
     EXPECT_EQ(Lines(none.text).back(), "File not found");
     EXPECT_EQ(Lines(Run("DIR /Q").text).back(), "Invalid switch - /Q");
+}
+
+// Host permissions: a directory that cannot be read is neither entered nor
+// shown as empty (checked as an ordinary user, whom permissions stop).
+TEST_F(CommandTest, ADirectoryThatCannotBeReadIsRefused) {
+    File("LOCKED/IN.TXT", "in");
+    ::chmod(m.OnC("LOCKED").c_str(), 0);
+    const std::string report = testutil::AsOrdinaryUser(m.root, [&] {
+        auto cd = Run("CD LOCKED");
+        auto dir = Run("DIR LOCKED");
+        return cd.text + "|" + Lines(dir.text).back() + "|" + std::to_string(dir.code) + "|" + Run("CD").text;
+    });
+    ::chmod(m.OnC("LOCKED").c_str(), 0755);
+    EXPECT_EQ(report, "Access denied - LOCKED\n|Access denied|1|C:\\\n");
 }
 
 TEST_F(CommandTest, CopyWithWildcards) {
