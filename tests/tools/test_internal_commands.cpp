@@ -112,6 +112,35 @@ TEST_F(CommandTest, CopyWithWildcards) {
     EXPECT_EQ(Lines(none.text)[0], "File not found - NONE.*");
 }
 
+// A failed copy names what is at fault: the source when it cannot be read,
+// the target when it cannot be made or written.
+TEST_F(CommandTest, CopyErrorsNameTheFileAtFault) {
+    File("A.TXT", "alpha");
+    fs::create_directories(m.OnC("SUB"));
+    m.WriteFile(m.root + "/outside.txt", "outside");
+    fs::create_symlink(m.root + "/outside.txt", m.OnC("OUT.TXT"));  // leads out of the drive
+    const std::pair<std::string, std::string> cases[] = {
+        {"COPY A.TXT ..\\..\\..\\..\\tmp\\x", "Path not found - ..\\..\\..\\..\\tmp\\x"},
+        {"COPY A.TXT NODIR\\X.TXT", "Path not found - NODIR\\X.TXT"},
+        {"COPY A.TXT OUT.TXT", "Access denied - OUT.TXT"},
+        {"COPY A.TXT D:", "Drive not ready - D:A.TXT"},
+        {"COPY A.TXT D:\\X.TXT", "Drive not ready - D:\\X.TXT"},
+        {"COPY D:\\X.TXT SUB", "Drive not ready - D:\\X.TXT"},
+        {"COPY NODIR\\A.TXT SUB", "Path not found - NODIR\\A.TXT"},
+    };
+    for (const auto& [line, message] : cases) {
+        SCOPED_TRACE(line);
+        auto out = Run(line);
+        EXPECT_EQ(out.code, 1);
+        EXPECT_EQ(out.text, message + "\n        0 file(s) copied\n");
+    }
+    EXPECT_EQ(testutil::DiskMachine::ReadFile(m.root + "/outside.txt"), "outside");
+    // A full disk is the target's fault too.
+    machine::Current().faults[2].failWritesAfter = 2;
+    EXPECT_EQ(Run("COPY A.TXT SUB\\B.TXT").text, "Insufficient disk space - SUB\\B.TXT\n        0 file(s) copied\n");
+    EXPECT_FALSE(fs::exists(m.OnC("SUB/B.TXT")));
+}
+
 TEST_F(CommandTest, CopyOntoItselfThroughALinkKeepsTheFile) {
     File("A.TXT", "alpha");
     fs::create_symlink(m.c, m.OnC("SAME"));  // C:\SAME is C:\ under another name
