@@ -57,6 +57,19 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
 // True when path (which exists) lies inside rootReal once links are resolved.
 bool Confined(const std::string& path, const std::string& rootReal);
 
+// ---- Devices -------------------------------------------------------------
+
+// NUL swallows what is written and reads as empty; CON is the console (the
+// program's standard input and output); PRN, AUX, CLOCK$, COM1-4 and LPT1-3
+// have nothing attached and answer "not ready".
+enum class Device { None, Nul, Con, Unattached };
+// The device a name (without path, any case, any extension) stands for.
+Device DeviceOf(std::string_view name);
+// What a host program is given for the device ("" when nothing stands for it).
+std::string DeviceHostPath(Device d);
+// The date and time DOS reports for a device: now.
+uint32_t DeviceTime();
+
 // ---- Attributes and times ----------------------------------------------
 
 uint8_t AttrOf(const std::string& hostPath, const struct stat& st);

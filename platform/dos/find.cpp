@@ -82,6 +82,14 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
     const size_t slash = r.dosPath.rfind('\\');
     const std::string mask = r.dosPath.substr(slash + 1);
     if (mask.empty()) return errNoMoreFiles;  // a root without a name to look for
+    if (r.device) {
+        // DOS finds a device in every directory, as a plain entry.
+        auto state = std::make_shared<FindState>();
+        state->entries.push_back({0, DeviceTime(), 0, mask});
+        Deliver(*state, rec);
+        rec.state = std::move(state);
+        return errOk;
+    }
     const std::string hostDir = r.hostPath.substr(0, r.hostPath.rfind('/'));
     const bool root = slash == 2;
 

@@ -194,7 +194,7 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
         std::string cp;
         const bool exact = HostToCp437(names[i], cp);
         candidate[i] = UpperName(cp);
-        valid[i] = exact && IsValidShortName(candidate[i]);
+        valid[i] = exact && IsValidShortName(candidate[i]) && DeviceOf(candidate[i]) == Device::None;
     }
     out.resize(count);
     std::unordered_set<std::string> taken;

@@ -1,5 +1,6 @@
 // The interpreter's internal commands on a temporary machine.
 #include <filesystem>
+#include <set>
 
 #include "platform/dos/dos.h"
 #include "tests/platform/dos/unprivileged.h"
@@ -139,6 +140,32 @@ TEST_F(CommandTest, CopyErrorsNameTheFileAtFault) {
     machine::Current().faults[2].failWritesAfter = 2;
     EXPECT_EQ(Run("COPY A.TXT SUB\\B.TXT").text, "Insufficient disk space - SUB\\B.TXT\n        0 file(s) copied\n");
     EXPECT_FALSE(fs::exists(m.OnC("SUB/B.TXT")));
+}
+
+// Device names are devices: nothing of such a name appears on the host.
+TEST_F(CommandTest, DeviceNamesAreNoFiles) {
+    File("A.TXT", "alpha");
+    fs::create_directories(m.OnC("SUB"));
+    const std::pair<std::string, std::string> cases[] = {
+        {"COPY A.TXT NUL", "        1 file(s) copied\n"},
+        {"COPY A.TXT SUB\\nul.txt", "        1 file(s) copied\n"},
+        {"COPY A.TXT PRN", "Drive not ready - PRN\n        0 file(s) copied\n"},
+        {"COPY A.TXT SUB\\LPT1.DOC", "Drive not ready - SUB\\LPT1.DOC\n        0 file(s) copied\n"},
+        {"COPY A.TXT AUX", "Drive not ready - AUX\n        0 file(s) copied\n"},
+        {"DEL NUL", "Access denied - NUL\n"},
+        {"REN A.TXT PRN", "Duplicate file name or file not found\n"},
+        {"MD CON", "Unable to create directory\n"},
+        {"TYPE NUL", ""},
+    };
+    for (const auto& [line, text] : cases) EXPECT_EQ(Run(line).text, text) << line;
+    // Copying NUL makes an empty file, as it always did.
+    EXPECT_EQ(Run("COPY NUL SUB\\EMPTY.TXT").code, 0);
+    EXPECT_TRUE(fs::exists(m.OnC("SUB/EMPTY.TXT")));
+    EXPECT_EQ(fs::file_size(m.OnC("SUB/EMPTY.TXT")), 0u);
+    std::set<std::string> entries;
+    for (const auto& e : fs::recursive_directory_iterator(m.c)) entries.insert(fs::relative(e.path(), m.c).string());
+    EXPECT_EQ(entries, (std::set<std::string>{"A.TXT", "BIN", "SUB", "SUB/EMPTY.TXT", "UTILS"}));
+    EXPECT_EQ(testutil::DiskMachine::ReadFile(m.OnC("A.TXT")), "alpha");
 }
 
 TEST_F(CommandTest, CopyOntoItselfThroughALinkKeepsTheFile) {

@@ -131,6 +131,7 @@ int CmdCopy(Shell& sh, std::string_view tail) {
             continue;
         }
         bool targetFault = false;
+        sh.out.flush();  // a copy to CON writes straight to the console
         rc = CopyFile(from, to, concatenate && copied > 0, targetFault);
         if (rc != dos::errOk) {
             PrintLn(sh, CopyError(rc) + " - " + (targetFault ? to : from));
