@@ -168,6 +168,37 @@ TEST_F(CommandTest, DeviceNamesAreNoFiles) {
     EXPECT_EQ(testutil::DiskMachine::ReadFile(m.OnC("A.TXT")), "alpha");
 }
 
+// No command reads, lists, writes or removes anything outside the drive,
+// whether through "..", a link or a DOS path, and no text becomes a host
+// command.
+TEST_F(CommandTest, NothingOutsideTheDriveIsReached) {
+    const std::string outside = m.root + "/outside";
+    m.WriteFile(outside + "/SECRET.TXT", "secret");
+    fs::create_symlink(outside, m.OnC("OUT"));
+    fs::create_symlink(outside + "/SECRET.TXT", m.OnC("LEAK.TXT"));
+    File("A.TXT", "alpha");
+    const std::string marker = m.root + "/pwned";
+    const std::vector<std::string> lines = {
+        "TYPE OUT\\SECRET.TXT", "TYPE LEAK.TXT", "TYPE ..\\..\\outside\\SECRET.TXT", "DIR OUT",
+        "DIR ..\\..\\outside", "COPY OUT\\SECRET.TXT C:\\", "COPY LEAK.TXT C:\\GOT.TXT",
+        "COPY A.TXT OUT\\X.TXT", "COPY A.TXT ..\\..\\..\\outside\\X.TXT", "COPY A.TXT LEAK.TXT",
+        "DEL OUT\\*.*", "DEL LEAK.TXT", "DEL OUT\\SECRET.TXT", "REN LEAK.TXT X.TXT", "REN OUT\\SECRET.TXT X.TXT",
+        "MD OUT\\NEW", "RD OUT", "CD OUT", "TYPE SECRET.TXT",
+        "$(touch " + marker + ")", "A.TXT;touch " + marker, "`touch " + marker + "`",
+    };
+    std::string all;
+    for (const std::string& line : lines) all += Run({"CD \\", line}, "y\n").text;
+    EXPECT_EQ(all.find("secret"), std::string::npos) << all;
+    EXPECT_EQ(testutil::DiskMachine::ReadFile(outside + "/SECRET.TXT"), "secret");
+    std::set<std::string> there;
+    for (const auto& e : fs::directory_iterator(outside)) there.insert(e.path().filename().string());
+    EXPECT_EQ(there, std::set<std::string>{"SECRET.TXT"});
+    EXPECT_FALSE(fs::exists(m.OnC("SECRET.TXT")));
+    EXPECT_FALSE(fs::exists(m.OnC("GOT.TXT")));
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(testutil::DiskMachine::ReadFile(m.OnC("A.TXT")), "alpha");
+}
+
 TEST_F(CommandTest, CopyOntoItselfThroughALinkKeepsTheFile) {
     File("A.TXT", "alpha");
     fs::create_symlink(m.c, m.OnC("SAME"));  // C:\SAME is C:\ under another name
