@@ -10,8 +10,11 @@ namespace dos {
 namespace detail {
 
 Device DeviceOf(std::string_view name) {
-    const size_t dot = name.find('.');
-    const std::string base = UpperName(name.substr(0, dot));
+    const std::string_view given = name.substr(0, name.find('.'));
+    if (given.size() < 3 || given.size() > 6) return Device::None;  // most names: no work
+    char upper[6];
+    for (size_t i = 0; i < given.size(); ++i) upper[i] = UpperChar(given[i]);
+    const std::string_view base(upper, given.size());
     if (base == "NUL") return Device::Nul;
     if (base == "CON") return Device::Con;
     static constexpr std::string_view kUnattached[] = {"PRN",  "AUX",  "CLOCK$", "COM1", "COM2", "COM3",
