@@ -297,3 +297,27 @@ TEST_F(InstallTest, StartsKovcfgInTheTargetDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string HostFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The default machine's first start copies the distribution into C:\UTILS
+// as it is: its shell and launcher files must already hold what the
+// installer writes for C:\UTILS.
+TEST(Distribution, ShippedFieldsAreTheInstallersForCUtils) {
+    const fs::path dist = KOV_DIST_DIR;
+    if (!fs::exists(dist / "KOV.PRG") || !fs::exists(dist / "KOV.COM")) GTEST_SKIP() << "no distribution";
+    const std::string prg = HostFile(dist / "KOV.PRG");
+    const size_t marker = prg.find("~~", 95000);
+    ASSERT_NE(marker, std::string::npos);
+    ASSERT_LT(marker, 125000u);
+    EXPECT_EQ(prg.substr(marker + 2 + 64, 42), DirectoryField("C:\\UTILS\\"));
+    EXPECT_EQ(prg[marker + 2 + 64 + 42], '%');
+    EXPECT_EQ(HostFile(dist / "KOV.COM").substr(207, 49), LauncherPathField("C:\\UTILS\\"));
+}
+
+}  // namespace
