@@ -16,6 +16,17 @@ void InstallError(uint16_t code) {
     proc::ExitProgram(code);
 }
 
+namespace {
+
+// The terminal gets its own colours back at every end.
+[[noreturn]] void End(int code) {
+    std::fflush(stdout);
+    txt::NormVideo();
+    proc::ExitProgram(code);
+}
+
+}  // namespace
+
 void StartKovcfg() {
     // Through the launcher's runner, never a host shell; whether it could be
     // started is not looked at.
@@ -32,19 +43,19 @@ int Install() {
     txt::TextColor(15);
 
     std::string target = AskTargetPath();
-    if (target.empty()) proc::ExitProgram(0);
+    if (target.empty()) End(0);
     if (TargetFreeSpace(target) < RequiredFreeSpace) {
         txt::ClrScr();
         txt::WriteLn();
         txt::WriteLn("   Not enough disk space on target drive.\a");
         txt::WriteLn("   You need at least 200 Kb free disk space.");
-        proc::ExitProgram(0);
+        End(0);
     }
     if (target.back() == '\\') target.pop_back();
     if (source.back() != '\\') source += '\\';
     if (!EnterTargetDirectory(target)) {
         txt::WriteLn("   An error occurred while creating " + target + "\a");
-        proc::ExitProgram(0);
+        End(0);
     }
     target += '\\';
     txt::WriteLn();
@@ -52,5 +63,5 @@ int Install() {
     dos::ChDir(target.substr(0, target.size() - 1));
     PatchInstalledFiles(target, blockOffset);
     StartKovcfg();
-    proc::ExitProgram(0);
+    End(0);
 }
