@@ -12,6 +12,7 @@
 #include "shell/panel/file_list.h"
 #include "shell/panel/read_directory.h"
 #include "shell/programs/run_programs.h"
+#include "shell/tree/tree.h"
 #include "shell/ui/mouse.h"
 #include "shell/ui/widgets.h"
 
@@ -105,11 +106,20 @@ void CommandClick() {
     switch (k) {
         case 0:
             QuitShell();
+        case 1:
+            if (CurrentDir.empty() || (CurrentDir[0] != 'A' && CurrentDir[0] != 'B')) {
+                TreeWindow(0, ArrowCursor);
+                Reread();
+            }
+            break;
+        case 2:
+            if (MakeDirectory()) Reread();
+            break;
         case 11:
             ExecCommand("");
             break;
         default:
-            // Tree, Mdir, Copy, Move, Del, Ren, Sort, Attr, Disp, Arch, Mark and
+            // Copy, Move, Del, Ren, Sort, Attr, Disp, Arch, Mark and
             // Util are not built yet: they show the pressed button only.
             break;
     }
