@@ -389,9 +389,11 @@ TEST_F(TreeCache, ScanStopsAtTheBoundAndSaysSoOnce) {
         for (int x = 120; x < 400; ++x) still |= uitest::TextDrawnAt(after, x, y, "Too many directories", 1);
     EXPECT_FALSE(still);
     EXPECT_EQ(count, 6);
-    // What was scanned is kept: the first level (found in the order the
-    // directories were made) comes before any of its children.
-    EXPECT_EQ(Loaded(), "0 C:\\|1 D0|1 D1|1 D2|1 D3|1 UTILS");
+    // What was scanned is kept: the first level is scanned before any of
+    // its children.
+    ASSERT_EQ(LoadTree(), 6);
+    for (int i = 1; i < 6; ++i) EXPECT_EQ(TreeRecs[i].Level, 1) << i;
+    EXPECT_EQ(Records(TreeRecs), "0 C:\\|1 D0|1 D1|1 D2|1 D3|1 D4");
 }
 
 // ---- Paging --------------------------------------------------------------
