@@ -375,11 +375,11 @@ TEST_F(TreeCache, ScanStopsAtTheBoundAndSaysSoOnce) {
     std::string text;
     int boxes = 0;
     // The box waits for a click; a second box would need a second one.
-    uitest::RunWithScreen("wait 2\nshot full.png\nclick 300 300\nwait 2\nshot after.png\n", [&] {
+    uitest::RunWithScreen(treetest::UniqueShots("wait 2\nshot full.png\nclick 300 300\nwait 2\nshot after.png\n"), [&] {
         count = BuildTree();
     });
-    const uitest::Picture full = uitest::ReadShot(uitest::Shot("full.png"));
-    const uitest::Picture after = uitest::ReadShot(uitest::Shot("after.png"));
+    const uitest::Picture full = uitest::ReadShot(treetest::ShotPath("full.png"));
+    const uitest::Picture after = uitest::ReadShot(treetest::ShotPath("after.png"));
     for (int y = 200; y < 255; ++y)
         for (int x = 120; x < 400; ++x)
             if (uitest::TextDrawnAt(full, x, y, "Too many directories", 1)) ++boxes;

@@ -73,7 +73,7 @@ protected:
     std::string Pick(const std::string& script, const std::string& from = "C:\\DATA",
                      const std::function<void()>& before = [] {}) {
         std::string result = "unset";
-        uitest::RunWithScreen("wait 1\n" + script + "wait 1", [&] {
+        uitest::RunWithScreen(treetest::UniqueShots("wait 1\n" + script + "wait 1"), [&] {
             InstallDir = "C:\\UTILS\\";
             LastDriveLetter = 'E';
             dos::ChDir(from);
@@ -93,7 +93,7 @@ protected:
         });
         return result;
     }
-    uitest::Picture Shot(const char* name) { return uitest::ReadShot(uitest::Shot(name)); }
+    uitest::Picture Shot(const char* name) { return uitest::ReadShot(treetest::ShotPath(name)); }
 
     harness::TempMachine tm;
     std::string after, current;

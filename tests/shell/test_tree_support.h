@@ -2,6 +2,8 @@
 // the records of a tree as text, and cache files written byte by byte.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -46,5 +48,30 @@ inline void Prepare(harness::TempMachine& tm, const std::vector<std::string>& di
 }
 
 inline const char* const kCache = "C:\\UTILS\\KOVTREEC.DAT";
+
+// Screenshots of tests that run in parallel must not share a file: the
+// names a test uses are prefixed with the test's own name.
+inline std::string ShotPrefix() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name() + "-";
+    for (char& ch : name)
+        if (ch == '/') ch = '_';
+    return name;
+}
+// The script with every "shot NAME" step writing the prefixed name.
+inline std::string UniqueShots(const std::string& script) {
+    std::string out;
+    size_t start = 0;
+    while (start < script.size()) {
+        size_t end = script.find('\n', start);
+        if (end == std::string::npos) end = script.size();
+        const std::string line = script.substr(start, end - start);
+        out += line.rfind("shot ", 0) == 0 ? "shot " + ShotPrefix() + line.substr(5) : line;
+        if (end < script.size()) out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+inline std::string ShotPath(const std::string& name) { return harness::OutputDir() + "/" + ShotPrefix() + name; }
 
 }  // namespace treetest

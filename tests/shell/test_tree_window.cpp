@@ -70,7 +70,7 @@ protected:
     // the current directory afterwards.
     std::string Run(const std::string& script, const std::string& from = "C:\\") {
         std::string after;
-        uitest::RunWithScreen(script + "\nwait 1", [&] {
+        uitest::RunWithScreen(treetest::UniqueShots(script + "\nwait 1"), [&] {
             InstallDir = installDir;
             dos::ChDir(from);
             ReadDirectory(false);
@@ -93,7 +93,7 @@ protected:
         installDir = "D:\\UTILS\\";
     }
     std::string CacheC() const { return tm.HostPath("D:\\UTILS\\KOVTREEC.DAT"); }
-    uitest::Picture Shot(const char* name) { return uitest::ReadShot(uitest::Shot(name)); }
+    uitest::Picture Shot(const char* name) { return uitest::ReadShot(treetest::ShotPath(name)); }
 
     harness::TempMachine tm;
     std::string installDir;
@@ -283,7 +283,7 @@ protected:
     // One press on the command bar as the main loop dispatches it.
     std::string Press(int y, const std::string& script, const std::string& from) {
         std::string after;
-        uitest::RunWithScreen("move 40 " + std::to_string(y) + "\ndown\nup\n" + script + "\nwait 1", [&] {
+        uitest::RunWithScreen(treetest::UniqueShots("move 40 " + std::to_string(y) + "\ndown\nup\n" + script + "\nwait 1"), [&] {
             InstallDir = installDir;
             LastDriveLetter = 'E';
             dos::ChDir(from);
