@@ -14,6 +14,7 @@
 #include "shell/panel/marking.h"
 #include "shell/panel/read_directory.h"
 #include "shell/programs/run_programs.h"
+#include "shell/tree/tree.h"
 #include "shell/ui/mouse.h"
 #include "shell/ui/widgets.h"
 
@@ -106,6 +107,15 @@ void CommandClick() {
     switch (k) {
         case 0:
             QuitShell();
+        case 1:
+            if (CurrentDir.empty() || (CurrentDir[0] != 'A' && CurrentDir[0] != 'B')) {
+                TreeWindow(0, ArrowCursor);
+                Reread();
+            }
+            break;
+        case 2:
+            if (MakeDirectory()) Reread();
+            break;
         case 7:
             SortMenu();
             break;
@@ -119,8 +129,8 @@ void CommandClick() {
             MarkMenu();
             break;
         default:
-            // Tree, Mdir, Copy, Move, Del, Ren, Attr, Arch and Util are not
-            // built yet: they show the pressed button only.
+            // Copy, Move, Del, Ren, Attr, Arch and Util are not built yet:
+            // they show the pressed button only.
             break;
     }
 }

@@ -8,6 +8,7 @@
 #include "shell/panel/display_options.h"
 #include "shell/panel/marking.h"
 #include "shell/panel/read_directory.h"
+#include "shell/tree/tree_keys.h"
 #include "shell/ui/screen_hold.h"
 
 namespace {
@@ -54,8 +55,12 @@ void CharacterKey(uint8_t ch) {
         case 'E': case 'e':
             if (!DirsOnly) ShowExecutables();
             break;
-        // F and M (full view and the archive's directory in the destination
-        // picker) belong to the directory tree.
+        case 'F': case 'f':
+            if (DirsOnly) FullViewKey();
+            break;
+        case 'M': case 'm':
+            if (DirsOnly && ArcOpened) ArcDirectoryKey();
+            break;
         default:
             break;
     }
