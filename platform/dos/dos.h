@@ -168,3 +168,19 @@ uint32_t MaxAvail();
 void SetMemoryLimit(uint32_t bytes);  // tests lower it
 
 }  // namespace dos
+
+namespace dos {
+
+// ---- Identity of host entries ------------------------------------------
+
+// True when both DOS paths name one existing host entry (the same file
+// reached through two drive letters, a link or an alias).
+bool SameEntry(std::string_view a, std::string_view b);
+// True when the existing directory inner is dir itself or lies anywhere
+// below it on the host, whatever names or drive letters lead to either.
+bool DirWithin(std::string_view inner, std::string_view dir);
+// Copies the link from as a link of the same target to the new name to,
+// without following it. Fails with 5 when from is no link.
+uint16_t CopyLink(std::string_view from, std::string_view to);
+
+}  // namespace dos
