@@ -13,6 +13,7 @@
 #include "platform/input/input.h"
 #include "shell/core/globals.h"
 #include "shell/fileops/copy_move.h"
+#include "shell/fileops/fileops_support.h"
 #include "shell/fileops/work_list.h"
 #include "shell/panel/entry_table.h"
 #include "tests/harness/harness.h"
@@ -334,6 +335,42 @@ TEST_F(FileopsCopy, ADirectoryIsNeverCopiedInsideItself) {
               }),
               0);
     EXPECT_FALSE(Exists("C:\\A\\X\\COPY"));
+}
+
+// A window whose only event is a request to close it; it counts what it
+// was shown.
+class ClosingWindow : public display::Backend {
+public:
+    const char* Name() const override { return "closing"; }
+    void Present(const display::CursorImage&) override { ++presents; }
+    bool WaitEvent(int, display::RawEvent& ev) override {
+        if (sent) return false;
+        sent = true;
+        ev.kind = display::RawEvent::Quit;
+        return true;
+    }
+    bool sent = false;
+    int presents = 0;
+};
+
+// Closing the window in the middle of a file never cuts it: that file is
+// finished, no further item starts, and the shell is told to end.
+TEST_F(FileopsCopy, ClosingTheWindowFinishesTheFileAndStartsNoOther) {
+    machine_.WriteFile("C:\\A.BIN", Pattern(400000, 8));
+    machine_.WriteFile("C:\\B.TXT", "b");
+    ClosingWindow window;
+    EXPECT_EQ(Run("C:\\", "", [&] {
+                  FillWorkList({"A.BIN", "B.TXT"});
+                  input::UseBackendForTests(&window);
+                  CopyFiles("D:\\");
+                  input::UseBackendForTests(nullptr);
+                  EXPECT_TRUE(WindowClosed);
+              }),
+              0);
+    EXPECT_TRUE(window.sent);
+    EXPECT_GE(window.presents, 2);  // the screen was shown between buffers
+    EXPECT_EQ(machine_.ReadFile("D:\\A.BIN"), Pattern(400000, 8));
+    EXPECT_FALSE(Exists("D:\\B.TXT"));
 }
 
 TEST_F(FileopsCopy, ACancelledPickerCopiesNothingAndPutsTheLabelBack) {
