@@ -305,4 +305,16 @@ uint16_t FileSizeOf(int handle, int64_t& size) {
     return errOk;
 }
 
+uint16_t CopyExecuteBits(int fromHandle, int toHandle) {
+    OpenFile* from = Lookup(fromHandle);
+    OpenFile* to = Lookup(toHandle);
+    if (!from || !to) return errInvalidHandle;
+    struct stat sf {}, st {};
+    if (::fstat(from->fd, &sf) != 0 || ::fstat(to->fd, &st) != 0) return FromErrno(errno);
+    const mode_t exec = S_IXUSR | S_IXGRP | S_IXOTH;
+    const mode_t mode = (st.st_mode & 07777 & ~exec) | (sf.st_mode & exec);
+    if (mode != (st.st_mode & 07777) && ::fchmod(to->fd, mode) != 0) return FromErrno(errno);
+    return errOk;
+}
+
 }  // namespace dos

@@ -7,6 +7,9 @@
 #include "shell/core/launcher_if.h"
 #include "shell/core/patch_block_use.h"
 #include "shell/core/shell_main.h"
+#include "shell/fileops/copy_move.h"
+#include "shell/fileops/fileops_support.h"
+#include "shell/fileops/work_list.h"
 #include "shell/panel/display_options.h"
 #include "shell/panel/drives.h"
 #include "shell/panel/entry_table.h"
@@ -97,6 +100,21 @@ void PagingClick(bool up) {
     }
 }
 
+// Copy and Move: the marked entries, a destination walked to in the picker.
+void CopyOrMove(const CursorShape& cursor, bool (*command)(std::string)) {
+    if (MarkedCount == 0) return;
+    SavedLabel = VolumeLabel;
+    SetCursorShape(cursor);
+    CollectMarked();
+    std::string target;
+    PickDestination(target, cursor);
+    command(target);
+    SetCursorShape(ArrowCursor);
+    ShowMouse();
+    VolumeLabel = SavedLabel;
+    Reread();
+}
+
 void CommandClick() {
     const int k = CommandAt(MouseY);
     if (k < 0) {
@@ -115,6 +133,12 @@ void CommandClick() {
             break;
         case 2:
             if (MakeDirectory()) Reread();
+            break;
+        case 3:
+            CopyOrMove(CopyCursor, CopyFiles);
+            break;
+        case 4:
+            CopyOrMove(MoveCursor, MoveFiles);
             break;
         case 7:
             SortMenu();
@@ -177,5 +201,7 @@ void MainLoop() {
         while (Buttons == 0 && !EscHit) PollMouse(MouseX, MouseY, Buttons);
         if (EscHit) QuitShell();
         DispatchClick();
+        // A window closed while a command worked ends the shell as ESC does.
+        if (WindowClosed) QuitShell();
     }
 }

@@ -16,6 +16,8 @@
 #include "platform/process/process.h"
 #include "shell/core/dispatch.h"
 #include "shell/core/globals.h"
+#include "shell/fileops/copy_move.h"
+#include "shell/fileops/fileops_support.h"
 #include "shell/core/launcher_if.h"
 #include "shell/core/main_loop.h"
 #include "shell/core/patch_block_use.h"
@@ -138,6 +140,7 @@ void ResetShellState() {
     ClickedIndex = 0;
     LastHour = LastMinute = LastSecond = "99";
     EscHit = RetryWanted = Aborted = FullView = ArcOpened = false;
+    WindowClosed = OverwriteAll = false;
     ArcName.clear();
     Has4DOS = EmptyConfirmed = false;
     InputLine.clear();
