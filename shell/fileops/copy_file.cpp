@@ -14,7 +14,10 @@
 
 namespace {
 
-constexpr uint32_t kBufferSize = 65535;
+// Each buffer is a block of 4096 paragraphs, and a read fills all of it: a
+// read of 65,535 bytes would leave every later read one byte off the host's
+// page boundaries, which costs about half again the time of a large copy.
+constexpr uint32_t kBufferSize = 4096 * 16;
 
 struct Choice {
     int x1, x2;
@@ -62,19 +65,24 @@ char AskOverwrite(const std::string& name) {
 CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool useTypedName) {
     if (Aborted) return CopyOutcome::Failed;
     const std::string target = targetDir + (useTypedName ? InputLine : name);
-    // Truncating a file onto itself is the one way a copy destroys data: a
-    // target that is the source under any other name is refused before
-    // anything is opened for writing.
-    if (dos::SameFile(name, target)) {
-        MessageBox(150, 200, 490, 250, "Cannot copy a file onto itself");
-        return CopyOutcome::Failed;
-    }
     int src = -1;
     if (const uint16_t err = dos::Open(name, dos::omReadWrite, src)) {
         ShowDosError(err);
         return CopyOutcome::Failed;
     }
-    if (!OverwriteAll) {
+    // One look at the target decides whether it can be the source or has to
+    // be asked about; a target that does not exist needs neither.
+    dos::ResolvedPath where;
+    const bool exists = dos::Resolve(target, where) == dos::errOk && where.exists;
+    // Truncating a file onto itself is the one way a copy destroys data: a
+    // target that is the source under any other name is refused before
+    // anything is opened for writing.
+    if (exists && dos::SameFile(name, target)) {
+        dos::Close(src);
+        MessageBox(150, 200, 490, 250, "Cannot copy a file onto itself");
+        return CopyOutcome::Failed;
+    }
+    if (exists && !OverwriteAll) {
         int probe = -1;
         const uint16_t err = dos::Open(target, dos::omReadWrite, probe);
         if (err == dos::errOk) {
@@ -141,6 +149,14 @@ CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool
     if (bufB != nullptr) dos::FreeMem(bufB);
     uint32_t stamp = 0;
     dos::GetFileTime(src, stamp);
+    // The date and time go onto the open target: nothing is written after
+    // them, so the target keeps them as if it had been opened again.
+    const bool complete = readError == 0 && !writeError;
+    if (complete) {
+        dos::SetFileTime(dst, stamp);
+        // A host program stays startable in its copy.
+        dos::CopyExecuteBits(src, dst);
+    }
     dos::Close(src);
     const uint16_t closeError = dos::Close(dst);
     if (readError != 0) {
@@ -153,11 +169,6 @@ CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool
         ShowDosError(101);
         EraseQuietly(target);
         return CopyOutcome::Failed;
-    }
-    int again = -1;
-    if (dos::Open(target, dos::omReadWrite, again) == dos::errOk) {
-        dos::SetFileTime(again, stamp);
-        dos::Close(again);
     }
     return CopyOutcome::Copied;
 }
