@@ -187,6 +187,31 @@ TEST(Script, ANulByteIsABadLine) {
     }
 }
 
+TEST(Script, BinaryAndHugeWordsAreQuotedShortAndEscaped) {
+    struct Case {
+        std::string text, quoted;  // quoted: what the message must hold
+    } cases[] = {
+        {"\x1B]0;owned\x07\n", "'\\x1B]0;owned\\x07'"},
+        {"wait \x1B[2J\n", "'\\x1B[2J'"},
+        {"move 1 2 \x9B" "31m\n", "'\\x9B31m'"},
+        {"key \x1B[H\n", "'\\x1B[H'"},
+        {"click 1 2 \x07\n", "'\\x07'"},
+        {"shift \x1B" "c\n", "'\\x1B" "c'"},
+        {std::string(1 << 20, 'x') + "\n", "'" + std::string(80, 'x') + "...'"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseScript(c.text, "bad\x1B.kov", "");
+            ADD_FAILURE() << "accepted: " << c.quoted;
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(e.message.rfind("bad\\x1B.kov:1: ", 0), 0u) << e.message.substr(0, 200);
+            EXPECT_NE(e.message.find(c.quoted), std::string::npos) << e.message.substr(0, 200);
+            EXPECT_LT(e.message.size(), 200u);
+            for (unsigned char ch : e.message) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << int(ch);
+        }
+    }
+}
+
 TEST(Script, TheWholeScriptIsCheckedAtOnce) {
     // A bad last line fails the parse even though the first steps are fine.
     EXPECT_THROW(ParseScript("move 1 2\nclick 3 4\nwait 2\nbogus\n", "s", ""), ScriptError);
