@@ -33,7 +33,9 @@ bool ReadWhole(const fs::path& path, std::vector<uint8_t>& data) {
 }
 
 // Writes data beside `to` and renames it over, so that a failed write
-// leaves the old file whole; the permissions are those of `like`.
+// leaves the old file whole. Permissions and modification time are those of
+// `like`, the distribution's file: the copy is then exactly as new as it,
+// and only a later build is newer.
 bool WriteReplacing(const fs::path& to, const std::vector<uint8_t>& data, const fs::path& like,
                     std::error_code& ec) {
     const fs::path temp = to.string() + ".kov-new";
@@ -49,6 +51,8 @@ bool WriteReplacing(const fs::path& to, const std::vector<uint8_t>& data, const 
         }
     }
     fs::permissions(temp, fs::status(like, ec).permissions(), ec);
+    const auto when = ec ? fs::file_time_type{} : fs::last_write_time(like, ec);
+    if (!ec) fs::last_write_time(temp, when, ec);
     if (!ec) fs::rename(temp, to, ec);
     if (ec) {
         std::error_code ignored;

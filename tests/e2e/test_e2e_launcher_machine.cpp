@@ -2,6 +2,7 @@
 // each ends at once with one message that names what is at fault.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -149,6 +150,79 @@ TEST(HeadlessWithoutScript, TheShellSaysSoAndEnds) {
                       std::string::npos) << r.output;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+}
+
+// After a rebuild the default machine runs the new programs with the user's
+// settings: kov is run from a copy of the distribution whose files are then
+// replaced by newer ones.
+TEST(DefaultMachineUpdate, ARebuiltDistributionReachesTheDefaultMachine) {
+    if (!fs::exists(e2e::DistDir() + "/kov") || !fs::exists(e2e::DistDir() + "/KOV.PRG"))
+        GTEST_SKIP() << "the distribution has no kov or KOV.PRG";
+    e2e::Machine scratch;  // only its folder
+    const std::string dist = scratch.root + "/dist", xdg = scratch.root + "/xdg";
+    const std::string utils = xdg + "/kov/C/UTILS";
+    fs::create_directories(dist);
+    for (const auto& e : fs::directory_iterator(e2e::DistDir()))
+        if (e.is_regular_file()) fs::copy_file(e.path(), dist + "/" + e.path().filename().string());
+    const std::string script = scratch.root + "/quit.script";
+    std::ofstream(script) << "wait 1\nkey Esc\n";
+    const std::map<std::string, std::string> env = {
+        {"XDG_DATA_HOME", xdg}, {"KOV_SCRIPT", script}, {"KOV_DISPLAY", "headless"}, {"KOV_MACHINE", ""}};
+    auto first = e2e::Run({dist + "/kov"}, env, scratch.root, 60);
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    ASSERT_NE(first.output.find("Installing"), std::string::npos) << first.output;
+
+    // The user's settings: option bytes, the patched block, the data files.
+    std::string com = ReadAll(utils + "/KOV.COM");
+    com[3] = 0x2B;
+    WriteAll(utils + "/KOV.COM", com);
+    std::string prg = ReadAll(utils + "/KOV.PRG");
+    const size_t marker = prg.find("~~", 95000);
+    ASSERT_NE(marker, std::string::npos);
+    const size_t arjofs = marker + 2;
+    prg[arjofs + 107] = 3;                  // SPEED
+    prg.replace(arjofs + 57, 3, "ZZZ");     // the last archiver slot
+    WriteAll(utils + "/KOV.PRG", prg);
+    WriteAll(utils + "/KOV_UTIL.DAT", "MY TOOLS\r\n");
+
+    // The rebuild: every file of the distribution newer, the viewer changed.
+    WriteAll(dist + "/V.COM", ReadAll(dist + "/V.COM") + "rebuilt");
+    std::string newPrg = ReadAll(dist + "/KOV.PRG");
+    newPrg[1000] = static_cast<char>(newPrg[1000] ^ 0x01);  // stands for new code
+    WriteAll(dist + "/KOV.PRG", newPrg);
+    const auto later = fs::file_time_type::clock::now() + std::chrono::seconds(30);
+    for (const auto& e : fs::directory_iterator(dist)) fs::last_write_time(e.path(), later);
+
+    auto second = e2e::Run({dist + "/kov"}, env, scratch.root, 60);
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_NE(second.output.find("Updating the programs in C:\\UTILS"), std::string::npos) << second.output;
+    EXPECT_EQ(ReadAll(utils + "/V.COM"), ReadAll(dist + "/V.COM"));
+    EXPECT_EQ(ReadAll(utils + "/KOV.COM")[3], 0x2B);
+    EXPECT_EQ(ReadAll(utils + "/KOV_UTIL.DAT"), "MY TOOLS\r\n");
+    const std::string updated = ReadAll(utils + "/KOV.PRG");
+    ASSERT_EQ(updated.size(), newPrg.size());
+    EXPECT_EQ(updated[1000], newPrg[1000]);
+    EXPECT_EQ(updated.substr(marker - 1, 111), prg.substr(marker - 1, 111));
+    EXPECT_EQ(updated.substr(0, marker - 1), newPrg.substr(0, marker - 1));
+    EXPECT_EQ(updated.substr(marker + 110), newPrg.substr(marker + 110));
+
+    // Up to date: the next start copies nothing.
+    auto third = e2e::Run({dist + "/kov"}, env, scratch.root, 60);
+    EXPECT_EQ(third.exitCode, 0) << third.output;
+    EXPECT_EQ(third.output.find("Updating"), std::string::npos) << third.output;
 }
 
 }  // namespace
