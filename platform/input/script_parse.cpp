@@ -137,6 +137,12 @@ public:
         } else if (SameWord(kw, "shot")) {
             step.kind = ScriptStep::Shot;
             std::string_view rest = line.RestAfterKeyword();
+            // A word that starts with '#' begins a comment, as on every other step.
+            for (size_t i = 1; i < line.words.size(); ++i)
+                if (line.words[i][0] == '#') {
+                    rest = rest.substr(0, line.starts[i] - (line.text.size() - rest.size()));
+                    break;
+                }
             while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
             while (!rest.empty() && IsBlank(rest.back())) rest.remove_suffix(1);
             if (rest.empty()) Fail("shot needs a file name");

@@ -51,6 +51,9 @@ const StepCase kStepCases[] = {
     {"shot a.png", ScriptStep::Shot, 0, 0, 1, "/base/a.png", false, 0},
     {"shot sub/my shot.png  ", ScriptStep::Shot, 0, 0, 1, "/base/sub/my shot.png", false, 0},
     {"shot /abs/b.png", ScriptStep::Shot, 0, 0, 1, "/abs/b.png", false, 0},
+    {"shot a.png      # beside the script", ScriptStep::Shot, 0, 0, 1, "/base/a.png", false, 0},
+    {"shot my #2.png #x", ScriptStep::Shot, 0, 0, 1, "/base/my", false, 0},
+    {"shot take#2.png", ScriptStep::Shot, 0, 0, 1, "/base/take#2.png", false, 0},
 };
 
 class StepLine : public ::testing::TestWithParam<StepCase> {};
@@ -159,6 +162,7 @@ const BadCase kBadCases[] = {
     {"wait 2x", "bad.kov:1: "},
     {"shot", "bad.kov:1: "},
     {"shot   ", "bad.kov:1: "},
+    {"shot # no file", "bad.kov:1: "},
     {"type \xFF\xFE", "bad.kov:1: "},
 };
 
