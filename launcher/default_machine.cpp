@@ -123,7 +123,8 @@ int CopyDistribution(const std::string& dist, const std::string& utils, const st
     int replaced = 0;
     bool announced = false;
     auto announce = [&] {
-        if (!announced && announceUpdate) std::printf("Updating the programs in C:\\UTILS from %s\n", Show(dist).c_str());
+        if (!announced && announceUpdate)
+            std::printf("Updating the programs in C:\\UTILS from %s\n", Show(dist).c_str());
         announced = true;
     };
     std::vector<fs::path> files;
@@ -142,7 +143,8 @@ int CopyDistribution(const std::string& dist, const std::string& utils, const st
         announce();
         std::vector<uint8_t> fresh, old;
         bool ok;
-        if (present && (name == "KOV.COM" || name == "KOV.PRG") && ReadWhole(from, fresh) && ReadWhole(to, old)) {
+        const bool keepsSettings = name == "KOV.COM" || name == "KOV.PRG";
+        if (present && keepsSettings && ReadWhole(from, fresh) && ReadWhole(to, old)) {
             ok = WriteReplacing(to, name == "KOV.COM" ? KeepLauncherSettings(fresh, old)
                                                       : KeepPatchBlock(fresh, old),
                                 from, ec);

@@ -142,7 +142,8 @@ TEST(HeadlessWithoutScript, TheShellSaysSoAndEnds) {
         for (const char* script : {static_cast<const char*>(""), static_cast<const char*>(nullptr)}) {
             SCOPED_TRACE(program + (script ? " KOV_SCRIPT=" : " no KOV_SCRIPT"));
             if (!script && std::getenv("KOV_SCRIPT")) continue;  // cannot be taken away here
-            std::map<std::string, std::string> env = {{"KOV_MACHINE", m.machineFile}, {"KOV_DISPLAY", "headless"}};
+            std::map<std::string, std::string> env = {{"KOV_MACHINE", m.machineFile},
+                                                       {"KOV_DISPLAY", "headless"}};
             if (script) env["KOV_SCRIPT"] = script;
             auto r = e2e::Run({program}, env, m.driveC, 30);
             EXPECT_EQ(r.exitCode, 3) << r.output;

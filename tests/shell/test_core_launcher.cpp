@@ -94,7 +94,8 @@ TEST_F(CoreLauncher, AHandOverIsMarkedAsMadeAndARefusedOneIsNot) {
     EXPECT_FALSE(lblock::HandOverMade(segment.data()));
     EXPECT_FALSE(HandOver(std::string(128, 'P')));             // nor does the path
     EXPECT_FALSE(lblock::HandOverMade(segment.data()));
-    for (const std::string& line : {std::string("X.EXE"), std::string(" /C DIR"), "V.COM " + std::string(120, 'T')}) {
+    const std::string lines[] = {"X.EXE", " /C DIR", "V.COM " + std::string(120, 'T')};
+    for (const std::string& line : lines) {
         segment[lblock::kCmdTail] = lblock::kNoHandOver;
         ASSERT_TRUE(HandOver(line)) << line;
         EXPECT_TRUE(lblock::HandOverMade(segment.data())) << line;

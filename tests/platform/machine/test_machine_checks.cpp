@@ -73,7 +73,7 @@ TEST(MachineFileChecks, BinaryAndHugeLinesAreQuotedShortAndEscaped) {
         EXPECT_LT(error->size(), 200u) << error->substr(0, 300);
         for (unsigned char c : *error) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << int(c) << " in " << *error;
     }
-    EXPECT_NE(ParseError("frob\x1B[2J 1\n")->find("/m:1: bad line (control character): 'frob\\x1B[2J 1'"), std::string::npos);
+    EXPECT_EQ(*ParseError("frob\x1B[2J 1\n"), "/m:1: bad line (control character): 'frob\\x1B[2J 1'");
 }
 
 struct CheckFixture : ::testing::Test {
@@ -131,7 +131,8 @@ struct EnvFixture : ::testing::Test {
 };
 
 TEST_F(EnvFixture, ANamedMachineFileThatIsMissingIsAnErrorAndCreatesNothing) {
-    for (const std::string& named : {root + "/new/machine", root + "/pc.cfg", std::string("/nonexistent-kov")}) {
+    const std::string missing[] = {root + "/new/machine", root + "/pc.cfg", "/nonexistent-kov"};
+    for (const std::string& named : missing) {
         SCOPED_TRACE(named);
         ::setenv("KOV_MACHINE", named.c_str(), 1);
         machine::Reset();
@@ -139,7 +140,8 @@ TEST_F(EnvFixture, ANamedMachineFileThatIsMissingIsAnErrorAndCreatesNothing) {
             machine::Current();
             ADD_FAILURE() << "a machine was made";
         } catch (const machine::MachineFileError& e) {
-            EXPECT_EQ(std::string(e.what()), named + ": the machine file named by KOV_MACHINE does not exist");
+            EXPECT_EQ(std::string(e.what()),
+                      named + ": the machine file named by KOV_MACHINE does not exist");
         }
         EXPECT_FALSE(fs::exists(named));
         EXPECT_FALSE(fs::exists(fs::path(named).parent_path() / "C"));
