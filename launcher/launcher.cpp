@@ -50,8 +50,9 @@ void PrintHelp() {
     std::printf(
         "Usage: kov [--help]\n"
         "Starts the KOV shell through its resident launcher and runs the programs\n"
-        "the shell hands over. KOV_MACHINE names the machine file (default: the\n"
-        "per-user machine, created and installed at the first start).\n");
+        "the shell hands over. KOV_MACHINE names the machine file, which must exist\n"
+        "(default: the per-user machine, created and installed at the first start\n"
+        "and brought up to date when the distribution is newer).\n");
 }
 
 }  // namespace
