@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 
 #include "platform/dos/dos.h"
+#include "platform/process/printable.h"
 
 namespace runner {
 
@@ -101,13 +103,14 @@ std::string FindOnHostPath(std::string_view name) {
 
 bool FindProgram(std::string_view progPath, Program& out, std::string& error) {
     if (progPath.empty()) {
-        error = "No command interpreter is set (COMSPEC)";
+        error = dos::GetEnv("COMSPEC").empty() ? "No command interpreter is set (COMSPEC)"
+                                               : "Cannot run a command without a program name";
         return false;
     }
     dos::ResolvedPath resolved;
     if (dos::Resolve(progPath, resolved) == dos::errOk && resolved.exists) {
         if (!IsRegularFile(resolved.hostPath)) {
-            error = "Cannot run " + std::string(progPath) + ": it is not a file";
+            error = "Cannot run " + proc::Printable(progPath) + ": it is not a file";
             return false;
         }
         out = Program{Where::Dos, resolved.hostPath, resolved.dosPath, std::string(progPath)};
@@ -120,7 +123,7 @@ bool FindProgram(std::string_view progPath, Program& out, std::string& error) {
             return true;
         }
     }
-    error = "Cannot run " + std::string(progPath) + ": file not found";
+    error = "Cannot run " + proc::Printable(progPath) + ": file not found";
     return false;
 }
 
@@ -130,7 +133,7 @@ bool WorkingFolder(std::string& folder, std::string& error) {
     uint16_t rc = dos::GetDir(0, dir);
     if (rc == dos::errOk) rc = dos::Resolve(dir, resolved);
     if (rc != dos::errOk || !resolved.exists) {
-        error = "The current directory " + dir + " is not available (DOS error " +
+        error = "The current directory " + proc::Printable(dir) + " is not available (DOS error " +
                 std::to_string(rc ? rc : static_cast<uint16_t>(dos::errPathNotFound)) + ")";
         return false;
     }
@@ -158,8 +161,13 @@ Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
     ::sigaction(SIGINT, &ignore, &oldInt);
     ::sigaction(SIGQUIT, &ignore, &oldQuit);
 
+    const pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid == 0) {
+        // The program ends when the process that started it ends, however
+        // that ends (a signal that could be forwarded or SIGKILL alike). The
+        // parent may have gone before the request was made: check it after.
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) ::_exit(127);
         ::sigaction(SIGINT, &oldInt, nullptr);
         ::sigaction(SIGQUIT, &oldQuit, nullptr);
         int failure[2] = {0, 0};
@@ -186,7 +194,8 @@ Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         if (got == static_cast<ssize_t>(sizeof failure)) {
             result.error = failure[0] == 1
-                ? "cannot enter the folder " + workDir + ": " + std::strerror(failure[1])
+                ? "cannot enter the folder " + proc::Printable(workDir, 4096) + ": " +
+                      std::strerror(failure[1])
                 : ExecErrorText(failure[1]);
         } else {
             result.started = true;
@@ -212,13 +221,19 @@ Result RunProgram(const Program& program, const std::vector<std::string>& args) 
     for (const auto& a : args)
         argv.push_back(program.where == Where::Host ? TranslateArgument(a) : a);
     result = Spawn(program.hostPath, argv, folder);
-    if (!result.started) result.error = "Cannot run " + program.name + ": " + result.error;
+    if (!result.started) result.error = "Cannot run " + proc::Printable(program.name) + ": " + result.error;
     return result;
 }
 
 Result RunCommand(std::string_view progPath, std::string_view tail) {
     Program program;
     Result result;
+    if (progPath.empty() && !dos::GetEnv("COMSPEC").empty()) {
+        // The shell puts COMSPEC before " /C "; with COMSPEC set, an empty
+        // program name comes from a line that began with a blank.
+        result.error = "Cannot run \"" + proc::Printable(tail) + "\": the command names no program";
+        return result;
+    }
     if (!FindProgram(progPath, program, result.error)) return result;
     return RunProgram(program, SplitTail(tail));
 }

@@ -39,7 +39,8 @@ struct Program {
 
 // Finds the program of a DOS program path: the DOS file system first (as
 // given, relative to the current directory), then for a bare name the host
-// PATH. False with a message in error when there is none.
+// PATH. False with a message in error when there is none; an empty path
+// names COMSPEC as the cause when COMSPEC is empty.
 bool FindProgram(std::string_view progPath, Program& out, std::string& error);
 
 // The host folder of the DOS current directory; false with a message when
@@ -54,7 +55,8 @@ struct Result {
 };
 
 // Starts hostPath with argv (argv[0] included) in workDir and waits for it.
-// Ctrl+C and Ctrl+\ reach the program, not the caller.
+// Ctrl+C and Ctrl+\ reach the program, not the caller. The program is sent
+// SIGTERM when the caller ends while it runs.
 Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
              const std::string& workDir);
 
@@ -64,7 +66,8 @@ Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
 Result RunProgram(const Program& program, const std::vector<std::string>& args);
 
 // ProgPath and CmdTail as the shell hands them over. An empty path gives the
-// message "No command interpreter is set (COMSPEC)".
+// message "No command interpreter is set (COMSPEC)" when COMSPEC is empty,
+// else a message quoting the command.
 Result RunCommand(std::string_view progPath, std::string_view tail);
 
 }  // namespace runner

@@ -125,6 +125,7 @@ bool Pump(int timeoutMs) {
         }
         fresh = detail::TakeScriptStep(false);
     } else if (d || !detail::Keyboard().deferred.empty()) {
+        detail::CheckInputSource(d);
         fresh = Drain(detail::Keyboard().deferred).Run(d, timeoutMs);
     } else if (timeoutMs > 0) {
         // No window: nothing can come, but a wait must not spin.
