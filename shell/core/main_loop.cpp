@@ -11,7 +11,9 @@
 #include "shell/panel/entry_table.h"
 #include "shell/panel/file_list.h"
 #include "shell/panel/read_directory.h"
+#include "shell/programs/archives.h"
 #include "shell/programs/run_programs.h"
+#include "shell/programs/util_window.h"
 #include "shell/ui/mouse.h"
 #include "shell/ui/widgets.h"
 
@@ -42,8 +44,7 @@ void LeftClickEntry(int i) {
     }
     uint16_t slot = 0;
     if (e.Ext.size() >= 2 && FindArchiverSlot(slot)) {
-        // Extraction through the archiver of the slot is not built yet: the
-        // click on an archive does nothing for now.
+        // Extraction waits for the destination picker of the tree.
         return;
     }
 }
@@ -105,12 +106,18 @@ void CommandClick() {
     switch (k) {
         case 0:
             QuitShell();
+        case 10:
+            if (MarkedCount != 0) PackArchive();  // returns only when nothing changed
+            break;
         case 11:
             ExecCommand("");
             break;
+        case 13:
+            UtilWindow();
+            break;
         default:
-            // Tree, Mdir, Copy, Move, Del, Ren, Sort, Attr, Disp, Arch, Mark and
-            // Util are not built yet: they show the pressed button only.
+            // Tree, Mdir, Copy, Move, Del, Ren, Sort, Attr, Disp and Mark are
+            // not built yet: they show the pressed button only.
             break;
     }
 }
