@@ -11,6 +11,7 @@
 #include "shell/core/patch_block_use.h"
 #include "shell/panel/entry_table.h"
 #include "shell/programs/text_lines.h"
+#include "shell/programs/write_retry.h"
 #include "shell/ui/edit_line.h"
 #include "shell/ui/message_box.h"
 #include "shell/ui/mouse.h"
@@ -130,20 +131,14 @@ bool PackArchive() {
 
     const std::vector<std::string> names = MarkedNames();
     if (plan.listFile) {
-        if (uint16_t rc = WriteTextLines(kListFile, names)) {
-            ShowDosError(rc);
-            return false;
-        }
+        if (!WriteWithRetry([&] { return WriteTextLines(kListFile, names); })) return false;
         HandOverAndExit(plan.line, lblock::kExitProgram);
         return false;
     }
 
     std::vector<std::string> batch{"@echo off"};
     for (const auto& name : names) batch.push_back(plan.before + name + plan.after);
-    if (uint16_t rc = WriteTextLines(kBatchFile, batch)) {
-        ShowDosError(rc);
-        return false;
-    }
+    if (!WriteWithRetry([&] { return WriteTextLines(kBatchFile, batch); })) return false;
     HandOverAndExit(dos::GetEnv("COMSPEC") + " /C " + kBatchFile, lblock::kExitProgram);
     return false;
 }

@@ -13,6 +13,7 @@
 #include "shell/panel/file_list.h"
 #include "shell/programs/run_programs.h"
 #include "shell/programs/text_lines.h"
+#include "shell/programs/write_retry.h"
 #include "shell/ui/edit_line.h"
 #include "shell/ui/message_box.h"
 #include "shell/ui/mouse.h"
@@ -69,10 +70,7 @@ void AddLine(UtilState& s) {
     PressButton(250, 13, 350, 33, "Add line", 6, 1);
     EditLine(100, 150, 400, "Enter the line to add to the \"Util\" window :", "", InputLine);
     if (InputLine.empty()) return;
-    if (uint16_t rc = AppendTextLine(UtilPath(), InputLine)) {
-        ShowDosError(rc);
-        return;
-    }
+    if (!WriteWithRetry([] { return AppendTextLine(UtilPath(), InputLine); })) return;
     s.n += 1;
     s.m = s.n;
     OpenUtilWindow(s.m);
@@ -128,12 +126,8 @@ void DeleteLine(UtilState& s) {
         RestoreScreen(saved);
         return;
     }
-    const uint16_t rc = RemoveLine(k);
     RestoreScreen(saved);
-    if (rc != dos::errOk) {
-        ShowDosError(rc);
-        return;
-    }
+    if (!WriteWithRetry([k] { return RemoveLine(k); })) return;
     s.n -= 1;
     OpenUtilWindow(s.n >= kUtilPageLines ? s.n : s.m);
     if (s.n == kUtilPageLines) s.top = 1;
