@@ -14,6 +14,7 @@
 #include "shell/programs/archives.h"
 #include "shell/programs/run_programs.h"
 #include "shell/programs/util_window.h"
+#include "shell/tree/tree.h"
 #include "shell/ui/mouse.h"
 #include "shell/ui/widgets.h"
 
@@ -106,6 +107,15 @@ void CommandClick() {
     switch (k) {
         case 0:
             QuitShell();
+        case 1:
+            if (CurrentDir.empty() || (CurrentDir[0] != 'A' && CurrentDir[0] != 'B')) {
+                TreeWindow(0, ArrowCursor);
+                Reread();
+            }
+            break;
+        case 2:
+            if (MakeDirectory()) Reread();
+            break;
         case 10:
             if (MarkedCount != 0) PackArchive();  // returns only when nothing changed
             break;
@@ -116,8 +126,8 @@ void CommandClick() {
             UtilWindow();
             break;
         default:
-            // Tree, Mdir, Copy, Move, Del, Ren, Sort, Attr, Disp and Mark are
-            // not built yet: they show the pressed button only.
+            // Copy, Move, Del, Ren, Sort, Attr, Disp and Mark are not built
+            // yet: they show the pressed button only.
             break;
     }
 }

@@ -6,6 +6,7 @@
 #include "shell/panel/entry_table.h"
 #include "shell/panel/file_list.h"
 #include "shell/panel/read_directory.h"
+#include "shell/tree/tree_keys.h"
 
 namespace {
 
@@ -39,9 +40,16 @@ void CharacterKey(uint8_t ch) {
         case '\\':
             if (!FullView) GoToRoot();
             break;
+        case 'F':
+        case 'f':
+            if (DirsOnly) FullViewKey();
+            break;
+        case 'M':
+        case 'm':
+            if (DirsOnly && ArcOpened) ArcDirectoryKey();
+            break;
         // A, N, W and E (marking, the marks file, the executables display)
-        // and F and M (full view and the archive's directory in the
-        // destination picker) are not built yet.
+        // are not built yet.
         default:
             break;
     }
