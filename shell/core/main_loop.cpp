@@ -7,9 +7,11 @@
 #include "shell/core/launcher_if.h"
 #include "shell/core/patch_block_use.h"
 #include "shell/core/shell_main.h"
+#include "shell/panel/display_options.h"
 #include "shell/panel/drives.h"
 #include "shell/panel/entry_table.h"
 #include "shell/panel/file_list.h"
+#include "shell/panel/marking.h"
 #include "shell/panel/read_directory.h"
 #include "shell/programs/archives.h"
 #include "shell/programs/run_programs.h"
@@ -61,15 +63,14 @@ void RightClickEntry(int i) {
 void FileListClick() {
     const int first = Buttons;
     if (first > 2 || ShiftHeld()) {
-        // Drag marking is not built yet.
-        WaitForRelease();
+        DragMark();
         return;
     }
     int x = 0, y = 0, b = first;
     while (b == first) PollMouse(x, y, b);
     if (b != 0) {
-        // Another button joined: drag marking, not built yet.
-        WaitForRelease();
+        // Another button joined: marking from where the mouse is now.
+        DragMarkFrom(x, y, b);
         return;
     }
     ClickedIndex = EntryAt(MouseX, MouseY);
@@ -116,18 +117,27 @@ void CommandClick() {
         case 2:
             if (MakeDirectory()) Reread();
             break;
+        case 7:
+            SortMenu();
+            break;
+        case 9:
+            DispMenu();
+            break;
         case 10:
             if (MarkedCount != 0) PackArchive();  // returns only when nothing changed
             break;
         case 11:
             ExecCommand("");
             break;
+        case 12:
+            MarkMenu();
+            break;
         case 13:
             UtilWindow();
             break;
         default:
-            // Copy, Move, Del, Ren, Sort, Attr, Disp and Mark are not built
-            // yet: they show the pressed button only.
+            // Copy, Move, Del, Ren and Attr are not built yet: they show the
+            // pressed button only.
             break;
     }
 }
