@@ -47,8 +47,13 @@ void LeftClickEntry(int i) {
     }
     uint16_t slot = 0;
     if (e.Ext.size() >= 2 && FindArchiverSlot(slot)) {
-        // Extraction waits for the destination picker of the tree.
-        return;
+        ArcOpened = true;
+        ArcName = e.Name;
+        SetCursorShape(ArchiveCursor);
+        ExtractArchive(slot);  // returns only when nothing was run
+        SetCursorShape(ArrowCursor);
+        ShowMouse();
+        Reread();
     }
 }
 
