@@ -308,7 +308,9 @@ TEST_F(Archives, ZipPacksThroughTheBatchFile) {
     auto list = e2e::Run({"/usr/bin/unzip", "-l", archive}, {}, m.root);
     EXPECT_NE(list.output.find("ONE.TXT"), std::string::npos) << list.output;
     EXPECT_NE(list.output.find("TWO.BIN"), std::string::npos) << list.output;
-    EXPECT_TRUE(m.Exists("S\\KOV$$$$$.BAT"));
+    // One line per marked entry; the parent entry is never marked.
+    EXPECT_EQ(ReadHost(m.driveC + "/S/KOV$$$$$.BAT"),
+              "@echo off\r\nzip -r NEW.ZIP ONE.TXT\r\nzip -r NEW.ZIP TWO.BIN\r\n");
 }
 
 TEST_F(Archives, ArcPacksThroughTheBatchFile) {
