@@ -90,6 +90,16 @@ uint16_t AppendTextLine(const std::string& path, const std::string& line) {
         uint32_t got = 0;
         rc = dos::Seek(handle, size - 1, dos::seekSet, pos);
         if (rc == dos::errOk) rc = dos::Read(handle, &last, 1, got);
+        if (rc == dos::errOk && last == 0x1A) {
+            // The end-of-file mark goes: the new line takes its place.
+            size -= 1;
+            if (size > 0) {
+                rc = dos::Seek(handle, size - 1, dos::seekSet, pos);
+                if (rc == dos::errOk) rc = dos::Read(handle, &last, 1, got);
+            } else {
+                last = '\n';
+            }
+        }
         if (rc == dos::errOk && last != '\n' && last != '\r') bytes = "\r\n" + bytes;
     }
     if (rc == dos::errOk) {

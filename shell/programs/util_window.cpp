@@ -168,6 +168,7 @@ void UtilWindow() {
     OpenUtilWindow(s.m);
     DrawButton(250, 13, 350, 33, "Add line", 6, 1);
     DrawButton(350, 13, 450, 33, "Delete line", 6, 1);
+    ShowMouse();
     s.top = 1;
     DrawPage(s);
 

@@ -11,6 +11,7 @@
 
 #include "common/launcher_block.h"
 #include "platform/graphics/graph.h"
+#include "platform/input/input.h"
 #include "shell/core/globals.h"
 #include "shell/panel/read_directory.h"
 #include "shell/programs/util_window.h"
@@ -163,6 +164,23 @@ TEST_F(UtilWindowTest, AddAppendsALineAndGrowsTheWindow) {
     EXPECT_EQ(m.ReadFile(kUtil), "dir /w\r\nver\r\nedit x.txt\r\n");
     ExpectBottomAt(UtilWindowBottom(3));
     EXPECT_EQ(harness::TextAt(90, 81), "edit x.txt");
+}
+
+TEST_F(UtilWindowTest, AddAfterAnEndOfFileMarkReplacesIt) {
+    for (const char* before : {"ver\r\n\x1a", "ver\x1a", "\x1a"}) {
+        m.WriteFile(kUtil, before);
+        ASSERT_EQ(Open("click 300 20\nwait 1\ntype dir\nkey Enter\nwait 1\n"), 3);
+        const std::string expected = std::string(before) == "\x1a" ? "dir\r\n" : "ver\r\ndir\r\n";
+        EXPECT_EQ(m.ReadFile(kUtil), expected) << before;
+    }
+}
+
+TEST_F(UtilWindowTest, MouseIsShownWhileTheWindowWaits) {
+    m.WriteFile(kUtil, Numbered(3));
+    ASSERT_EQ(Open("wait 1\n"), 3);
+    EXPECT_TRUE(input::CurrentCursor().visible);
+    ASSERT_EQ(Open("click 400 20\nwait 1\n"), 3);
+    EXPECT_TRUE(input::CurrentCursor().visible) << "in the delete prompt";
 }
 
 TEST_F(UtilWindowTest, AddWithAnEmptyLineChangesNothing) {
