@@ -1,8 +1,11 @@
 // Find-first / find-next: one read and sort of the directory per search.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 
 #include "platform/dos/dos_internal.h"
 
@@ -48,6 +51,9 @@ bool StatEntry(const std::string& path, struct stat& st, int64_t& sec, int64_t& 
     return true;
 }
 
+// The date and time of an entry that cannot be examined: 1-1-1980 0:00.
+constexpr uint32_t kUnknownTime = (0u << 9 | 1u << 5 | 1u) << 16;
+
 int32_t CapSize(int64_t size) { return size > 2147483647 ? 2147483647 : static_cast<int32_t>(size); }
 
 uint32_t DirTime(const std::string& hostDir) {
@@ -76,6 +82,14 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
     const size_t slash = r.dosPath.rfind('\\');
     const std::string mask = r.dosPath.substr(slash + 1);
     if (mask.empty()) return errNoMoreFiles;  // a root without a name to look for
+    if (r.device) {
+        // DOS finds a device in every directory, as a plain entry.
+        auto state = std::make_shared<FindState>();
+        state->entries.push_back({0, DeviceTime(), 0, mask});
+        Deliver(*state, rec);
+        rec.state = std::move(state);
+        return errOk;
+    }
     const std::string hostDir = r.hostPath.substr(0, r.hostPath.rfind('/'));
     const bool root = slash == 2;
 
@@ -96,14 +110,21 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
             if (WildcardMatch(mask, "..")) state->entries.push_back({faDirectory, t, 0, ".."});
         }
         std::vector<NamedEntry> names;
-        if (!ListDirectory(hostDir, DriveRootReal(r.drive), names)) return errPathNotFound;
+        if (!ListDirectory(hostDir, DriveRootReal(r.drive), names)) return FromErrno(errno, errPathNotFound);
         std::vector<Candidate> found;
         for (const NamedEntry& n : names) {
             if (!WildcardMatch(mask, n.dos)) continue;
             const std::string path = hostDir + "/" + n.host;
             struct stat st;
             int64_t sec = 0, nsec = 0;
-            if (!StatEntry(path, st, sec, nsec)) continue;
+            if (!StatEntry(path, st, sec, nsec)) {
+                if (errno != EACCES) continue;  // gone since the directory was read
+                // Listed by name only: size, time and attributes stay unknown.
+                const uint8_t a = n.type == DT_DIR ? uint8_t{faDirectory} : uint8_t{faArchive};
+                if ((a & faDirectory) & ~allowed) continue;
+                found.push_back({{a, kUnknownTime, 0, n.dos}, INT64_MAX, 0});
+                continue;
+            }
             const uint8_t a = AttrOf(path, st);
             if ((a & (faHidden | faSysFile | faDirectory)) & ~allowed) continue;
             const int32_t size = S_ISDIR(st.st_mode) ? 0 : CapSize(st.st_size);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -71,9 +72,9 @@ std::string AliasName(const std::string& base, const std::string& ext, int n) {
 
 }  // namespace
 
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char UpperChar(char c) { return static_cast<char>(cp437::ToUpper(static_cast<uint8_t>(c))); }
 
-std::string UpperAscii(std::string_view s) {
+std::string UpperName(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = UpperChar(c);
     return out;
@@ -163,20 +164,28 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
     out.clear();
     DIR* dir = ::opendir(hostDir.c_str());
     if (!dir) return false;
-    std::vector<std::string> names;
+    std::vector<std::pair<std::string, unsigned char>> listed;
     while (dirent* e = ::readdir(dir)) {
         const std::string n = e->d_name;
         if (n == "." || n == "..") continue;
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
             struct stat st;
             const std::string full = hostDir + "/" + n;
-            if (::lstat(full.c_str(), &st) != 0) continue;
-            if (S_ISLNK(st.st_mode) && !Confined(full, rootReal)) continue;
+            if (::lstat(full.c_str(), &st) != 0) {
+                // A directory that may be read but not searched still gives
+                // the names; nothing can be reached through them.
+                if (errno != EACCES) continue;
+            } else if (S_ISLNK(st.st_mode) && !Confined(full, rootReal)) {
+                continue;
+            }
         }
-        names.push_back(n);
+        listed.emplace_back(n, e->d_type);
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end());
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> names;
+    names.reserve(listed.size());
+    for (const auto& l : listed) names.push_back(l.first);
 
     const size_t count = names.size();
     std::vector<std::string> candidate(count);
@@ -184,8 +193,8 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
     for (size_t i = 0; i < count; ++i) {
         std::string cp;
         const bool exact = HostToCp437(names[i], cp);
-        candidate[i] = UpperAscii(cp);
-        valid[i] = exact && IsValidShortName(candidate[i]);
+        candidate[i] = UpperName(cp);
+        valid[i] = exact && IsValidShortName(candidate[i]) && DeviceOf(candidate[i]) == Device::None;
     }
     out.resize(count);
     std::unordered_set<std::string> taken;
@@ -197,7 +206,7 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
             if (!valid[i] || named[i]) continue;
             if (pass == 0 && DosToHost(candidate[i]) != names[i]) continue;
             if (!taken.insert(candidate[i]).second) continue;
-            out[i] = {names[i], candidate[i]};
+            out[i] = {names[i], candidate[i], listed[i].second};
             named[i] = true;
         }
     }
@@ -213,7 +222,7 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
         do {
             alias = AliasName(base, ext, ++n);
         } while (!taken.insert(alias).second && n < 999999);
-        out[i] = {names[i], alias};
+        out[i] = {names[i], alias, listed[i].second};
     }
     return true;
 }

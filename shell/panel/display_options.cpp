@@ -129,15 +129,15 @@ void BlankScreen() {
     gfx::SetScreenRefresh(false);
     int x = 0, y = 0, b = 0;
     for (;;) {
-        // A waiting key only ends the blanking: it is read before the poll
-        // could hand it to the keyboard commands.
+        // A key only ends the blanking: it is read and thrown away, never
+        // handed to the keyboard commands.
+        PollMouseNoKeys(x, y, b);
         if (input::KeyPressed()) {
             if (input::ReadKey() == 0) input::ReadKey();
             break;
         }
-        PollMouse(x, y, b);
         if (b != 0) {
-            while (b != 0) PollMouse(x, y, b);
+            while (b != 0) PollMouseNoKeys(x, y, b);
             break;
         }
         if (ShiftHeld()) break;

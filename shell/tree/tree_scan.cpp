@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/find_dirs.h"
 #include "shell/panel/entry_table.h"
 #include "shell/tree/tree.h"
 #include "shell/tree/tree_cache.h"
@@ -16,19 +17,23 @@ namespace {
 constexpr char kSortSeparator = '\x01';
 
 void ScanOne(std::vector<ScanPath>& out, size_t i, int level, int limit, bool& full) {
-    const std::string dir = out[i].Path;
+    std::vector<dos::SubdirEntry> subdirs;
+    // Hidden and system directories are not asked for.
+    if (i == 0)
+        dos::FindSubdirectories(out[0].Path, dos::faDirectory, subdirs);
+    else
+        dos::FindSubdirectories(out[i].Found, dos::faDirectory, subdirs);
+    const std::string& dir = out[i].Path;
     const std::string prefix = dir.back() == '\\' ? dir : dir + "\\";
-    dos::SearchRec rec;
-    for (uint16_t err = dos::FindFirst(prefix + "*.*", dos::faDirectory, rec); err == dos::errOk;
-         err = dos::FindNext(rec)) {
-        if (!(rec.attr & dos::faDirectory) || rec.name == "." || rec.name == "..") continue;
-        const std::string path = prefix + rec.name;
+    for (dos::SubdirEntry& sub : subdirs) {
+        std::string path = prefix + sub.name;
         if (static_cast<int>(path.size()) > kTreePathMax) continue;
         if (static_cast<int>(out.size()) >= limit) {
             full = true;
             return;
         }
-        out.push_back({static_cast<uint8_t>(level), dos::IsLink(path), path});
+        const bool link = sub.link;
+        out.push_back({static_cast<uint8_t>(level), link, std::move(path), std::move(sub)});
     }
 }
 
@@ -37,7 +42,7 @@ void ScanOne(std::vector<ScanPath>& out, size_t i, int level, int limit, bool& f
 void ScanDrive(const std::string& root, int limit, std::vector<ScanPath>& out, bool& full) {
     full = false;
     out.clear();
-    out.push_back({0, false, root});
+    out.push_back({0, false, root, {}});
     size_t lastOfLevel = 0;
     int level = 1;
     for (size_t i = 0; i < out.size() && !full; ++i) {

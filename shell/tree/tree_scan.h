@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/find_dirs.h"
+
 struct ScanPath {
     uint8_t Level = 0;
     bool Link = false;  // a host link to a directory: listed, never entered
     std::string Path;   // full DOS path, up to 79 characters
+    dos::SubdirEntry Found;  // what the layer reported, to list it in turn
 };
 
 // Every directory of the drive of root ("C:\"), breadth first, then sorted

@@ -55,12 +55,10 @@ void CharacterKey(uint8_t ch) {
         case 'E': case 'e':
             if (!DirsOnly) ShowExecutables();
             break;
-        case 'F':
-        case 'f':
+        case 'F': case 'f':
             if (DirsOnly) FullViewKey();
             break;
-        case 'M':
-        case 'm':
+        case 'M': case 'm':
             if (DirsOnly && ArcOpened) ArcDirectoryKey();
             break;
         default:
