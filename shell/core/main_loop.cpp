@@ -16,7 +16,9 @@
 #include "shell/panel/file_list.h"
 #include "shell/panel/marking.h"
 #include "shell/panel/read_directory.h"
+#include "shell/programs/archives.h"
 #include "shell/programs/run_programs.h"
+#include "shell/programs/util_window.h"
 #include "shell/tree/tree.h"
 #include "shell/ui/mouse.h"
 #include "shell/ui/widgets.h"
@@ -48,9 +50,13 @@ void LeftClickEntry(int i) {
     }
     uint16_t slot = 0;
     if (e.Ext.size() >= 2 && FindArchiverSlot(slot)) {
-        // Extraction through the archiver of the slot is not built yet: the
-        // click on an archive does nothing for now.
-        return;
+        ArcOpened = true;
+        ArcName = e.Name;
+        SetCursorShape(ArchiveCursor);
+        ExtractArchive(slot);  // returns only when nothing was run
+        SetCursorShape(ArrowCursor);
+        ShowMouse();
+        Reread();
     }
 }
 
@@ -146,15 +152,21 @@ void CommandClick() {
         case 9:
             DispMenu();
             break;
+        case 10:
+            if (MarkedCount != 0) PackArchive();  // returns only when nothing changed
+            break;
         case 11:
             ExecCommand("");
             break;
         case 12:
             MarkMenu();
             break;
+        case 13:
+            UtilWindow();
+            break;
         default:
-            // Copy, Move, Del, Ren, Attr, Arch and Util are not built yet:
-            // they show the pressed button only.
+            // Copy, Move, Del, Ren and Attr are not built yet: they show the
+            // pressed button only.
             break;
     }
 }

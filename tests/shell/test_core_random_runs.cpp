@@ -88,9 +88,9 @@ TEST_F(CoreRandomRuns, EveryRunEndsAsTheShellEndsAndTheTableStaysSound) {
         else
             EXPECT_TRUE(code == 0 || code == 3) << "run " << run << ": " << code << "\n" << script;
         EXPECT_LE(Count, kMaxEntries) << "run " << run;
-        // The destination picker lists directories only and keeps the marked
-        // figures of the panel it came from, so a run that ends inside it may
-        // hold more marks than listed entries; every mark is still in range.
+        // A run that ends in a destination picker ends with the directories
+        // alone in the table, while the marked figures still count the
+        // panel's marks: they belong to the pending command.
         if (!DirsOnly) {
             EXPECT_LE(MarkedCount, Count) << "run " << run;
         }
