@@ -152,7 +152,11 @@ uint16_t Open(std::string_view path, uint8_t mode, int& handle) {
     return errOk;
 }
 
-uint16_t Create(std::string_view path, uint8_t attr, int& handle) {
+namespace {
+
+// Creates, truncating an existing file, or with exclusive only a file that
+// does not exist yet (80 otherwise).
+uint16_t CreateFile(std::string_view path, uint8_t attr, bool exclusive, int& handle) {
     handle = -1;
     ResolvedPath r;
     if (const uint16_t err = Resolve(path, r)) return err;
@@ -162,12 +166,15 @@ uint16_t Create(std::string_view path, uint8_t attr, int& handle) {
     if (const uint16_t err = CheckWritable(r.drive)) return err;
     if (name.empty() || HasWildcards(name)) return errPathNotFound;
     if (attr & (faVolumeID | faDirectory)) return errAccessDenied;
+    if (r.exists && exclusive) return errFileExists;
     if (r.exists) {
         struct stat st;
         if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
         if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return errAccessDenied;
     }
-    const int fd = ::open(r.hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+    const int fd = ::open(r.hostPath.c_str(), flags, 0644);
+    if (fd < 0 && exclusive && errno == EEXIST) return errFileExists;
     if (fd < 0) return FromErrno(errno, errPathNotFound);
     WriteAttrXattrFd(fd, static_cast<uint8_t>((attr & (faReadOnly | faHidden | faSysFile)) | faArchive));
     if (attr & faReadOnly) {
@@ -185,6 +192,16 @@ uint16_t Create(std::string_view path, uint8_t attr, int& handle) {
         return errTooManyFiles;
     }
     return errOk;
+}
+
+}  // namespace
+
+uint16_t Create(std::string_view path, uint8_t attr, int& handle) {
+    return CreateFile(path, attr, false, handle);
+}
+
+uint16_t CreateNew(std::string_view path, uint8_t attr, int& handle) {
+    return CreateFile(path, attr, true, handle);
 }
 
 uint16_t Read(int handle, void* buf, uint32_t count, uint32_t& done) {
