@@ -43,6 +43,7 @@ std::string DosToHost(std::string_view dosName);
 struct NamedEntry {
     std::string host;  // name on the host
     std::string dos;   // 8.3 name as DOS shows it
+    uint64_t ino = 0;  // the host's inode number: the order of writing
 };
 // The entries of a host directory with their DOS names (real names and
 // aliases), in sorted host order. Links that lead outside the drive or

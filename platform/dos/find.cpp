@@ -1,4 +1,4 @@
-// Find-first / find-next: one read and sort of the directory per search.
+// Find-first / find-next: one read of the directory per search.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -8,6 +8,10 @@
 
 namespace dos {
 
+// A search holds the names of the directory in the order of writing; an
+// entry is examined (stat, attributes, time) only when find-next reaches it,
+// so that a caller that stops early (the shell keeps 512 entries) pays for
+// no more than it takes.
 struct FindState {
     struct Found {
         uint8_t attr;
@@ -15,38 +19,16 @@ struct FindState {
         int32_t size;
         std::string name;
     };
-    std::vector<Found> entries;
-    size_t next = 0;
+    std::vector<Found> first;         // the volume label, "." and ".."
+    std::vector<detail::NamedEntry> names;  // matching names, in the order of writing
+    std::string hostDir;
+    uint8_t allowed = 0;              // hidden, system and directory bits asked for
+    size_t nextFirst = 0, nextName = 0;
 };
 
 namespace {
 
 using namespace detail;
-
-struct Candidate {
-    FindState::Found found;
-    int64_t bornSec;
-    int64_t bornNsec;
-};
-
-// When the entry was written onto the disk: its birth time where the file
-// system keeps one, else its change time.
-bool StatEntry(const std::string& path, struct stat& st, int64_t& sec, int64_t& nsec) {
-    struct statx sx;
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
-    st = {};
-    st.st_mode = sx.stx_mode;
-    st.st_size = static_cast<off_t>(sx.stx_size);
-    st.st_mtim.tv_sec = sx.stx_mtime.tv_sec;
-    if (sx.stx_mask & STATX_BTIME) {
-        sec = sx.stx_btime.tv_sec;
-        nsec = sx.stx_btime.tv_nsec;
-    } else {
-        sec = sx.stx_ctime.tv_sec;
-        nsec = sx.stx_ctime.tv_nsec;
-    }
-    return true;
-}
 
 int32_t CapSize(int64_t size) { return size > 2147483647 ? 2147483647 : static_cast<int32_t>(size); }
 
@@ -55,12 +37,38 @@ uint32_t DirTime(const std::string& hostDir) {
     return ::stat(hostDir.c_str(), &st) == 0 ? PackHostTime(st.st_mtim.tv_sec) : 0;
 }
 
-void Deliver(FindState& s, SearchRec& rec) {
-    const FindState::Found& f = s.entries[s.next++];
+void Deliver(const FindState::Found& f, SearchRec& rec) {
     rec.attr = f.attr;
     rec.time = f.time;
     rec.size = f.size;
     rec.name = f.name;
+}
+
+// Examines one entry; false when it is gone or the attribute mask leaves it out.
+bool Examine(const FindState& s, const NamedEntry& n, FindState::Found& f) {
+    const std::string path = s.hostDir + "/" + n.host;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    const uint8_t a = AttrOf(path, st);
+    if ((a & (faHidden | faSysFile | faDirectory)) & ~s.allowed) return false;
+    f = {a, PackHostTime(st.st_mtim.tv_sec), S_ISDIR(st.st_mode) ? 0 : CapSize(st.st_size), n.dos};
+    return true;
+}
+
+// The next entry of the search into rec; false when there is none.
+bool Advance(FindState& s, SearchRec& rec) {
+    if (s.nextFirst < s.first.size()) {
+        Deliver(s.first[s.nextFirst++], rec);
+        return true;
+    }
+    while (s.nextName < s.names.size()) {
+        FindState::Found f;
+        if (Examine(s, s.names[s.nextName++], f)) {
+            Deliver(f, rec);
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string LabelEntryName(const std::string& label) {
@@ -80,51 +88,41 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
     const bool root = slash == 2;
 
     auto state = std::make_shared<FindState>();
+    state->hostDir = hostDir;
     if (root && (attr & faVolumeID)) {
         std::string label;
         if (GetVolumeLabel(static_cast<uint8_t>(r.drive), label) == errOk && !label.empty()) {
             const std::string name = LabelEntryName(label);
-            if (WildcardMatch(mask, name))
-                state->entries.push_back({faVolumeID, DirTime(hostDir), 0, name});
+            if (WildcardMatch(mask, name)) state->first.push_back({faVolumeID, DirTime(hostDir), 0, name});
         }
     }
     if (attr != faVolumeID) {
-        const uint8_t allowed = static_cast<uint8_t>(attr & (faHidden | faSysFile | faDirectory));
+        state->allowed = static_cast<uint8_t>(attr & (faHidden | faSysFile | faDirectory));
         if (!root && (attr & faDirectory)) {
             const uint32_t t = DirTime(hostDir);
-            if (WildcardMatch(mask, ".")) state->entries.push_back({faDirectory, t, 0, "."});
-            if (WildcardMatch(mask, "..")) state->entries.push_back({faDirectory, t, 0, ".."});
+            if (WildcardMatch(mask, ".")) state->first.push_back({faDirectory, t, 0, "."});
+            if (WildcardMatch(mask, "..")) state->first.push_back({faDirectory, t, 0, ".."});
         }
         std::vector<NamedEntry> names;
         if (!ListDirectory(hostDir, DriveRootReal(r.drive), names)) return errPathNotFound;
-        std::vector<Candidate> found;
-        for (const NamedEntry& n : names) {
-            if (!WildcardMatch(mask, n.dos)) continue;
-            const std::string path = hostDir + "/" + n.host;
-            struct stat st;
-            int64_t sec = 0, nsec = 0;
-            if (!StatEntry(path, st, sec, nsec)) continue;
-            const uint8_t a = AttrOf(path, st);
-            if ((a & (faHidden | faSysFile | faDirectory)) & ~allowed) continue;
-            const int32_t size = S_ISDIR(st.st_mode) ? 0 : CapSize(st.st_size);
-            found.push_back({{a, PackHostTime(st.st_mtim.tv_sec), size, n.dos}, sec, nsec});
-        }
-        std::sort(found.begin(), found.end(), [](const Candidate& x, const Candidate& y) {
-            if (x.bornSec != y.bornSec) return x.bornSec < y.bornSec;
-            if (x.bornNsec != y.bornNsec) return x.bornNsec < y.bornNsec;
-            return x.found.name < y.found.name;
+        for (NamedEntry& n : names)
+            if (WildcardMatch(mask, n.dos)) state->names.push_back(std::move(n));
+        // The order of writing is the inode number that the directory read
+        // gives: the host hands numbers out in turn and again after a
+        // delete, much as DOS fills the first free slot of a directory. A
+        // creation time would need a stat of every entry, of thousands that
+        // the caller may never take.
+        std::sort(state->names.begin(), state->names.end(), [](const NamedEntry& x, const NamedEntry& y) {
+            return x.ino != y.ino ? x.ino < y.ino : x.dos < y.dos;
         });
-        for (Candidate& c : found) state->entries.push_back(std::move(c.found));
     }
-    if (state->entries.empty()) return errNoMoreFiles;
-    Deliver(*state, rec);
+    if (!Advance(*state, rec)) return errNoMoreFiles;
     rec.state = std::move(state);
     return errOk;
 }
 
 uint16_t FindNext(SearchRec& rec) {
-    if (!rec.state || rec.state->next >= rec.state->entries.size()) return errNoMoreFiles;
-    Deliver(*rec.state, rec);
+    if (!rec.state || !Advance(*rec.state, rec)) return errNoMoreFiles;
     return errOk;
 }
 

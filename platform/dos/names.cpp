@@ -163,7 +163,7 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
     out.clear();
     DIR* dir = ::opendir(hostDir.c_str());
     if (!dir) return false;
-    std::vector<std::string> names;
+    std::vector<std::pair<std::string, uint64_t>> read;
     while (dirent* e = ::readdir(dir)) {
         const std::string n = e->d_name;
         if (n == "." || n == "..") continue;
@@ -173,10 +173,13 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
             if (::lstat(full.c_str(), &st) != 0) continue;
             if (S_ISLNK(st.st_mode) && !Confined(full, rootReal)) continue;
         }
-        names.push_back(n);
+        read.emplace_back(n, e->d_ino);
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end());
+    std::sort(read.begin(), read.end());
+    std::vector<std::string> names;
+    names.reserve(read.size());
+    for (auto& r : read) names.push_back(std::move(r.first));
 
     const size_t count = names.size();
     std::vector<std::string> candidate(count);
@@ -215,6 +218,7 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
         } while (!taken.insert(alias).second && n < 999999);
         out[i] = {names[i], alias};
     }
+    for (size_t i = 0; i < count; ++i) out[i].ino = read[i].second;
     return true;
 }
 
