@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "tests/platform/graphics/graphics_fixture.h"
@@ -157,6 +158,27 @@ TEST_F(Graphics, PngWithTheCursorLeavesTheScreenAlone) {
     EXPECT_EQ(GetPixel(100, 50), 11);
     std::remove(with.c_str());
     std::remove(without.c_str());
+}
+
+TEST_F(Graphics, PngIsAFourBitPaletteImageOfEveryColour) {
+    // Every index in both halves of a byte, on rows that differ.
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) PutPixel(x, y, (x + y / 7) & 15);
+    const std::string path = TempPath("colours.png");
+    ASSERT_TRUE(display::WritePng(path, nullptr));
+    std::ifstream in(path, std::ios::binary);
+    std::string head(33, '\0');
+    in.read(head.data(), 33);
+    ASSERT_EQ(head.substr(12, 4), "IHDR");
+    EXPECT_EQ(static_cast<int>(head[24]), 4) << "bit depth";
+    EXPECT_EQ(static_cast<int>(head[25]), 3) << "colour type: palette";
+    Png png;
+    ASSERT_TRUE(ReadPng(path, png));
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) wrong += png.At(x, y) != Rgb((x + y / 7) & 15);
+    EXPECT_EQ(wrong, 0);
+    std::remove(path.c_str());
 }
 
 TEST_F(Graphics, PngToAnUnwritablePlaceFails) {
