@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,13 +44,17 @@ std::string DosToHost(std::string_view dosName);
 struct NamedEntry {
     std::string host;  // name on the host
     std::string dos;   // 8.3 name as DOS shows it
-    uint64_t ino = 0;  // the host's inode number: the order of writing
+    bool mayBeLink = false;  // a link, or of a type the directory read did not give
 };
 // The entries of a host directory with their DOS names (real names and
-// aliases), in sorted host order. Links that lead outside the drive or
+// aliases), in no particular order. Links that lead outside the drive or
 // nowhere are left out. False when the directory cannot be read.
 bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
                    std::vector<NamedEntry>& out);
+// The same listing, shared: the last one read is kept and handed out again
+// while the directory is unchanged (see listing.cpp). nullptr when the
+// directory cannot be read.
+std::shared_ptr<const std::vector<NamedEntry>> Listing(const std::string& hostDir, const std::string& rootReal);
 // True when path (which exists) lies inside rootReal once links are resolved.
 bool Confined(const std::string& path, const std::string& rootReal);
 

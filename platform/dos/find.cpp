@@ -1,4 +1,4 @@
-// Find-first / find-next: one read of the directory per search.
+// Find-first / find-next over a listing of the directory.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -8,10 +8,10 @@
 
 namespace dos {
 
-// A search holds the names of the directory in the order of writing; an
-// entry is examined (stat, attributes, time) only when find-next reaches it,
-// so that a caller that stops early (the shell keeps 512 entries) pays for
-// no more than it takes.
+// A search holds the names of the directory and when each was written; the
+// rest of an entry (attributes, size, time) is looked at only when find-next
+// reaches it, so that a caller that stops early (the shell keeps 512
+// entries) pays for no more than it takes.
 struct FindState {
     struct Found {
         uint8_t attr;
@@ -20,10 +20,14 @@ struct FindState {
         std::string name;
     };
     std::vector<Found> first;         // the volume label, "." and ".."
-    std::vector<detail::NamedEntry> names;  // matching names, in the order of writing
+    size_t nextFirst = 0;
+    std::shared_ptr<const std::vector<detail::NamedEntry>> listing;
+    // The matching entries of the listing as a heap, the first written on
+    // top: taking the next one costs a step of the heap, not a sort of all.
+    std::vector<uint32_t> heap;
+    std::vector<int64_t> born;        // creation time of each entry of the listing, ns
     std::string hostDir;
     uint8_t allowed = 0;              // hidden, system and directory bits asked for
-    size_t nextFirst = 0, nextName = 0;
 };
 
 namespace {
@@ -55,15 +59,30 @@ bool Examine(const FindState& s, const NamedEntry& n, FindState::Found& f) {
     return true;
 }
 
+// Orders the heap: the entry written last sinks. The order of writing is
+// the creation time (the change time where the file system keeps none),
+// then the name. It costs one stat of every entry, relative to the open
+// directory; the rest of an entry's examination waits until it is taken.
+struct Later {
+    const FindState* s;
+    bool operator()(uint32_t a, uint32_t b) const {
+        if (s->born[a] != s->born[b]) return s->born[a] > s->born[b];
+        return (*s->listing)[a].dos > (*s->listing)[b].dos;
+    }
+};
+
 // The next entry of the search into rec; false when there is none.
 bool Advance(FindState& s, SearchRec& rec) {
     if (s.nextFirst < s.first.size()) {
         Deliver(s.first[s.nextFirst++], rec);
         return true;
     }
-    while (s.nextName < s.names.size()) {
+    while (!s.heap.empty()) {
+        std::pop_heap(s.heap.begin(), s.heap.end(), Later{&s});
+        const detail::NamedEntry& n = (*s.listing)[s.heap.back()];
+        s.heap.pop_back();
         FindState::Found f;
-        if (Examine(s, s.names[s.nextName++], f)) {
+        if (Examine(s, n, f)) {
             Deliver(f, rec);
             return true;
         }
@@ -103,18 +122,23 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
             if (WildcardMatch(mask, ".")) state->first.push_back({faDirectory, t, 0, "."});
             if (WildcardMatch(mask, "..")) state->first.push_back({faDirectory, t, 0, ".."});
         }
-        std::vector<NamedEntry> names;
-        if (!ListDirectory(hostDir, DriveRootReal(r.drive), names)) return errPathNotFound;
-        for (NamedEntry& n : names)
-            if (WildcardMatch(mask, n.dos)) state->names.push_back(std::move(n));
-        // The order of writing is the inode number that the directory read
-        // gives: the host hands numbers out in turn and again after a
-        // delete, much as DOS fills the first free slot of a directory. A
-        // creation time would need a stat of every entry, of thousands that
-        // the caller may never take.
-        std::sort(state->names.begin(), state->names.end(), [](const NamedEntry& x, const NamedEntry& y) {
-            return x.ino != y.ino ? x.ino < y.ino : x.dos < y.dos;
-        });
+        state->listing = Listing(hostDir, DriveRootReal(r.drive));
+        if (!state->listing) return errPathNotFound;
+        const std::vector<NamedEntry>& names = *state->listing;
+        // Entries that cannot be examined are left out, as the search has
+        // nothing to say of them.
+        const int dirFd = ::open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        state->born.resize(names.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (!WildcardMatch(mask, names[i].dos)) continue;
+            struct statx sx;
+            if (dirFd < 0 || ::statx(dirFd, names[i].host.c_str(), 0, STATX_BTIME | STATX_CTIME, &sx) != 0) continue;
+            const statx_timestamp& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
+            state->born[i] = static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+            state->heap.push_back(static_cast<uint32_t>(i));
+        }
+        if (dirFd >= 0) ::close(dirFd);
+        std::make_heap(state->heap.begin(), state->heap.end(), Later{state.get()});
     }
     if (!Advance(*state, rec)) return errNoMoreFiles;
     rec.state = std::move(state);

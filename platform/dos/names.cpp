@@ -63,6 +63,64 @@ void AliasParts(const std::string& cp, std::string& base, std::string& ext) {
     if (base.empty()) base = "_";
 }
 
+// One name as the directory read gives it.
+struct HostEntry {
+    std::string name;
+    bool mayBeLink;  // a link, or of a type the read did not say
+    bool operator<(const HostEntry& o) const { return name < o.name; }
+};
+
+// The 8.3 name a host name has once upper-cased; false when it has none
+// (not a valid 8.3 name, or characters without a CP437 form).
+bool ShortCandidate(const std::string& host, std::string& candidate) {
+    // A plain ASCII name is its own CP437 form: upper-cased, it is valid when
+    // it is 1 to 8 allowed characters, then a dot and 1 to 3 more (the
+    // rules of NormalizeComponent, checked without building its parts).
+    if (host.size() <= 12 && std::all_of(host.begin(), host.end(), [](char c) { return c > 0; })) {
+        candidate = UpperAscii(host);
+        const size_t dot = candidate.find('.');
+        const size_t name = dot == std::string::npos ? candidate.size() : dot;
+        const size_t ext = dot == std::string::npos ? 0 : candidate.size() - dot - 1;
+        if (name < 1 || name > 8 || (dot != std::string::npos && (ext < 1 || ext > 3))) return false;
+        for (size_t i = 0; i < candidate.size(); ++i) {
+            const unsigned char u = static_cast<unsigned char>(candidate[i]);
+            if (i != dot && (IsForbiddenNameChar(u) || u == '*' || u == '?')) return false;
+        }
+        return true;
+    }
+    std::string cp;
+    const bool exact = HostToCp437(host, cp);
+    candidate = UpperAscii(cp);
+    return exact && IsValidShortName(candidate);
+}
+
+// The common case of a directory whose names are all valid 8.3 names once
+// upper-cased, no two alike: each is its own DOS name, whatever the order,
+// so neither a sort nor aliases are needed. False (out untouched) otherwise.
+bool AllShortAndUnique(const std::vector<HostEntry>& read, std::vector<NamedEntry>& out) {
+    const size_t count = read.size();
+    std::vector<std::string> candidate(count);
+    for (size_t i = 0; i < count; ++i)
+        if (!ShortCandidate(read[i].name, candidate[i])) return false;
+    // An open-addressed table of indices into candidate, at most half full.
+    size_t size = 16;
+    while (size < count * 2) size *= 2;
+    std::vector<uint32_t> table(size, UINT32_MAX);
+    const std::hash<std::string_view> hash;
+    for (size_t i = 0; i < count; ++i) {
+        size_t slot = hash(candidate[i]) & (size - 1);
+        while (table[slot] != UINT32_MAX) {
+            if (candidate[table[slot]] == candidate[i]) return false;
+            slot = (slot + 1) & (size - 1);
+        }
+        table[slot] = static_cast<uint32_t>(i);
+    }
+    out.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = {read[i].name, std::move(candidate[i]), read[i].mayBeLink};
+    return true;
+}
+
 std::string AliasName(const std::string& base, const std::string& ext, int n) {
     const std::string tail = "~" + std::to_string(n);
     std::string name = base.substr(0, std::min<size_t>(base.size(), 8 - tail.size())) + tail;
@@ -163,7 +221,7 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
     out.clear();
     DIR* dir = ::opendir(hostDir.c_str());
     if (!dir) return false;
-    std::vector<std::pair<std::string, uint64_t>> read;
+    std::vector<HostEntry> read;
     while (dirent* e = ::readdir(dir)) {
         const std::string n = e->d_name;
         if (n == "." || n == "..") continue;
@@ -173,23 +231,19 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
             if (::lstat(full.c_str(), &st) != 0) continue;
             if (S_ISLNK(st.st_mode) && !Confined(full, rootReal)) continue;
         }
-        read.emplace_back(n, e->d_ino);
+        read.push_back({n, e->d_type == DT_LNK || e->d_type == DT_UNKNOWN});
     }
     ::closedir(dir);
+    if (AllShortAndUnique(read, out)) return true;
     std::sort(read.begin(), read.end());
     std::vector<std::string> names;
     names.reserve(read.size());
-    for (auto& r : read) names.push_back(std::move(r.first));
+    for (auto& r : read) names.push_back(std::move(r.name));
 
     const size_t count = names.size();
     std::vector<std::string> candidate(count);
     std::vector<bool> valid(count), named(count, false);
-    for (size_t i = 0; i < count; ++i) {
-        std::string cp;
-        const bool exact = HostToCp437(names[i], cp);
-        candidate[i] = UpperAscii(cp);
-        valid[i] = exact && IsValidShortName(candidate[i]);
-    }
+    for (size_t i = 0; i < count; ++i) valid[i] = ShortCandidate(names[i], candidate[i]);
     out.resize(count);
     std::unordered_set<std::string> taken;
     taken.reserve(count * 2);
@@ -218,7 +272,7 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
         } while (!taken.insert(alias).second && n < 999999);
         out[i] = {names[i], alias};
     }
-    for (size_t i = 0; i < count; ++i) out[i].ino = read[i].second;
+    for (size_t i = 0; i < count; ++i) out[i].mayBeLink = read[i].mayBeLink;
     return true;
 }
 
