@@ -54,6 +54,9 @@ void CursorMasks(const CursorImage& cursor, uint16_t screenMask[16], uint16_t cu
 // the screen held in out (stride bytes a row).
 void CursorOver(const CursorImage* cursor, int x0, int y0, int w, int h, uint8_t* out, int stride) {
     if (!cursor || !cursor->visible) return;
+    // Most rows of a screen composed a row at a time miss the cursor.
+    const int top = cursor->y - (cursor->driverDefault ? 0 : cursor->hotY);
+    if (top + 16 <= y0 || top >= y0 + h) return;
     uint16_t screenMask[16], cursorMask[16];
     int hotX = 0, hotY = 0;
     CursorMasks(*cursor, screenMask, cursorMask, hotX, hotY);
@@ -73,8 +76,12 @@ void CursorOver(const CursorImage* cursor, int x0, int y0, int w, int h, uint8_t
 }  // namespace
 
 void ComposeIndices(const CursorImage* cursor, uint8_t* out) {
-    std::memcpy(out, gfx::Framebuffer(), static_cast<size_t>(gfx::kWidth) * gfx::kHeight);
-    CursorOver(cursor, 0, 0, gfx::kWidth, gfx::kHeight, out, gfx::kWidth);
+    ComposeIndexRows(cursor, 0, gfx::kHeight, out);
+}
+
+void ComposeIndexRows(const CursorImage* cursor, int y, int rows, uint8_t* out) {
+    std::memcpy(out, gfx::Framebuffer() + static_cast<size_t>(y) * gfx::kWidth, static_cast<size_t>(gfx::kWidth) * rows);
+    CursorOver(cursor, 0, y, gfx::kWidth, rows, out, gfx::kWidth);
 }
 
 void ComposeRgb(const CursorImage* cursor, uint8_t* rgb) {

@@ -67,6 +67,8 @@ bool WritePng(const std::string& path, const CursorImage* cursor);
 // and the cursor mask XORed onto each colour index, bit 15 of a mask word
 // the leftmost pixel. The framebuffer itself is not touched.
 void ComposeIndices(const CursorImage* cursor, uint8_t* out);
+// Rows y to y + rows - 1 of the same (gfx::kWidth bytes a row).
+void ComposeIndexRows(const CursorImage* cursor, int y, int rows, uint8_t* out);
 // The same through palette and DAC as 8-bit red, green, blue triples.
 void ComposeRgb(const CursorImage* cursor, uint8_t* rgb);
 // The rectangle of the screen the cursor covers, clipped; false when it is

@@ -181,6 +181,24 @@ TEST_F(Graphics, PngIsAFourBitPaletteImageOfEveryColour) {
     std::remove(path.c_str());
 }
 
+TEST_F(Graphics, PngWrittenAgainReplacesTheFileAndWritesThroughALink) {
+    Fill(3);
+    const std::string path = TempPath("again.png"), target = TempPath("target.png"), link = TempPath("link.png");
+    std::ofstream(path) << std::string(300000, 'x');  // longer than any screenshot
+    ASSERT_TRUE(display::WritePng(path, nullptr));
+    Png png;
+    ASSERT_TRUE(ReadPng(path, png));
+    EXPECT_EQ(png.At(5, 5), Rgb(3));
+    std::ofstream(target) << "old";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(target, link);
+    ASSERT_TRUE(display::WritePng(link, nullptr));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    ASSERT_TRUE(ReadPng(target, png));
+    EXPECT_EQ(png.At(639, 479), Rgb(3));
+    for (const std::string& p : {path, target, link}) std::remove(p.c_str());
+}
+
 TEST_F(Graphics, PngToAnUnwritablePlaceFails) {
     EXPECT_FALSE(display::WritePng("/nonexistent-folder/x.png", nullptr));
 }
