@@ -112,7 +112,7 @@ bool Ended(benchmark::State& state, const bench::ChildRun& run) {
     return false;
 }
 
-constexpr int kPairs = 21;
+constexpr int kPairs = 41;
 
 void BM_StartupOverLs(benchmark::State& state) {
     if (!Usable(state)) return;

@@ -8,10 +8,11 @@
 
 namespace dos {
 
-// A search holds the names of the directory and when each was written; the
-// rest of an entry (attributes, size, time) is looked at only when find-next
-// reaches it, so that a caller that stops early (the shell keeps 512
-// entries) pays for no more than it takes.
+// A search holds the names of the directory and what one stat of each told
+// at find-first (the search lists the directory as it was then); the rest of
+// an entry (its attributes, the DOS forms of its time and size) is worked out
+// only when find-next reaches it, so that a caller that stops early (the
+// shell keeps 512 entries) pays for no more than it takes.
 struct FindState {
     struct Found {
         uint8_t attr;
@@ -25,7 +26,13 @@ struct FindState {
     // The matching entries of the listing as a heap, the first written on
     // top: taking the next one costs a step of the heap, not a sort of all.
     std::vector<uint32_t> heap;
-    std::vector<int64_t> born;        // creation time of each entry of the listing, ns
+    struct Stat {
+        int64_t born = 0;             // creation time, ns
+        int64_t mtime = 0;            // modification time, s
+        int64_t size = 0;
+        uint32_t mode = 0;
+    };
+    std::vector<Stat> stats;          // of each entry of the listing
     std::string hostDir;
     uint8_t allowed = 0;              // hidden, system and directory bits asked for
 };
@@ -48,11 +55,15 @@ void Deliver(const FindState::Found& f, SearchRec& rec) {
     rec.name = f.name;
 }
 
-// Examines one entry; false when it is gone or the attribute mask leaves it out.
-bool Examine(const FindState& s, const NamedEntry& n, FindState::Found& f) {
+// Examines one entry; false when the attribute mask leaves it out.
+bool Examine(const FindState& s, uint32_t index, FindState::Found& f) {
+    const NamedEntry& n = (*s.listing)[index];
+    const FindState::Stat& known = s.stats[index];
     const std::string path = s.hostDir + "/" + n.host;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return false;
+    struct stat st = {};
+    st.st_mode = known.mode;
+    st.st_size = static_cast<off_t>(known.size);
+    st.st_mtim.tv_sec = static_cast<time_t>(known.mtime);
     const uint8_t a = AttrOf(path, st);
     if ((a & (faHidden | faSysFile | faDirectory)) & ~s.allowed) return false;
     f = {a, PackHostTime(st.st_mtim.tv_sec), S_ISDIR(st.st_mode) ? 0 : CapSize(st.st_size), n.dos};
@@ -66,7 +77,7 @@ bool Examine(const FindState& s, const NamedEntry& n, FindState::Found& f) {
 struct Later {
     const FindState* s;
     bool operator()(uint32_t a, uint32_t b) const {
-        if (s->born[a] != s->born[b]) return s->born[a] > s->born[b];
+        if (s->stats[a].born != s->stats[b].born) return s->stats[a].born > s->stats[b].born;
         return (*s->listing)[a].dos > (*s->listing)[b].dos;
     }
 };
@@ -79,10 +90,10 @@ bool Advance(FindState& s, SearchRec& rec) {
     }
     while (!s.heap.empty()) {
         std::pop_heap(s.heap.begin(), s.heap.end(), Later{&s});
-        const detail::NamedEntry& n = (*s.listing)[s.heap.back()];
+        const uint32_t index = s.heap.back();
         s.heap.pop_back();
         FindState::Found f;
-        if (Examine(s, n, f)) {
+        if (Examine(s, index, f)) {
             Deliver(f, rec);
             return true;
         }
@@ -128,13 +139,15 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
         // Entries that cannot be examined are left out, as the search has
         // nothing to say of them.
         const int dirFd = ::open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        state->born.resize(names.size());
+        state->stats.resize(names.size());
         for (size_t i = 0; i < names.size(); ++i) {
             if (!WildcardMatch(mask, names[i].dos)) continue;
             struct statx sx;
-            if (dirFd < 0 || ::statx(dirFd, names[i].host.c_str(), 0, STATX_BTIME | STATX_CTIME, &sx) != 0) continue;
+            if (dirFd < 0 || ::statx(dirFd, names[i].host.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+                continue;
             const statx_timestamp& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
-            state->born[i] = static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+            state->stats[i] = {static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec, sx.stx_mtime.tv_sec,
+                               static_cast<int64_t>(sx.stx_size), sx.stx_mode};
             state->heap.push_back(static_cast<uint32_t>(i));
         }
         if (dirFd >= 0) ::close(dirFd);

@@ -141,21 +141,24 @@ TEST_F(FindTest, SearchesAreIndependentAndReadTheDirectoryOnce) {
     EXPECT_EQ(dos::FindNext(two), 0);
 }
 
-TEST_F(FindTest, AnEntryIsExaminedWhenFindNextReachesIt) {
+TEST_F(FindTest, ASearchListsTheDirectoryAsItWasAtFindFirst) {
     Touch(C("A.TXT"), "a");
     Pause();
     Touch(C("B.TXT"), "b");
     Pause();
     Touch(C("C.TXT"), "c");
+    ASSERT_EQ(dos::SetFAttr("C:\\C.TXT", dos::faHidden), 0);
     dos::SearchRec rec;
-    ASSERT_EQ(dos::FindFirst("C:\\*.TXT", 0, rec), 0);
+    ASSERT_EQ(dos::FindFirst("C:\\*.TXT", dos::faHidden, rec), 0);
     EXPECT_EQ(rec.name, "A.TXT");
     Touch(C("B.TXT"), "grown");
-    fs::remove(C("C.TXT"));
     ASSERT_EQ(dos::FindNext(rec), 0);
     EXPECT_EQ(rec.name, "B.TXT");
-    EXPECT_EQ(rec.size, 5) << "the size when find-next reached it";
-    EXPECT_EQ(dos::FindNext(rec), dos::errNoMoreFiles) << "an entry gone by then is passed over";
+    EXPECT_EQ(rec.size, 1) << "the size at find-first";
+    ASSERT_EQ(dos::FindNext(rec), 0);
+    EXPECT_EQ(rec.name, "C.TXT");
+    EXPECT_EQ(rec.attr & dos::faHidden, dos::faHidden);
+    EXPECT_EQ(dos::FindNext(rec), dos::errNoMoreFiles);
 }
 
 // A directory last changed long ago, as most folders are.
