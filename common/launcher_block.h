@@ -26,6 +26,17 @@ constexpr int kShellPath = 0x1CF;   // file offset 207: the shell's DOS path
 constexpr int kShellPathFileOffset = 207;
 constexpr int kShellPathSize = 49;  // zero-filled
 
+// Before each start of the shell the launcher puts this length byte into
+// CmdTail. A hand-over always writes a CmdTail of at most 126 characters
+// ending in CR, so a length byte that is still kNoHandOver after an exit
+// with code 1 or 2 means that the shell ended without handing anything over.
+constexpr uint8_t kNoHandOver = 0xFF;
+
+inline bool HandOverMade(const uint8_t* seg) {
+    const int n = seg[kCmdTail];
+    return n <= kCmdTailMax && seg[kCmdTail + 1 + n] == 0x0D;
+}
+
 // The image: at least 256 bytes; bytes 0 to 2 are the signature.
 constexpr int kImageMinSize = 256;
 constexpr uint8_t kSignature[3] = {0xEB, 'K', 'V'};

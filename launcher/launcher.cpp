@@ -4,18 +4,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 
 #include "common/launcher_block.h"
 #include "common/options.h"
 #include "launcher/kov_com.h"
 #include "launcher/run_command.h"
 #include "platform/dos/dos.h"
+#include "launcher/default_machine.h"
 #include "platform/machine/machine.h"
+#include "platform/process/printable.h"
 
 namespace launcher {
 
@@ -42,24 +46,21 @@ bool ReadDosFile(const std::string& dosPath, std::vector<uint8_t>& data, uint16_
     return rc == dos::errOk;
 }
 
-bool IsDefaultMachine() {
-    return machine::MachineFilePath() == (fs::path(machine::DefaultMachineDir()) / "machine").string();
-}
-
 void PrintHelp() {
     std::printf(
         "Usage: kov [--help]\n"
         "Starts the KOV shell through its resident launcher and runs the programs\n"
-        "the shell hands over. KOV_MACHINE names the machine file (default: the\n"
-        "per-user machine, created and installed at the first start).\n");
+        "the shell hands over. KOV_MACHINE names the machine file, which must exist\n"
+        "(default: the per-user machine, created and installed at the first start\n"
+        "and brought up to date when the distribution is newer).\n");
 }
 
 }  // namespace
 
 bool LoadImage(std::vector<uint8_t>& image, std::string& shellHostPath, std::string& error) {
-    const std::string& name = machine::Current().config.launcher;
+    const std::string name = proc::Printable(machine::Current().config.launcher);
     uint16_t rc = 0;
-    if (!ReadDosFile(name, image, rc)) {
+    if (!ReadDosFile(machine::Current().config.launcher, image, rc)) {
         error = "the launcher image " + name + " cannot be read (" +
                 (rc == dos::errFileNotFound || rc == dos::errPathNotFound ? std::string("file not found")
                                                                           : DosErrorText(rc)) + ")";
@@ -70,7 +71,7 @@ bool LoadImage(std::vector<uint8_t>& image, std::string& shellHostPath, std::str
         error = "the launcher image " + name + " cannot be used: " + why;
         return false;
     }
-    std::string shell = kovcom::ShellPath(image);
+    const std::string shell = kovcom::ShellPath(image);
     if (shell.empty()) {
         error = "the launcher image " + name + " names no shell at offset 207";
         return false;
@@ -78,7 +79,15 @@ bool LoadImage(std::vector<uint8_t>& image, std::string& shellHostPath, std::str
     dos::ResolvedPath resolved;
     rc = dos::Resolve(shell, resolved);
     if (rc != dos::errOk || !resolved.exists || !fs::is_regular_file(resolved.hostPath)) {
-        error = "the shell " + shell + " named in " + name + " was not found";
+        error = "the shell " + proc::Printable(shell) + " named in " + name + " was not found";
+        return false;
+    }
+    // Started as its own shell, kov would start itself again and again.
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && fs::equivalent(self, resolved.hostPath, ec)) {
+        error = "the shell " + proc::Printable(shell) + " named in " + name +
+                " is this launcher, not the shell";
         return false;
     }
     shellHostPath = resolved.hostPath;
@@ -112,59 +121,37 @@ std::string ReadCmdTail(const uint8_t* segment) {
     return std::string(p, static_cast<size_t>(n));
 }
 
-bool InstallDefaultMachine(std::string& error) {
-    dos::ResolvedPath image;
-    if (dos::Resolve("C:\\UTILS\\KOV.COM", image) == dos::errOk && image.exists) return true;
-    std::error_code ec;
-    const fs::path dist = machine::ProgramFolder(ec);
-    if (ec) {
-        error = "cannot find the distribution folder: " + ec.message();
-        return false;
-    }
-    uint16_t rc = dos::MkDir("C:\\UTILS");
-    dos::ResolvedPath utils, root;
-    if ((rc != dos::errOk && rc != dos::errAccessDenied) ||
-        dos::Resolve("C:\\UTILS", utils) != dos::errOk || !utils.exists ||
-        dos::Resolve("C:\\", root) != dos::errOk) {
-        error = "cannot create C:\\UTILS (" + DosErrorText(rc) + ")";
-        return false;
-    }
-    std::printf("Installing the distribution from %s into C:\\UTILS\n", dist.c_str());
-    for (const auto& entry : fs::directory_iterator(dist, ec)) {
-        if (!entry.is_regular_file()) continue;
-        fs::path to = fs::path(utils.hostPath) / entry.path().filename();
-        fs::copy_file(entry.path(), to, fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            error = "cannot copy " + entry.path().string() + ": " + ec.message();
-            return false;
-        }
-    }
-    if (ec) {
-        error = "cannot read " + dist.string() + ": " + ec.message();
-        return false;
-    }
-    fs::path interpreter = dist / "COMMAND.COM";
-    if (fs::exists(interpreter))
-        fs::copy_file(interpreter, fs::path(root.hostPath) / "COMMAND.COM",
-                      fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        error = "cannot copy COMMAND.COM into C:\\: " + ec.message();
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
+// A command that could not run, handed over sooner than this after the
+// shell was started, is a quick failure: a shell that fails at once would
+// otherwise be restarted thousands of times a second.
+constexpr auto kQuickCycle = std::chrono::milliseconds(1000);
+// The shortest pause before a restart after a quick failure: about as
+// quick as a person can click again.
+constexpr auto kRestartPause = std::chrono::milliseconds(300);
+// Quick failures in a row after which kov stops.
+constexpr int kMaxQuickFailures = 5;
+
+std::string ExitText(int code) {
+    return "the shell ended with exit code " + std::to_string(code);
+}
+
 // Starts the shell again and again until it quits; returns the exit code of kov.
-int RunShell(uint8_t* segment, const std::string& shellHost) {
+int RunShell(machine::SharedState* state, const std::string& shellHost) {
+    uint8_t* segment = state->segment;
     const bool terminal = ::isatty(0) == 1;
+    int quickFailures = 0;
     for (;;) {
         std::string folder, ignored;
         if (!runner::WorkingFolder(folder, ignored)) folder.clear();
+        segment[lblock::kCmdTail] = lblock::kNoHandOver;
+        const auto started = std::chrono::steady_clock::now();
+        state->shellRunning = 1;
         runner::Result shell = runner::Spawn(shellHost, {shellHost}, folder);
+        state->shellRunning = 0;
         if (!shell.started) {
-            Say("cannot start the shell " + shellHost + ": " + shell.error);
+            Say("cannot start the shell " + proc::Printable(shellHost, 4096) + ": " + shell.error);
             return 1;
         }
         if (shell.signal != 0) {
@@ -177,6 +164,11 @@ int RunShell(uint8_t* segment, const std::string& shellHost) {
                 return 0;
             case lblock::kExitViewer:
             case lblock::kExitProgram: {
+                if (!lblock::HandOverMade(segment)) {
+                    Say(ExitText(shell.exitCode) + " without handing a command over; "
+                        "is the launcher image's shell path the shell?");
+                    return shell.exitCode;
+                }
                 std::fflush(stdout);
                 runner::Result run = runner::RunCommand(ReadProgPath(segment), ReadCmdTail(segment));
                 bool failed = !run.started;
@@ -188,16 +180,31 @@ int RunShell(uint8_t* segment, const std::string& shellHost) {
                     segment[lblock::kOptions] |= opt::kWaitButton;
                 else
                     segment[lblock::kOptions] &= static_cast<uint8_t>(~opt::kWaitButton);
+                const bool quick = failed && std::chrono::steady_clock::now() - started < kQuickCycle;
+                quickFailures = quick ? quickFailures + 1 : 0;
+                if (quickFailures >= kMaxQuickFailures) {
+                    Say("the shell handed over " + std::to_string(quickFailures) +
+                        " commands in a row that could not run; stopping");
+                    return 1;
+                }
+                if (quick) std::this_thread::sleep_for(kRestartPause);
                 break;
             }
             case lblock::kExitScriptEnded:
-                Say("the shell ended with exit code 3 (script ended)");
+                Say(ExitText(shell.exitCode) + " (script ended)");
                 return shell.exitCode;
             default:
-                Say("the shell ended with exit code " + std::to_string(shell.exitCode));
+                Say(ExitText(shell.exitCode));
                 return shell.exitCode;
         }
     }
+}
+
+// This kov was started as the shell of another launcher (its shell path
+// names a copy of kov): running on would nest launchers without end.
+bool StartedAsAShell(const machine::Machine& current) {
+    return current.sharedWithLauncher && current.state && current.state->shellRunning &&
+           current.state->launcherPid == static_cast<int32_t>(::getppid());
 }
 
 }  // namespace
@@ -213,11 +220,18 @@ int Main(int argc, char** argv) {
     }
     try {
         machine::Machine& current = machine::Current();
+        if (StartedAsAShell(current)) {
+            Say("started as the shell of a launcher: the launcher image must name the shell, not kov");
+            return 1;
+        }
         std::string error;
-        if (IsDefaultMachine() && !InstallDefaultMachine(error)) {
+        if (machine::IsDefaultMachine() && !InstallDefaultMachine(error)) {
             Say(error);
             return 1;
         }
+        const std::vector<std::string> problems = machine::CheckMachine(current.config);
+        for (const auto& problem : problems) Say(problem);
+        if (!problems.empty()) return 1;
         std::vector<uint8_t> image;
         std::string shellHost;
         if (!LoadImage(image, shellHost, error)) {
@@ -238,9 +252,9 @@ int Main(int argc, char** argv) {
         state->scriptSubStep = 0;
         InitSegment(state->segment, image);
         ::setenv("KOV_STATE_FD", std::to_string(fd).c_str(), 1);
-        return RunShell(state->segment, shellHost);
+        return RunShell(state, shellHost);
     } catch (const std::exception& e) {
-        Say(e.what());
+        Say(proc::Printable(e.what(), 4096));
         return 1;
     }
 }

@@ -20,11 +20,6 @@ void InitSegment(uint8_t* segment, const std::vector<uint8_t>& image);
 std::string ReadProgPath(const uint8_t* segment);
 std::string ReadCmdTail(const uint8_t* segment);
 
-// First start of the per-user default machine: puts the distribution (the
-// folder of this executable) into C:\UTILS and COMMAND.COM into C:\ when
-// C:\UTILS\KOV.COM is not there yet. False with a message on failure.
-bool InstallDefaultMachine(std::string& error);
-
 // The whole program; argv as main's.
 int Main(int argc, char** argv);
 

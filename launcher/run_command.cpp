@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 
 #include "platform/dos/dos.h"
+#include "platform/process/printable.h"
 
 namespace runner {
 
@@ -77,6 +79,78 @@ std::string TranslateArgument(std::string_view arg) {
     return std::string(arg.substr(0, at)) + host;
 }
 
+std::string TranslateRelative(std::string_view arg, const std::string& workDir) {
+    if (arg.empty() || arg[0] == '-' || arg.find('/') != std::string_view::npos ||
+        DrivePathStart(arg) != std::string_view::npos || arg[0] == '\\')
+        return std::string(arg);
+    bool trailingSlash = arg.size() > 1 && arg.back() == '\\';
+    std::string dosPath(arg);
+    if (trailingSlash) dosPath.pop_back();
+    dos::ResolvedPath resolved;
+    if (dos::Resolve(dosPath, resolved) != dos::errOk || !resolved.exists) return std::string(arg);
+    const std::string prefix = workDir.empty() || workDir.back() == '/' ? workDir : workDir + "/";
+    if (resolved.hostPath.compare(0, prefix.size(), prefix) != 0 || resolved.hostPath.size() <= prefix.size())
+        return std::string(arg);
+    return resolved.hostPath.substr(prefix.size()) + (trailingSlash ? "/" : "");
+}
+
+TempFiles::~TempFiles() {
+    for (const auto& p : paths) ::unlink(p.c_str());
+}
+
+std::string TranslateListFile(std::string_view arg, const std::string& workDir, TempFiles& temps) {
+    if (arg.size() < 4 || (arg[0] != '@' && arg[0] != '!') || DrivePathStart(arg) != 1) return "";
+    dos::ResolvedPath resolved;
+    if (dos::Resolve(arg.substr(1), resolved) != dos::errOk || !resolved.exists ||
+        !IsRegularFile(resolved.hostPath))
+        return "";
+    int in = ::open(resolved.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return "";
+    std::string text;
+    char buf[4096];
+    ssize_t got;
+    while ((got = ::read(in, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(got));
+    ::close(in);
+
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        std::string name = text.substr(start, end - start);
+        start = end + 1;
+        while (!name.empty() && IsBlank(name.back())) name.pop_back();
+        if (name.empty()) continue;
+        out += DrivePathStart(name) == 0 ? TranslateArgument(name) : TranslateRelative(name, workDir);
+        out += '\n';
+    }
+
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kov-list-XXXXXX";
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return "";
+    temps.paths.push_back(pattern);
+    const char* p = out.data();
+    size_t left = out.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (left > 0) return "";
+    return std::string(1, arg[0]) + pattern;
+}
+
+std::string HostArgument(std::string_view arg, const std::string& workDir, TempFiles& temps) {
+    std::string list = TranslateListFile(arg, workDir, temps);
+    if (!list.empty()) return list;
+    if (DrivePathStart(arg) != std::string_view::npos) return TranslateArgument(arg);
+    return TranslateRelative(arg, workDir);
+}
+
 bool IsBareName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(":\\/") == std::string_view::npos;
@@ -101,13 +175,14 @@ std::string FindOnHostPath(std::string_view name) {
 
 bool FindProgram(std::string_view progPath, Program& out, std::string& error) {
     if (progPath.empty()) {
-        error = "No command interpreter is set (COMSPEC)";
+        error = dos::GetEnv("COMSPEC").empty() ? "No command interpreter is set (COMSPEC)"
+                                               : "Cannot run a command without a program name";
         return false;
     }
     dos::ResolvedPath resolved;
     if (dos::Resolve(progPath, resolved) == dos::errOk && resolved.exists) {
         if (!IsRegularFile(resolved.hostPath)) {
-            error = "Cannot run " + std::string(progPath) + ": it is not a file";
+            error = "Cannot run " + proc::Printable(progPath) + ": it is not a file";
             return false;
         }
         out = Program{Where::Dos, resolved.hostPath, resolved.dosPath, std::string(progPath)};
@@ -120,7 +195,7 @@ bool FindProgram(std::string_view progPath, Program& out, std::string& error) {
             return true;
         }
     }
-    error = "Cannot run " + std::string(progPath) + ": file not found";
+    error = "Cannot run " + proc::Printable(progPath) + ": file not found";
     return false;
 }
 
@@ -130,7 +205,7 @@ bool WorkingFolder(std::string& folder, std::string& error) {
     uint16_t rc = dos::GetDir(0, dir);
     if (rc == dos::errOk) rc = dos::Resolve(dir, resolved);
     if (rc != dos::errOk || !resolved.exists) {
-        error = "The current directory " + dir + " is not available (DOS error " +
+        error = "The current directory " + proc::Printable(dir) + " is not available (DOS error " +
                 std::to_string(rc ? rc : static_cast<uint16_t>(dos::errPathNotFound)) + ")";
         return false;
     }
@@ -158,8 +233,13 @@ Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
     ::sigaction(SIGINT, &ignore, &oldInt);
     ::sigaction(SIGQUIT, &ignore, &oldQuit);
 
+    const pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid == 0) {
+        // The program ends when the process that started it ends, however
+        // that ends (a signal that could be forwarded or SIGKILL alike). The
+        // parent may have gone before the request was made: check it after.
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) ::_exit(127);
         ::sigaction(SIGINT, &oldInt, nullptr);
         ::sigaction(SIGQUIT, &oldQuit, nullptr);
         int failure[2] = {0, 0};
@@ -186,7 +266,8 @@ Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         if (got == static_cast<ssize_t>(sizeof failure)) {
             result.error = failure[0] == 1
-                ? "cannot enter the folder " + workDir + ": " + std::strerror(failure[1])
+                ? "cannot enter the folder " + proc::Printable(workDir, 4096) + ": " +
+                      std::strerror(failure[1])
                 : ExecErrorText(failure[1]);
         } else {
             result.started = true;
@@ -209,16 +290,23 @@ Result RunProgram(const Program& program, const std::vector<std::string>& args) 
     std::string folder;
     if (!WorkingFolder(folder, result.error)) return result;
     std::vector<std::string> argv{program.hostPath};
+    TempFiles temps;  // translated list files, removed once the program has run
     for (const auto& a : args)
-        argv.push_back(program.where == Where::Host ? TranslateArgument(a) : a);
+        argv.push_back(program.where == Where::Host ? HostArgument(a, folder, temps) : a);
     result = Spawn(program.hostPath, argv, folder);
-    if (!result.started) result.error = "Cannot run " + program.name + ": " + result.error;
+    if (!result.started) result.error = "Cannot run " + proc::Printable(program.name) + ": " + result.error;
     return result;
 }
 
 Result RunCommand(std::string_view progPath, std::string_view tail) {
     Program program;
     Result result;
+    if (progPath.empty() && !dos::GetEnv("COMSPEC").empty()) {
+        // The shell puts COMSPEC before " /C "; with COMSPEC set, an empty
+        // program name comes from a line that began with a blank.
+        result.error = "Cannot run \"" + proc::Printable(tail) + "\": the command names no program";
+        return result;
+    }
     if (!FindProgram(progPath, program, result.error)) return result;
     return RunProgram(program, SplitTail(tail));
 }

@@ -22,6 +22,33 @@ std::vector<std::string> SplitTail(std::string_view tail);
 // not resolve, is returned unchanged.
 std::string TranslateArgument(std::string_view arg);
 
+// A relative argument that names an existing entry of the DOS file system
+// ("DATA.ZIP", "SUB\\A.TXT") becomes its host path relative to workDir, the
+// host folder of the current directory, so that a host program finds the
+// real host file whatever its case or long name; the archivers store such
+// names as given. Options ("-x") and anything else are returned unchanged.
+std::string TranslateRelative(std::string_view arg, const std::string& workDir);
+
+// Host files made for one run of a program, removed with it.
+struct TempFiles {
+    std::vector<std::string> paths;
+    TempFiles() = default;
+    TempFiles(const TempFiles&) = delete;
+    TempFiles& operator=(const TempFiles&) = delete;
+    ~TempFiles();
+};
+
+// A list file argument: '@' or '!' before the DOS path of an existing file
+// ("@C:\\KOV.DAT", "!C:\\KOV.DAT"). The file holds DOS names one a line with
+// DOS line ends; the host program gets the same prefix before a host copy
+// of it with every name translated as an argument would be and LF line
+// ends. Returns "" when arg is no such argument.
+std::string TranslateListFile(std::string_view arg, const std::string& workDir, TempFiles& temps);
+
+// What a host program gets for one argument: a list file, a drive path or a
+// relative name translated, anything else as typed.
+std::string HostArgument(std::string_view arg, const std::string& workDir, TempFiles& temps);
+
 // True for a name without drive and directory ("unzip", "LIST.EXE").
 bool IsBareName(std::string_view name);
 
@@ -39,7 +66,8 @@ struct Program {
 
 // Finds the program of a DOS program path: the DOS file system first (as
 // given, relative to the current directory), then for a bare name the host
-// PATH. False with a message in error when there is none.
+// PATH. False with a message in error when there is none; an empty path
+// names COMSPEC as the cause when COMSPEC is empty.
 bool FindProgram(std::string_view progPath, Program& out, std::string& error);
 
 // The host folder of the DOS current directory; false with a message when
@@ -54,7 +82,8 @@ struct Result {
 };
 
 // Starts hostPath with argv (argv[0] included) in workDir and waits for it.
-// Ctrl+C and Ctrl+\ reach the program, not the caller.
+// Ctrl+C and Ctrl+\ reach the program, not the caller. The program is sent
+// SIGTERM when the caller ends while it runs.
 Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
              const std::string& workDir);
 
@@ -64,7 +93,8 @@ Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
 Result RunProgram(const Program& program, const std::vector<std::string>& args);
 
 // ProgPath and CmdTail as the shell hands them over. An empty path gives the
-// message "No command interpreter is set (COMSPEC)".
+// message "No command interpreter is set (COMSPEC)" when COMSPEC is empty,
+// else a message quoting the command.
 Result RunCommand(std::string_view progPath, std::string_view tail);
 
 }  // namespace runner

@@ -10,9 +10,21 @@ if [ ! -x build/dist/kov ] || [ ! -f build/dist/KOV.PRG ]; then
   echo "Built; the shell is not complete yet (build/dist has no kov or KOV.PRG)."
   exit 0
 fi
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${KOV_SCRIPT:-}" ] && [ "${KOV_DISPLAY:-}" != headless ]; then
-  echo "Built into build/dist. The shell opens a window: run this where DISPLAY is set"
-  echo "(for example under xvfb-run), or drive it with KOV_SCRIPT and KOV_DISPLAY=headless."
-  exit 0
+# The headless display shows nothing and takes no input: without a script the
+# shell could only wait, so say how to run it instead.
+if [ -z "${KOV_SCRIPT:-}" ]; then
+  if [ "${KOV_DISPLAY:-}" = headless ]; then
+    echo "Built into build/dist. KOV_DISPLAY=headless shows nothing and takes no input:"
+    echo "name a script of input steps in KOV_SCRIPT (see README.md, \"The machine\"), e.g."
+    echo "  KOV_DISPLAY=headless KOV_SCRIPT=/path/to/look.script bash scripts/run.sh"
+    exit 1
+  fi
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "Built into build/dist. The shell opens a window: run this where DISPLAY is set"
+    echo "(for example under xvfb-run), or drive it headless with a script of input steps:"
+    echo "  KOV_DISPLAY=headless KOV_SCRIPT=/path/to/look.script bash scripts/run.sh"
+    echo "(README.md, \"The machine\", lists the steps and has an example script)."
+    exit 0
+  fi
 fi
 exec build/dist/kov

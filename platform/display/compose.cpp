@@ -85,6 +85,10 @@ void ComposeIndexRows(const CursorImage* cursor, int y, int rows, uint8_t* out) 
 }
 
 void ComposeRgb(const CursorImage* cursor, uint8_t* rgb) {
+    if (!gfx::ScreenRefresh()) {  // refresh off: the monitor is black, cursor included
+        std::memset(rgb, 0, static_cast<size_t>(gfx::kWidth) * gfx::kHeight * 3);
+        return;
+    }
     std::vector<uint8_t> indices(static_cast<size_t>(gfx::kWidth) * gfx::kHeight);
     ComposeIndices(cursor, indices.data());
     uint8_t lut[16][3];
@@ -108,6 +112,10 @@ bool CursorRect(const CursorImage& cursor, int& x, int& y, int& w, int& h) {
 }
 
 void ComposeArgbRect(const CursorImage* cursor, int x, int y, int w, int h, uint32_t* out, int stride) {
+    if (!gfx::ScreenRefresh()) {  // refresh off: the monitor is black, cursor included
+        for (int r = 0; r < h; ++r) std::fill_n(out + r * stride, w, 0xFF000000u);
+        return;
+    }
     uint32_t lut[16];
     for (int i = 0; i < 16; ++i) {
         uint8_t r = 0, g = 0, b = 0;

@@ -20,7 +20,12 @@ bool WritePng(const std::string& path, const CursorImage* cursor) {
     uint8_t indices[kW];
     png_byte packed[kW / 2];
     png_color palette[16];
-    for (int i = 0; i < 16; ++i) gfx::IndexToRGB(i, palette[i].red, palette[i].green, palette[i].blue);
+    // With the screen refresh off the monitor is black, cursor included.
+    const bool shown = gfx::ScreenRefresh();
+    for (int i = 0; i < 16; ++i) {
+        palette[i] = {0, 0, 0};
+        if (shown) gfx::IndexToRGB(i, palette[i].red, palette[i].green, palette[i].blue);
+    }
 
     // A screenshot written again replaces the old file rather than
     // emptying it: rewriting a truncated file makes some file systems (ext4)

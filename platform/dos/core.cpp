@@ -56,12 +56,28 @@ uint16_t CheckWritable(int drive) {
     return errOk;
 }
 
+// Every path of a drive is checked against the drive's real folder, so it is
+// looked up for every resolved path. A realpath costs a lookup and a readlink
+// for each component of the folder; one stat shows whether the folder is
+// still the one resolved last time.
 std::string DriveRootReal(int drive) {
-    char* real = ::realpath(M().config.drives[drive].folder.c_str(), nullptr);
+    struct Known {
+        std::string folder, real;
+        dev_t dev = 0;
+        ino_t ino = 0;
+    };
+    static Known known[26];
+    const std::string& folder = M().config.drives[drive].folder;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return "";
+    Known& k = known[drive];
+    if (!k.real.empty() && k.folder == folder && k.dev == st.st_dev && k.ino == st.st_ino)
+        return k.real;
+    char* real = ::realpath(folder.c_str(), nullptr);
     if (!real) return "";
-    std::string r(real);
+    k = Known{folder, real, st.st_dev, st.st_ino};
     std::free(real);
-    return r;
+    return k.real;
 }
 
 uint16_t FromErrno(int e, uint16_t notFound) {

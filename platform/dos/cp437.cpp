@@ -43,7 +43,22 @@ void AppendUtf8(std::string& out, char32_t u) {
     }
 }
 
+// The code page's own case pairs above 7Fh: small letter, capital letter.
+// Letters without a capital in the code page (a-grave, e-circumflex, ...)
+// and the Greek signs of the mathematical block stay as they are.
+constexpr uint8_t kCasePairs[][2] = {
+    {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+    {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
+};
+
 }  // namespace
+
+uint8_t ToUpper(uint8_t c) {
+    if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
+    for (const auto& pair : kCasePairs)
+        if (pair[0] == c) return pair[1];
+    return c;
+}
 
 char32_t ToUnicode(uint8_t c) {
     if (c >= 128) return kHigh[c - 128];

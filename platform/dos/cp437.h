@@ -14,6 +14,11 @@ char32_t ToUnicode(uint8_t c);
 // to itself (control characters included).
 bool FromUnicode(char32_t u, uint8_t& c);
 
+// The upper-case form of a CP437 byte as DOS upper-cases names: a-z, and
+// the accented letters whose capital the code page also holds (\x81 u-umlaut
+// to \x9A, \x82 e-acute to \x90, ...). Other bytes are returned unchanged.
+uint8_t ToUpper(uint8_t c);
+
 // UTF-8 text <-> CP437 bytes. FromUtf8 fails on invalid UTF-8 or a
 // character without a CP437 byte.
 std::string ToUtf8(std::string_view cp437Text);

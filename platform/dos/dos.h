@@ -52,6 +52,10 @@ struct ResolvedPath {
     std::string hostPath;   // host path inside the drive folder (existing
                             // components use their real host names)
     bool exists = false;    // the host path exists
+    // The last name is a device (NUL, CON, PRN, ...): then exists is true
+    // and hostPath is what stands for it on the host: /dev/null for NUL,
+    // /dev/tty for CON, "" for a device with nothing attached.
+    bool device = false;
 };
 
 // Resolves a DOS path against the drive table and the current directories.
@@ -65,6 +69,10 @@ std::string FullPath(std::string_view dosPath);
 
 // True when name is a valid DOS 8.3 name (already upper case, no path).
 bool IsValidShortName(std::string_view name);
+
+// True when a name (no path, any case, any extension) is one of the DOS
+// devices: NUL, CON, PRN, AUX, CLOCK$, COM1 to COM4, LPT1 to LPT3.
+bool IsDeviceName(std::string_view name);
 
 // True when the entry is a symbolic link on the host. It is listed like the
 // entry it points to; recursive operations must not descend through it

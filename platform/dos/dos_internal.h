@@ -28,8 +28,10 @@ uint16_t FromErrno(int e, uint16_t notFound = errFileNotFound);
 
 // ---- Names ---------------------------------------------------------------
 
+// Upper case as DOS makes it in code page 437 (a-z and the accented letters
+// whose capital the code page holds); names compare equal in this form.
 char UpperChar(char c);
-std::string UpperAscii(std::string_view s);
+std::string UpperName(std::string_view s);
 bool IsForbiddenNameChar(unsigned char c);
 bool HasWildcards(std::string_view s);
 // A path component in DOS form: upper case, name cut to 8 and extension to
@@ -44,19 +46,34 @@ std::string DosToHost(std::string_view dosName);
 struct NamedEntry {
     std::string host;  // name on the host
     std::string dos;   // 8.3 name as DOS shows it
-    bool mayBeLink = false;  // a link, or of a type the directory read did not give
+    unsigned char type = 0;  // the host's entry type (DT_DIR, ...), DT_UNKNOWN when not given
 };
 // The entries of a host directory with their DOS names (real names and
-// aliases), in no particular order. Links that lead outside the drive or
-// nowhere are left out. False when the directory cannot be read.
+// aliases), in sorted host order. Links that lead outside the drive or
+// nowhere are left out; an entry the directory's permissions do not let us
+// examine keeps its name. False when the directory cannot be read (errno
+// tells why).
 bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
                    std::vector<NamedEntry>& out);
 // The same listing, shared: the last one read is kept and handed out again
 // while the directory is unchanged (see listing.cpp). nullptr when the
-// directory cannot be read.
+// directory cannot be read (errno tells why).
 std::shared_ptr<const std::vector<NamedEntry>> Listing(const std::string& hostDir, const std::string& rootReal);
 // True when path (which exists) lies inside rootReal once links are resolved.
 bool Confined(const std::string& path, const std::string& rootReal);
+
+// ---- Devices -------------------------------------------------------------
+
+// NUL swallows what is written and reads as empty; CON is the console (the
+// program's standard input and output); PRN, AUX, CLOCK$, COM1-4 and LPT1-3
+// have nothing attached and answer "not ready".
+enum class Device { None, Nul, Con, Unattached };
+// The device a name (without path, any case, any extension) stands for.
+Device DeviceOf(std::string_view name);
+// What a host program is given for the device ("" when nothing stands for it).
+std::string DeviceHostPath(Device d);
+// The date and time DOS reports for a device: now.
+uint32_t DeviceTime();
 
 // ---- Attributes and times ----------------------------------------------
 

@@ -1,8 +1,11 @@
 // Find-first / find-next over a listing of the directory.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 
 #include "platform/dos/dos_internal.h"
 
@@ -31,6 +34,7 @@ struct FindState {
         int64_t mtime = 0;            // modification time, s
         int64_t size = 0;
         uint32_t mode = 0;
+        bool known = false;           // false: the directory's permissions kept the stat out
     };
     std::vector<Stat> stats;          // of each entry of the listing
     std::string hostDir;
@@ -40,6 +44,9 @@ struct FindState {
 namespace {
 
 using namespace detail;
+
+// The date and time of an entry that cannot be examined: 1-1-1980 0:00.
+constexpr uint32_t kUnknownTime = (0u << 9 | 1u << 5 | 1u) << 16;
 
 int32_t CapSize(int64_t size) { return size > 2147483647 ? 2147483647 : static_cast<int32_t>(size); }
 
@@ -59,6 +66,13 @@ void Deliver(const FindState::Found& f, SearchRec& rec) {
 bool Examine(const FindState& s, uint32_t index, FindState::Found& f) {
     const NamedEntry& n = (*s.listing)[index];
     const FindState::Stat& known = s.stats[index];
+    if (!known.known) {
+        // Listed by name only: size, time and attributes stay unknown.
+        const uint8_t a = n.type == DT_DIR ? uint8_t{faDirectory} : uint8_t{faArchive};
+        if ((a & faDirectory) & ~s.allowed) return false;
+        f = {a, kUnknownTime, 0, n.dos};
+        return true;
+    }
     const std::string path = s.hostDir + "/" + n.host;
     struct stat st = {};
     st.st_mode = known.mode;
@@ -114,6 +128,14 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
     const size_t slash = r.dosPath.rfind('\\');
     const std::string mask = r.dosPath.substr(slash + 1);
     if (mask.empty()) return errNoMoreFiles;  // a root without a name to look for
+    if (r.device) {
+        // DOS finds a device in every directory, as a plain entry.
+        auto state = std::make_shared<FindState>();
+        state->first.push_back({0, DeviceTime(), 0, mask});
+        Advance(*state, rec);
+        rec.state = std::move(state);
+        return errOk;
+    }
     const std::string hostDir = r.hostPath.substr(0, r.hostPath.rfind('/'));
     const bool root = slash == 2;
 
@@ -134,20 +156,25 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
             if (WildcardMatch(mask, "..")) state->first.push_back({faDirectory, t, 0, ".."});
         }
         state->listing = Listing(hostDir, DriveRootReal(r.drive));
-        if (!state->listing) return errPathNotFound;
+        if (!state->listing) return FromErrno(errno, errPathNotFound);
         const std::vector<NamedEntry>& names = *state->listing;
-        // Entries that cannot be examined are left out, as the search has
-        // nothing to say of them.
+        // An entry gone since the directory was read is left out; one that
+        // the directory's permissions keep from being examined is listed by
+        // name, after the others.
         const int dirFd = ::open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         state->stats.resize(names.size());
         for (size_t i = 0; i < names.size(); ++i) {
             if (!WildcardMatch(mask, names[i].dos)) continue;
             struct statx sx;
-            if (dirFd < 0 || ::statx(dirFd, names[i].host.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+            if (dirFd < 0 || ::statx(dirFd, names[i].host.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+                if (dirFd < 0 || errno != EACCES) continue;
+                state->stats[i].born = INT64_MAX;
+                state->heap.push_back(static_cast<uint32_t>(i));
                 continue;
+            }
             const statx_timestamp& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
             state->stats[i] = {static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec, sx.stx_mtime.tv_sec,
-                               static_cast<int64_t>(sx.stx_size), sx.stx_mode};
+                               static_cast<int64_t>(sx.stx_size), sx.stx_mode, true};
             state->heap.push_back(static_cast<uint32_t>(i));
         }
         if (dirFd >= 0) ::close(dirFd);

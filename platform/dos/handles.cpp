@@ -24,6 +24,8 @@ struct OpenFile {
     bool written = false;
     bool timeSet = false;
     uint32_t time = 0;
+    Device device = Device::None;
+    bool deviceEnded = false;  // CON: Ctrl+Z was read
 };
 
 std::vector<OpenFile>& Table() {
@@ -67,6 +69,59 @@ void MarkArchive(int fd) {
     if (ReadAttrXattrFd(fd, a) && (a & faArchive) == 0) WriteAttrXattrFd(fd, a | faArchive);
 }
 
+// A handle on NUL or CON. Nothing on the host is made or changed: NUL reads
+// from and writes to /dev/null, CON reads the program's standard input and
+// writes its standard output. The other devices have nothing attached.
+uint16_t OpenDevice(Device device, uint8_t access, int& handle) {
+    if (device == Device::Unattached) return errNotReady;
+    int fd = device == Device::Con ? ::fcntl(0, F_DUPFD_CLOEXEC, 0) : -1;
+    if (fd < 0) fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (fd < 0) return FromErrno(errno);
+    OpenFile f;
+    f.fd = fd;
+    f.canRead = access != omWrite;
+    f.canWrite = access != omRead;
+    f.device = device;
+    handle = AddHandle(f);
+    if (handle < 0) {
+        ::close(fd);
+        return errTooManyFiles;
+    }
+    return errOk;
+}
+
+// Reads the console as DOS does: what one line of input gives, up to a
+// Ctrl+Z, which ends the input.
+uint16_t ReadConsole(OpenFile& f, uint8_t* p, uint32_t count, uint32_t& done) {
+    if (f.deviceEnded || count == 0) return errOk;
+    ssize_t n;
+    do {
+        n = ::read(f.fd, p, count);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return FromErrno(errno);
+    done = static_cast<uint32_t>(n);
+    for (uint32_t i = 0; i < done; ++i)
+        if (p[i] == 0x1A) {
+            done = i;
+            f.deviceEnded = true;
+            break;
+        }
+    return errOk;
+}
+
+uint16_t WriteDevice(const OpenFile& f, const uint8_t* p, uint32_t count, uint32_t& done) {
+    const int fd = f.device == Device::Con ? 1 : f.fd;
+    while (done < count) {
+        const ssize_t n = ::write(fd, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return f.device == Device::Con ? uint16_t{errWriteFault} : FromErrno(errno);
+        }
+        done += static_cast<uint32_t>(n);
+    }
+    return errOk;
+}
+
 }  // namespace
 
 uint16_t Open(std::string_view path, uint8_t mode, int& handle) {
@@ -75,6 +130,7 @@ uint16_t Open(std::string_view path, uint8_t mode, int& handle) {
     if (access > omReadWrite) return errInvalidAccess;
     ResolvedPath r;
     if (const uint16_t err = Resolve(path, r)) return err;
+    if (r.device) return OpenDevice(DeviceOf(r.dosPath.substr(r.dosPath.rfind('\\') + 1)), access, handle);
     if (!r.exists) return errFileNotFound;
     struct stat st;
     if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
@@ -100,9 +156,10 @@ uint16_t Create(std::string_view path, uint8_t attr, int& handle) {
     handle = -1;
     ResolvedPath r;
     if (const uint16_t err = Resolve(path, r)) return err;
-    if (const uint16_t err = CheckWritable(r.drive)) return err;
     const size_t slash = r.dosPath.rfind('\\');
     const std::string name = r.dosPath.substr(slash + 1);
+    if (r.device) return OpenDevice(DeviceOf(name), omReadWrite, handle);  // the drive is not written
+    if (const uint16_t err = CheckWritable(r.drive)) return err;
     if (name.empty() || HasWildcards(name)) return errPathNotFound;
     if (attr & (faVolumeID | faDirectory)) return errAccessDenied;
     if (r.exists) {
@@ -135,6 +192,7 @@ uint16_t Read(int handle, void* buf, uint32_t count, uint32_t& done) {
     OpenFile* f = Lookup(handle);
     if (!f) return errInvalidHandle;
     if (!f->canRead) return errAccessDenied;
+    if (f->device == Device::Con) return ReadConsole(*f, static_cast<uint8_t*>(buf), count, done);
     const machine::DriveFaults& faults = M().faults[f->drive];
     if (faults.notReady) return errNotReady;
     if (faults.failReads) return errReadFault;
@@ -156,6 +214,7 @@ uint16_t Write(int handle, const void* buf, uint32_t count, uint32_t& done) {
     OpenFile* f = Lookup(handle);
     if (!f) return errInvalidHandle;
     if (!f->canWrite) return errAccessDenied;
+    if (f->device != Device::None) return WriteDevice(*f, static_cast<const uint8_t*>(buf), count, done);
     if (const uint16_t err = CheckWritable(f->drive)) return err;
     if (count == 0) {
         const off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
@@ -189,6 +248,7 @@ uint16_t Seek(int handle, int64_t offset, uint8_t from, int64_t& pos) {
     OpenFile* f = Lookup(handle);
     if (!f) return errInvalidHandle;
     if (from > seekEnd) return errInvalidFunction;
+    if (f->device != Device::None) return errOk;  // a device has no position
     const int whence = from == seekSet ? SEEK_SET : from == seekCur ? SEEK_CUR : SEEK_END;
     const off_t r = ::lseek(f->fd, static_cast<off_t>(offset), whence);
     if (r < 0) return FromErrno(errno);
@@ -213,6 +273,10 @@ uint16_t GetFileTime(int handle, uint32_t& time) {
         time = f->time;
         return errOk;
     }
+    if (f->device != Device::None) {
+        time = DeviceTime();
+        return errOk;
+    }
     struct stat st;
     if (::fstat(f->fd, &st) != 0) return FromErrno(errno);
     time = PackHostTime(st.st_mtim.tv_sec);
@@ -222,6 +286,7 @@ uint16_t GetFileTime(int handle, uint32_t& time) {
 uint16_t SetFileTime(int handle, uint32_t time) {
     OpenFile* f = Lookup(handle);
     if (!f) return errInvalidHandle;
+    if (f->device != Device::None) return errOk;  // a device keeps no date
     if (const uint16_t err = CheckWritable(f->drive)) return err;
     if (const uint16_t err = ApplyTime(f->fd, time)) return err;
     f->timeSet = true;
@@ -233,9 +298,22 @@ uint16_t FileSizeOf(int handle, int64_t& size) {
     size = 0;
     OpenFile* f = Lookup(handle);
     if (!f) return errInvalidHandle;
+    if (f->device != Device::None) return errOk;
     struct stat st;
     if (::fstat(f->fd, &st) != 0) return FromErrno(errno);
     size = static_cast<int64_t>(st.st_size);
+    return errOk;
+}
+
+uint16_t CopyExecuteBits(int fromHandle, int toHandle) {
+    OpenFile* from = Lookup(fromHandle);
+    OpenFile* to = Lookup(toHandle);
+    if (!from || !to) return errInvalidHandle;
+    struct stat sf {}, st {};
+    if (::fstat(from->fd, &sf) != 0 || ::fstat(to->fd, &st) != 0) return FromErrno(errno);
+    const mode_t exec = S_IXUSR | S_IXGRP | S_IXOTH;
+    const mode_t mode = (st.st_mode & 07777 & ~exec) | (sf.st_mode & exec);
+    if (mode != (st.st_mode & 07777) && ::fchmod(to->fd, mode) != 0) return FromErrno(errno);
     return errOk;
 }
 

@@ -2,6 +2,7 @@
 // directory: the shell's start looks a name up in its folder and then lists
 // it, and a listing of a folder of thousands costs as much as the rest of the
 // start. A listing is handed out again only when it cannot have changed.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -48,9 +49,10 @@ std::shared_ptr<const std::vector<NamedEntry>> Listing(const std::string& hostDi
     if (!ListDirectory(hostDir, rootReal, *entries)) return nullptr;
     k = Kept{};
     // Whether a link leads out of the drive can change without a change of
-    // the directory, so a listing with links is never kept.
+    // the directory, so a listing with links (or entries of a type the read
+    // did not give) is never kept.
     bool links = false;
-    for (const NamedEntry& e : *entries) links = links || e.mayBeLink;
+    for (const NamedEntry& e : *entries) links = links || e.type == DT_LNK || e.type == DT_UNKNOWN;
     if (known && !links && Ns(st.st_mtim) < Ns(now) - kSettledNs) {
         k.hostDir = hostDir;
         k.rootReal = rootReal;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -63,64 +64,6 @@ void AliasParts(const std::string& cp, std::string& base, std::string& ext) {
     if (base.empty()) base = "_";
 }
 
-// One name as the directory read gives it.
-struct HostEntry {
-    std::string name;
-    bool mayBeLink;  // a link, or of a type the read did not say
-    bool operator<(const HostEntry& o) const { return name < o.name; }
-};
-
-// The 8.3 name a host name has once upper-cased; false when it has none
-// (not a valid 8.3 name, or characters without a CP437 form).
-bool ShortCandidate(const std::string& host, std::string& candidate) {
-    // A plain ASCII name is its own CP437 form: upper-cased, it is valid when
-    // it is 1 to 8 allowed characters, then a dot and 1 to 3 more (the
-    // rules of NormalizeComponent, checked without building its parts).
-    if (host.size() <= 12 && std::all_of(host.begin(), host.end(), [](char c) { return c > 0; })) {
-        candidate = UpperAscii(host);
-        const size_t dot = candidate.find('.');
-        const size_t name = dot == std::string::npos ? candidate.size() : dot;
-        const size_t ext = dot == std::string::npos ? 0 : candidate.size() - dot - 1;
-        if (name < 1 || name > 8 || (dot != std::string::npos && (ext < 1 || ext > 3))) return false;
-        for (size_t i = 0; i < candidate.size(); ++i) {
-            const unsigned char u = static_cast<unsigned char>(candidate[i]);
-            if (i != dot && (IsForbiddenNameChar(u) || u == '*' || u == '?')) return false;
-        }
-        return true;
-    }
-    std::string cp;
-    const bool exact = HostToCp437(host, cp);
-    candidate = UpperAscii(cp);
-    return exact && IsValidShortName(candidate);
-}
-
-// The common case of a directory whose names are all valid 8.3 names once
-// upper-cased, no two alike: each is its own DOS name, whatever the order,
-// so neither a sort nor aliases are needed. False (out untouched) otherwise.
-bool AllShortAndUnique(const std::vector<HostEntry>& read, std::vector<NamedEntry>& out) {
-    const size_t count = read.size();
-    std::vector<std::string> candidate(count);
-    for (size_t i = 0; i < count; ++i)
-        if (!ShortCandidate(read[i].name, candidate[i])) return false;
-    // An open-addressed table of indices into candidate, at most half full.
-    size_t size = 16;
-    while (size < count * 2) size *= 2;
-    std::vector<uint32_t> table(size, UINT32_MAX);
-    const std::hash<std::string_view> hash;
-    for (size_t i = 0; i < count; ++i) {
-        size_t slot = hash(candidate[i]) & (size - 1);
-        while (table[slot] != UINT32_MAX) {
-            if (candidate[table[slot]] == candidate[i]) return false;
-            slot = (slot + 1) & (size - 1);
-        }
-        table[slot] = static_cast<uint32_t>(i);
-    }
-    out.resize(count);
-    for (size_t i = 0; i < count; ++i)
-        out[i] = {read[i].name, std::move(candidate[i]), read[i].mayBeLink};
-    return true;
-}
-
 std::string AliasName(const std::string& base, const std::string& ext, int n) {
     const std::string tail = "~" + std::to_string(n);
     std::string name = base.substr(0, std::min<size_t>(base.size(), 8 - tail.size())) + tail;
@@ -129,9 +72,9 @@ std::string AliasName(const std::string& base, const std::string& ext, int n) {
 
 }  // namespace
 
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char UpperChar(char c) { return static_cast<char>(cp437::ToUpper(static_cast<uint8_t>(c))); }
 
-std::string UpperAscii(std::string_view s) {
+std::string UpperName(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = UpperChar(c);
     return out;
@@ -216,29 +159,96 @@ bool Confined(const std::string& path, const std::string& rootReal) {
            r[rootReal.size()] == '/';
 }
 
+namespace {
+
+// One name as the directory read gives it.
+struct HostEntry {
+    std::string name;
+    unsigned char type;  // DT_DIR, ...; DT_UNKNOWN when not given
+    bool operator<(const HostEntry& o) const { return name < o.name; }
+};
+
+// The 8.3 name a host name has once upper-cased; false when it has none (not
+// a valid 8.3 name, characters without a CP437 form, or a device's name).
+bool ShortCandidate(const std::string& host, std::string& candidate) {
+    // A plain ASCII name is its own CP437 form: upper-cased, it is valid when
+    // it is 1 to 8 allowed characters, then a dot and 1 to 3 more (the
+    // rules of NormalizeComponent, checked without building its parts).
+    if (host.size() <= 12 && std::all_of(host.begin(), host.end(), [](char c) { return c > 0; })) {
+        candidate = UpperName(host);
+        const size_t dot = candidate.find('.');
+        const size_t name = dot == std::string::npos ? candidate.size() : dot;
+        const size_t ext = dot == std::string::npos ? 0 : candidate.size() - dot - 1;
+        if (name < 1 || name > 8 || (dot != std::string::npos && (ext < 1 || ext > 3))) return false;
+        for (size_t i = 0; i < candidate.size(); ++i) {
+            const unsigned char u = static_cast<unsigned char>(candidate[i]);
+            if (i != dot && (IsForbiddenNameChar(u) || u == '*' || u == '?')) return false;
+        }
+        return DeviceOf(candidate) == Device::None;
+    }
+    std::string cp;
+    const bool exact = HostToCp437(host, cp);
+    candidate = UpperName(cp);
+    return exact && IsValidShortName(candidate) && DeviceOf(candidate) == Device::None;
+}
+
+// The common case of a directory whose names are all valid 8.3 names once
+// upper-cased, no two alike: each is its own DOS name, so no aliases are
+// needed, nor the passes that settle which name keeps its own. False (out
+// untouched) otherwise.
+bool AllShortAndUnique(const std::vector<HostEntry>& listed, std::vector<NamedEntry>& out) {
+    const size_t count = listed.size();
+    std::vector<std::string> candidate(count);
+    for (size_t i = 0; i < count; ++i)
+        if (!ShortCandidate(listed[i].name, candidate[i])) return false;
+    // An open-addressed table of indices into candidate, at most half full.
+    size_t size = 16;
+    while (size < count * 2) size *= 2;
+    std::vector<uint32_t> table(size, UINT32_MAX);
+    const std::hash<std::string_view> hash;
+    for (size_t i = 0; i < count; ++i) {
+        size_t slot = hash(candidate[i]) & (size - 1);
+        while (table[slot] != UINT32_MAX) {
+            if (candidate[table[slot]] == candidate[i]) return false;
+            slot = (slot + 1) & (size - 1);
+        }
+        table[slot] = static_cast<uint32_t>(i);
+    }
+    out.resize(count);
+    for (size_t i = 0; i < count; ++i) out[i] = {listed[i].name, std::move(candidate[i]), listed[i].type};
+    return true;
+}
+
+}  // namespace
+
 bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
                    std::vector<NamedEntry>& out) {
     out.clear();
     DIR* dir = ::opendir(hostDir.c_str());
     if (!dir) return false;
-    std::vector<HostEntry> read;
+    std::vector<HostEntry> listed;
     while (dirent* e = ::readdir(dir)) {
         const std::string n = e->d_name;
         if (n == "." || n == "..") continue;
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
             struct stat st;
             const std::string full = hostDir + "/" + n;
-            if (::lstat(full.c_str(), &st) != 0) continue;
-            if (S_ISLNK(st.st_mode) && !Confined(full, rootReal)) continue;
+            if (::lstat(full.c_str(), &st) != 0) {
+                // A directory that may be read but not searched still gives
+                // the names; nothing can be reached through them.
+                if (errno != EACCES) continue;
+            } else if (S_ISLNK(st.st_mode) && !Confined(full, rootReal)) {
+                continue;
+            }
         }
-        read.push_back({n, e->d_type == DT_LNK || e->d_type == DT_UNKNOWN});
+        listed.push_back({n, e->d_type});
     }
     ::closedir(dir);
-    if (AllShortAndUnique(read, out)) return true;
-    std::sort(read.begin(), read.end());
+    std::sort(listed.begin(), listed.end());
+    if (AllShortAndUnique(listed, out)) return true;
     std::vector<std::string> names;
-    names.reserve(read.size());
-    for (auto& r : read) names.push_back(std::move(r.name));
+    names.reserve(listed.size());
+    for (const auto& l : listed) names.push_back(l.name);
 
     const size_t count = names.size();
     std::vector<std::string> candidate(count);
@@ -254,7 +264,7 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
             if (!valid[i] || named[i]) continue;
             if (pass == 0 && DosToHost(candidate[i]) != names[i]) continue;
             if (!taken.insert(candidate[i]).second) continue;
-            out[i] = {names[i], candidate[i]};
+            out[i] = {names[i], candidate[i], listed[i].type};
             named[i] = true;
         }
     }
@@ -270,9 +280,8 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
         do {
             alias = AliasName(base, ext, ++n);
         } while (!taken.insert(alias).second && n < 999999);
-        out[i] = {names[i], alias};
+        out[i] = {names[i], alias, listed[i].type};
     }
-    for (size_t i = 0; i < count; ++i) out[i].mayBeLink = read[i].mayBeLink;
     return true;
 }
 

@@ -1,5 +1,6 @@
 // Resolution of DOS paths into host paths inside the drive folders, and the
 // directory calls built on it.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -86,7 +87,7 @@ uint16_t Parse(std::string_view path, Parsed& p, bool lexicalOnly = false) {
         const bool last = i + 1 == raw.size();
         if (!NormalizeComponent(c, last, norm)) {
             if (!lexicalOnly) return errPathNotFound;
-            norm = UpperAscii(c);
+            norm = UpperName(c);
         }
         p.comps.push_back(norm);
     }
@@ -100,6 +101,7 @@ enum class Found { Yes, No, Blocked };
 // drive or nowhere, so nothing may be created or written under it.
 Found Lookup(const std::string& hostDir, const std::string& dosName, const std::string& rootReal,
              std::string& hostName) {
+    if (DeviceOf(dosName) != Device::None) return Found::No;  // a host entry of that name has an alias
     const std::string direct = DosToHost(dosName);
     struct stat st;
     const std::string full = hostDir + "/" + direct;
@@ -125,6 +127,15 @@ bool IsDir(const std::string& hostPath) {
     return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A directory whose names the host does not give cannot be entered: DOS
+// refuses a directory it cannot read.
+bool CanList(const std::string& hostDir) {
+    DIR* dir = ::opendir(hostDir.c_str());
+    if (!dir) return false;
+    ::closedir(dir);
+    return true;
+}
+
 uint16_t ResolveParsed(const Parsed& p, ResolvedPath& out) {
     out = ResolvedPath{};
     out.drive = p.drive;
@@ -137,6 +148,12 @@ uint16_t ResolveParsed(const Parsed& p, ResolvedPath& out) {
         const std::string& comp = p.comps[i];
         const bool last = i + 1 == p.comps.size();
         if (i > 0) dos += '\\';
+        if (last && !HasWildcards(comp) && DeviceOf(comp) != Device::None) {
+            out.device = true;
+            host = DeviceHostPath(DeviceOf(comp));
+            dos += comp;
+            break;
+        }
         std::string hostName;
         const Found found = HasWildcards(comp) ? Found::No : Lookup(host, comp, rootReal, hostName);
         if (found != Found::Yes) {
@@ -185,7 +202,7 @@ uint16_t Resolve(std::string_view dosPath, ResolvedPath& out) {
 
 std::string FullPath(std::string_view dosPath) {
     Parsed p;
-    if (Parse(dosPath, p, true) != errOk) return UpperAscii(dosPath);
+    if (Parse(dosPath, p, true) != errOk) return UpperName(dosPath);
     std::string out = std::string(1, static_cast<char>('A' + p.drive)) + ":\\";
     for (size_t i = 0; i < p.comps.size(); ++i) out += (i ? "\\" : "") + p.comps[i];
     return out;
@@ -246,7 +263,8 @@ uint16_t ChDir(std::string_view path) {
         return SetCurrentDrive(static_cast<uint8_t>(p.drive));
     }
     ResolvedPath r;
-    if (ResolveParsed(p, r) != errOk || !r.exists || !IsDir(r.hostPath)) return errPathNotFound;
+    if (ResolveParsed(p, r) != errOk || !r.exists || r.device || !IsDir(r.hostPath)) return errPathNotFound;
+    if (!CanList(r.hostPath)) return errAccessDenied;
     const std::string dir = r.dosPath.substr(3);
     if (dir.size() >= sizeof(M().state->curDir[0])) return errPathNotFound;
     SetCurDirOf(p.drive, dir);
@@ -258,7 +276,7 @@ uint16_t MkDir(std::string_view path) {
     ResolvedPath r;
     if (const uint16_t err = Resolve(path, r)) return err;
     if (const uint16_t err = CheckWritable(r.drive)) return err;
-    if (IsRoot(r) || r.exists) return errAccessDenied;
+    if (IsRoot(r) || r.exists || r.device) return errAccessDenied;
     if (HasWildcards(LastName(r))) return errPathNotFound;
     if (::mkdir(r.hostPath.c_str(), 0755) != 0) return FromErrno(errno, errPathNotFound);
     return errOk;
@@ -269,7 +287,7 @@ uint16_t RmDir(std::string_view path) {
     if (const uint16_t err = Resolve(path, r)) return err == errFileNotFound ? uint16_t{errPathNotFound} : err;
     if (const uint16_t err = CheckWritable(r.drive)) return err;
     if (IsRoot(r)) return errCurrentDirectory;
-    if (!r.exists || !IsDir(r.hostPath)) return errPathNotFound;
+    if (!r.exists || r.device || !IsDir(r.hostPath)) return errPathNotFound;
     if (r.dosPath.substr(3) == CurDirOf(r.drive)) return errCurrentDirectory;
     struct stat st;
     if (::lstat(r.hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -285,6 +303,7 @@ uint16_t Erase(std::string_view path) {
     if (const uint16_t err = Resolve(path, r)) return err;
     if (const uint16_t err = CheckWritable(r.drive)) return err;
     if (!r.exists) return errFileNotFound;
+    if (r.device) return errAccessDenied;
     struct stat st;
     if (::lstat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
     if (!S_ISLNK(st.st_mode)) {
@@ -303,7 +322,7 @@ uint16_t Rename(std::string_view from, std::string_view to) {
     if (a.drive != b.drive) return errNotSameDevice;
     if (const uint16_t err = CheckWritable(a.drive)) return err;
     if (!a.exists) return errFileNotFound;
-    if (IsRoot(a) || IsRoot(b)) return errAccessDenied;
+    if (IsRoot(a) || IsRoot(b) || a.device || b.device) return errAccessDenied;
     if (HasWildcards(LastName(b))) return errPathNotFound;
     if (b.exists) return errAccessDenied;
     if (b.dosPath.compare(0, a.dosPath.size() + 1, a.dosPath + "\\") == 0) return errAccessDenied;
@@ -319,6 +338,10 @@ uint16_t Rename(std::string_view from, std::string_view to) {
 uint16_t GetFAttr(std::string_view path, uint8_t& attr) {
     ResolvedPath r;
     if (const uint16_t err = ResolveExisting(path, r)) return err;
+    if (r.device) {
+        attr = 0;
+        return errOk;
+    }
     struct stat st;
     if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
     attr = AttrOf(r.hostPath, st);
@@ -330,7 +353,7 @@ uint16_t SetFAttr(std::string_view path, uint8_t attr) {
     if (const uint16_t err = Resolve(path, r)) return err;
     if (const uint16_t err = CheckWritable(r.drive)) return err;
     if (!r.exists) return errFileNotFound;
-    if (IsRoot(r) || (attr & faVolumeID)) return errAccessDenied;
+    if (IsRoot(r) || r.device || (attr & faVolumeID)) return errAccessDenied;
     struct stat st;
     if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
     const bool dir = S_ISDIR(st.st_mode);

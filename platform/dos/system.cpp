@@ -93,14 +93,14 @@ uint16_t SetTime(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredth
 }
 
 std::string GetEnv(std::string_view name) {
-    const std::string key = UpperAscii(name);
+    const std::string key = UpperName(name);
     for (const auto& kv : M().config.env)
         if (kv.first == key) return kv.second;
     return "";
 }
 
 void SetEnv(std::string_view name, std::string_view value) {
-    const std::string key = UpperAscii(name);
+    const std::string key = UpperName(name);
     auto& env = M().config.env;
     for (auto it = env.begin(); it != env.end(); ++it)
         if (it->first == key) {
@@ -154,7 +154,7 @@ uint16_t GetVolumeLabel(uint8_t drive, std::string& label) {
 
 uint16_t SetVolumeLabel(uint8_t drive, std::string_view label) {
     if (const uint16_t err = CheckWritable(drive)) return err;
-    std::string text = UpperAscii(label.substr(0, std::min<size_t>(label.size(), 11)));
+    std::string text = UpperName(label.substr(0, std::min<size_t>(label.size(), 11)));
     while (!text.empty() && text.back() == ' ') text.pop_back();
     for (unsigned char c : text)
         if (c < 0x20 || c == 0x7F || std::string_view("*?./\\:\"<>|+=;,[]").find(static_cast<char>(c)) != std::string_view::npos)

@@ -74,3 +74,13 @@ void ResetInput();
 void UseBackendForTests(display::Backend* backend);
 
 }  // namespace input
+
+namespace input {
+
+// For long work that polls nothing (a copy): shows the screen as it stands
+// and answers the window system, so the window never looks hung. Mouse and
+// key events that come meanwhile are dropped; a script is not advanced.
+// True when the user asked to close the window since the last call.
+bool KeepAlive();
+
+}  // namespace input

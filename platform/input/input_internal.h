@@ -48,6 +48,9 @@ machine::SharedState& State();
 // Ends the program with code 3 when the script is used up.
 bool TakeScriptStep(bool keysOnly);
 void ForgetScript();
+// Ends the program with a message when it would wait for input that can
+// never come: no script, and a display that delivers no events.
+void CheckInputSource(display::Backend* backend);
 
 void ResetPauses();
 

@@ -136,6 +136,7 @@ bool Pump(int timeoutMs) {
         }
         fresh = detail::TakeScriptStep(false);
     } else if (d || !detail::Keyboard().deferred.empty()) {
+        detail::CheckInputSource(d);
         // Nothing but an event or the clock can change what a waiting
         // program shows, so a poll that may wait sleeps until one of them.
         fresh = Drain(detail::Keyboard().deferred).Run(d, timeoutMs > 0 ? MsToNextSecond() : 0);

@@ -4,6 +4,7 @@
 
 #include "platform/dos/cp437.h"
 #include "platform/input/script.h"
+#include "platform/process/printable.h"
 
 namespace input {
 
@@ -23,6 +24,9 @@ constexpr KeyName kKeyNames[] = {
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A word of the script as a message may quote it.
+std::string Quote(std::string_view word) { return proc::Printable(word); }
 
 bool SameWord(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -61,7 +65,7 @@ struct Line {
 class Parser {
 public:
     Parser(const std::string& fileName, const std::string& baseDir)
-        : fileName_(fileName), baseDir_(baseDir) {}
+        : fileName_(proc::Printable(fileName, 4096)), baseDir_(baseDir) {}
 
     [[noreturn]] void Fail(const std::string& message) const {
         throw ScriptError{fileName_ + ":" + std::to_string(lineNo_) + ": " + message};
@@ -121,18 +125,24 @@ public:
             } else if (SameWord(line.words[1], "off")) {
                 step.on = false;
             } else {
-                Fail("shift needs on or off, not '" + std::string(line.words[1]) + "'");
+                Fail("shift needs on or off, not '" + Quote(line.words[1]) + "'");
             }
             used = 2;
         } else if (SameWord(kw, "wait")) {
             step.kind = ScriptStep::Wait;
             if (line.words.size() < 2) Fail("wait needs a number of polls");
             step.count = ParseNumber(line.words[1]);
-            if (step.count < 0) Fail("wait needs a number of polls, not '" + std::string(line.words[1]) + "'");
+            if (step.count < 0) Fail("wait needs a number of polls, not '" + Quote(line.words[1]) + "'");
             used = 2;
         } else if (SameWord(kw, "shot")) {
             step.kind = ScriptStep::Shot;
             std::string_view rest = line.RestAfterKeyword();
+            // A word that starts with '#' begins a comment, as on every other step.
+            for (size_t i = 1; i < line.words.size(); ++i)
+                if (line.words[i][0] == '#') {
+                    rest = rest.substr(0, line.starts[i] - (line.text.size() - rest.size()));
+                    break;
+                }
             while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
             while (!rest.empty() && IsBlank(rest.back())) rest.remove_suffix(1);
             if (rest.empty()) Fail("shot needs a file name");
@@ -140,11 +150,11 @@ public:
             out.push_back(step);
             return;
         } else {
-            Fail("unknown step '" + std::string(kw) + "'");
+            Fail("unknown step '" + Quote(kw) + "'");
         }
         // Anything after the arguments must be a comment.
         if (line.words.size() > used && line.words[used][0] != '#')
-            Fail("unexpected '" + std::string(line.words[used]) + "'");
+            Fail("unexpected '" + Quote(line.words[used]) + "'");
         out.push_back(step);
     }
 
@@ -162,7 +172,7 @@ private:
         int v = 0;
         const char* end = w.data() + w.size();
         auto [p, ec] = std::from_chars(w.data(), end, v);
-        if (ec != std::errc{} || p != end) Fail("bad number '" + std::string(w) + "'");
+        if (ec != std::errc{} || p != end) Fail("bad number '" + Quote(w) + "'");
         return v;
     }
 
@@ -171,7 +181,7 @@ private:
         if (SameWord(w, "right")) return 2;
         if (SameWord(w, "middle")) return 4;
         if (SameWord(w, "both")) return 3;
-        Fail("unknown button '" + std::string(w) + "'");
+        Fail("unknown button '" + Quote(w) + "'");
     }
 
     void ParseKey(std::string_view w, ScriptStep& step) const {
@@ -189,7 +199,7 @@ private:
                 return;
             }
         }
-        Fail("unknown key '" + std::string(w) + "'");
+        Fail("unknown key '" + Quote(w) + "'");
     }
 
     std::string ToCp437(std::string_view utf8) const {

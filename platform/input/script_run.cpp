@@ -6,10 +6,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "platform/input/input.h"
 #include "platform/input/input_internal.h"
 #include "platform/input/script.h"
+#include "platform/process/printable.h"
 #include "platform/process/process.h"
 
 namespace input {
@@ -144,7 +146,7 @@ void LoadScriptFromEnv() {
     const char* path = std::getenv("KOV_SCRIPT");
     if (!path || !*path) return;
     std::ifstream in(path, std::ios::binary);
-    if (!in) StopWith(std::string(path) + ": cannot read the script");
+    if (!in) StopWith(proc::Printable(path, 4096) + ": cannot read the script");
     std::ostringstream text;
     text << in.rdbuf();
     std::string dir = std::filesystem::path(path).parent_path().string();
@@ -182,6 +184,12 @@ bool TakeScriptStep(bool keysOnly) {
 }
 
 void ForgetScript() { R() = Runner{}; }
+
+void CheckInputSource(display::Backend* backend) {
+    if (!backend || std::string_view(backend->Name()) != "headless") return;
+    StopWith("The headless display takes no input and KOV_SCRIPT names no script, so nothing "
+             "could ever answer. Run where a window can open, or name a script in KOV_SCRIPT.");
+}
 
 }  // namespace detail
 

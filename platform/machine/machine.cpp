@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "common/launcher_block.h"
 #include "platform/machine/machine.h"
+#include "platform/process/printable.h"
 
 namespace machine {
 namespace {
@@ -52,11 +54,17 @@ MachineConfig DefaultConfig() {
     return config;
 }
 
-// Creates the default machine file and its drive C: when the file is missing.
+// Creates the default machine file and its drive C: when the file is
+// missing. A missing file that KOV_MACHINE names is an error: creating a
+// machine wherever a mistyped name points would scatter folders over the disk.
 MachineConfig LoadOrCreate() {
     const std::string path = MachineFilePath();
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) return ParseMachineFile(path);
+    if (!IsDefaultMachine())
+        throw MachineFileError(proc::Printable(path, 4096) +
+                               ": the machine file named by KOV_MACHINE does not exist");
+    MakeDirs(DefaultMachineDir());
     MachineConfig config = DefaultConfig();
     MakeDirs(config.drives[2].folder + "/UTILS");
     std::ofstream out(path, std::ios::binary);
@@ -188,6 +196,51 @@ int LastDriveCount() {
         if (c.drives[d].mapped) highest = d + 1;
     if (temp >= 0 && temp + 1 > highest) highest = temp + 1;
     return highest < 5 ? 5 : highest;
+}
+
+}  // namespace machine
+
+namespace machine {
+
+namespace {
+
+std::string Where(const MachineConfig& config, int line) {
+    // A setting the file does not make has no line to name.
+    return proc::Printable(config.sourcePath, 4096) + (line > 0 ? ":" + std::to_string(line) : "") + ": ";
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::vector<std::string> CheckMachine(const MachineConfig& config) {
+    std::vector<std::string> problems;
+    const int launcherDrive = config.launcher[0] - 'A';
+    const int currentDrive = config.current[0] - 'A';
+    for (int d = 0; d < 26; ++d) {
+        const DriveMap& map = config.drives[d];
+        if (!map.mapped) continue;
+        // An empty removable drive is a floppy drive without a disk; every
+        // other drive, and the drives the launcher starts from, must be there.
+        if (map.removable && d != launcherDrive && d != currentDrive) continue;
+        if (IsFolder(map.folder)) continue;
+        struct stat st;
+        const bool exists = ::stat(map.folder.c_str(), &st) == 0;
+        problems.push_back(Where(config, map.line) + "drive " + char('A' + d) + ": the folder " +
+                           proc::Printable(map.folder, 4096) +
+                           (exists ? " is not a folder" : " does not exist"));
+    }
+    auto unmapped = [&](int d, int line, const std::string& what, const std::string& value) {
+        if (d < 0 || d >= 26 || config.drives[d].mapped) return;
+        problems.push_back(Where(config, line) + what + " " + proc::Printable(value) + ": drive " +
+                           char('A' + d) + ": is not mapped" + (line == 0 ? " (the default)" : ""));
+    };
+    unmapped(launcherDrive, config.launcherLine, "launcher", config.launcher);
+    unmapped(currentDrive, config.currentLine, "current", config.current);
+    return problems;
 }
 
 }  // namespace machine

@@ -23,6 +23,7 @@ struct DriveMap {
     std::string folder;  // host folder, absolute
     bool removable = false;
     bool readonly = false;
+    int line = 0;        // line of the machine file that maps it (for messages)
 };
 
 // Per-drive fault injection for tests (process-local, never shared).
@@ -39,6 +40,8 @@ struct MachineConfig {
     std::string launcher = "C:\\UTILS\\KOV.COM";  // DOS path of the launcher image
     std::vector<std::pair<std::string, std::string>> env;  // DOS environment, in order
     std::string sourcePath;                   // file it was read from (for messages)
+    // Lines of the machine file that set these (0: not set there).
+    int lastDriveLine = 0, currentLine = 0, launcherLine = 0;
 };
 
 // Thrown for a malformed machine file: what() is "FILE:LINE: message".
@@ -46,7 +49,8 @@ struct MachineFileError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Parses the machine file format:
+// Parses the machine file format (a `current` or `lastdrive` that contradicts
+// the drive lines is an error of its line):
 //   # comment
 //   drive C /host/folder [removable] [readonly]
 //   lastdrive E
@@ -57,10 +61,21 @@ MachineConfig ParseMachineFile(const std::string& path);
 MachineConfig ParseMachineText(const std::string& text, const std::string& sourceName);
 std::string FormatMachineFile(const MachineConfig& config);
 
-// Path of the machine file: $KOV_MACHINE, else the per-user default
-// ($XDG_DATA_HOME/kov/machine, else ~/.local/share/kov/machine).
+// Path of the machine file: $KOV_MACHINE, else the per-user default.
 std::string MachineFilePath();
-std::string DefaultMachineDir();  // the folder holding the default machine file and drive C:
+// The per-user default machine file ($XDG_DATA_HOME/kov/machine, else
+// ~/.local/share/kov/machine), whatever KOV_MACHINE says, and its folder,
+// which also holds its drive C:.
+std::string DefaultMachineFilePath();
+std::string DefaultMachineDir();
+// True when this process runs in the per-user default machine.
+bool IsDefaultMachine();
+
+// What keeps the machine from working as the launcher needs it: a fixed
+// drive whose folder is missing, the launcher's or the first current drive
+// not there. One message a problem, "FILE:LINE: ...", naming the folder or
+// the letter at fault; empty when the machine is sound.
+std::vector<std::string> CheckMachine(const MachineConfig& config);
 
 // The host folder of this program's executable (the distribution folder for
 // the installed programs); "" with ec set when it cannot be read.
@@ -74,7 +89,7 @@ struct SharedState {
     uint8_t currentDrive;           // 0 = A:
     uint8_t insertToggle;           // BIOS shift flag bit 7 (Insert), 0 or 1
     uint8_t shiftHeld;              // script "shift on": Shift held
-    uint8_t reserved;
+    uint8_t shellRunning;           // set by the launcher while its shell runs
     int64_t clockOffsetSeconds;
     uint32_t scriptLine;            // scripted input: next line of the script to run
     uint32_t scriptSubStep;         // position inside a multi-poll step (click)
@@ -96,9 +111,10 @@ struct Machine {
 };
 
 // The machine of this process. The first call loads it: the shared state of
-// KOV_STATE_FD when present, the machine file otherwise (created with the
-// default machine when it does not exist). Errors in the machine file throw
-// MachineFileError.
+// KOV_STATE_FD when present, the machine file otherwise. Only the per-user
+// default machine is created when its file does not exist; a machine file
+// named by KOV_MACHINE that does not exist, and errors in the machine file,
+// throw MachineFileError.
 Machine& Current();
 
 // Replaces the machine of this process (tests, the launcher). The state is

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/machine/machine.h"
+#include "platform/process/printable.h"
 
 namespace machine {
 namespace {
@@ -63,14 +64,15 @@ std::string DirName(const std::string& path) {
 
 class Parser {
 public:
-    Parser(const std::string& sourceName) : source_(sourceName) {
+    explicit Parser(const std::string& sourceName) : source_(proc::Printable(sourceName, 4096)) {
         config_.sourcePath = sourceName;
     }
 
     void Line(int number, const std::string& raw) {
         line_ = number;
         for (unsigned char c : raw)
-            if (c < 0x20 && c != '\t' && c != '\r') Fail("bad line (control character)");
+            if (c < 0x20 && c != '\t' && c != '\r')
+                Fail("bad line (control character): '" + proc::Printable(raw) + "'");
         std::string rest = Trim(raw);
         if (rest.empty() || rest[0] == '#') return;
         const std::string key = Lower(TakeWord(rest));
@@ -79,10 +81,26 @@ public:
         else if (key == "current") Current(rest);
         else if (key == "launcher") Launcher(rest);
         else if (key == "env") Env(rest);
-        else Fail("unknown setting '" + key + "'");
+        else Fail("unknown setting '" + proc::Printable(key) + "'");
     }
 
-    MachineConfig Done() { return config_; }
+    // Settings that contradict the drive lines, known once the whole file is read.
+    MachineConfig Done() {
+        if (config_.currentLine > 0) {
+            line_ = config_.currentLine;
+            const int d = config_.current[0] - 'A';
+            if (!config_.drives[d].mapped)
+                Fail(std::string("current: drive ") + char('A' + d) + ": is not mapped");
+        }
+        if (config_.lastDriveLine > 0) {
+            line_ = config_.lastDriveLine;
+            for (int d = config_.lastDrive; d < 26; ++d)
+                if (config_.drives[d].mapped)
+                    Fail(std::string("lastdrive ") + char('A' + config_.lastDrive - 1) + ": drive " +
+                         char('A' + d) + ": is mapped beyond it");
+        }
+        return config_;
+    }
 
 private:
     [[noreturn]] void Fail(const std::string& message) const {
@@ -111,6 +129,7 @@ private:
         if (rest[0] != '/') rest = DirName(source_) + "/" + rest;
         while (rest.size() > 1 && rest.back() == '/') rest.pop_back();
         map.folder = rest;
+        map.line = line_;
         if (config_.drives[d].mapped) Fail(std::string("drive: ") + char('A' + d) + ": is mapped twice");
         config_.drives[d] = map;
     }
@@ -119,16 +138,19 @@ private:
         const int d = DriveLetter(rest);
         if (d < 0) Fail("lastdrive: a drive letter A to Z expected");
         config_.lastDrive = d + 1;
+        config_.lastDriveLine = line_;
     }
 
     void Current(const std::string& rest) {
         if (!IsDrivePath(rest)) Fail("current: a DOS path with a drive letter expected");
         config_.current = Upper(rest.substr(0, 1)) + rest.substr(1);
+        config_.currentLine = line_;
     }
 
     void Launcher(const std::string& rest) {
         if (!IsDrivePath(rest)) Fail("launcher: a DOS path with a drive letter expected");
         config_.launcher = Upper(rest.substr(0, 1)) + rest.substr(1);
+        config_.launcherLine = line_;
     }
 
     void Env(const std::string& rest) {
@@ -164,7 +186,7 @@ MachineConfig ParseMachineText(const std::string& text, const std::string& sourc
 
 MachineConfig ParseMachineFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw MachineFileError(path + ":0: cannot read the machine file");
+    if (!in) throw MachineFileError(proc::Printable(path, 4096) + ":0: cannot read the machine file");
     std::ostringstream text;
     text << in.rdbuf();
     return ParseMachineText(text.str(), path);
@@ -189,6 +211,10 @@ std::string FormatMachineFile(const MachineConfig& config) {
 
 std::string MachineFilePath() {
     if (const char* p = std::getenv("KOV_MACHINE"); p && *p) return p;
+    return DefaultMachineFilePath();
+}
+
+std::string DefaultMachineFilePath() {
     std::string base;
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
         base = x;
@@ -199,7 +225,19 @@ std::string MachineFilePath() {
     return base + "/kov/machine";
 }
 
-std::string DefaultMachineDir() { return DirName(MachineFilePath()); }
+std::string DefaultMachineDir() { return DirName(DefaultMachineFilePath()); }
+
+bool IsDefaultMachine() {
+    // Compared as absolute, normalised paths: KOV_MACHINE may name the
+    // default file itself, but a file merely called "machine" elsewhere is
+    // not the default machine.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path named = fs::absolute(MachineFilePath(), ec).lexically_normal();
+    const fs::path standard = fs::absolute(DefaultMachineFilePath(), ec).lexically_normal();
+    if (named == standard) return true;
+    return fs::equivalent(named, standard, ec);
+}
 
 std::string ProgramFolder(std::error_code& ec) {
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);

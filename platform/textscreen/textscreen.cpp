@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <cstdio>
 #include <string>
 
@@ -122,13 +124,19 @@ void WriteLn(std::string_view s) {
 
 bool ReadLn(std::string& line) {
     std::fflush(stdout);
+    // Byte by byte from the descriptor, never read ahead: what follows the
+    // line stays in the input for a program started next (the installer
+    // starts the configuration program on the same input).
     std::string raw;
-    int c = 0;
     bool any = false;
-    while ((c = std::fgetc(stdin)) != EOF) {
+    for (;;) {
+        char c = 0;
+        const ssize_t got = ::read(STDIN_FILENO, &c, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got != 1) break;
         any = true;
         if (c == '\n') break;
-        raw += static_cast<char>(c);
+        raw += c;
     }
     if (!any) {
         line.clear();

@@ -86,9 +86,6 @@ bool HandOver(const std::string& commandLine) {
 
     std::copy(path.begin(), path.end(), seg + lblock::kProgPath);
     seg[lblock::kProgPath + path.size()] = 0;
-    seg[lblock::kCmdTail] = static_cast<uint8_t>(tail.size());
-    std::copy(tail.begin(), tail.end(), seg + lblock::kCmdTail + 1);
-    seg[lblock::kCmdTail + 1 + tail.size()] = 0x0D;
 
     seg[lblock::kOptions] = OPTIONS & ~opt::kWaitButton;
     seg[lblock::kOptions2] = OPTIONS2;
@@ -102,6 +99,12 @@ bool HandOver(const std::string& commandLine) {
     lblock::Put16(seg, lblock::kBlockMouseY, static_cast<uint16_t>(y));
 
     if (MarkedCount != 0) SaveMarks();
+
+    // CmdTail comes last: a complete CmdTail is what tells the launcher that
+    // a hand-over was made (the launcher leaves it invalid before each start).
+    seg[lblock::kCmdTail] = static_cast<uint8_t>(tail.size());
+    std::copy(tail.begin(), tail.end(), seg + lblock::kCmdTail + 1);
+    seg[lblock::kCmdTail + 1 + tail.size()] = 0x0D;
     return true;
 }
 
@@ -122,7 +125,9 @@ void RestoreMarks() {
     // bytes: a few huge files must not wrap the total round to negative.
     int64_t bytes = 0;
     for (int i = 1; i <= Count && i <= kMaxEntries; ++i) {
-        const bool marked = (bits[(i - 1) / 8] >> ((i - 1) % 8)) & 1;
+        // The directory may have changed with the same number of entries:
+        // a mark that falls on ".." is dropped, ".." is never marked.
+        const bool marked = ((bits[(i - 1) / 8] >> ((i - 1) % 8)) & 1) != 0 && Entries[i].Name != "..";
         Marks[i] = marked ? 1 : 0;
         if (!marked) continue;
         ++MarkedCount;

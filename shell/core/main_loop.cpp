@@ -7,11 +7,19 @@
 #include "shell/core/launcher_if.h"
 #include "shell/core/patch_block_use.h"
 #include "shell/core/shell_main.h"
+#include "shell/fileops/copy_move.h"
+#include "shell/fileops/fileops_support.h"
+#include "shell/fileops/work_list.h"
+#include "shell/panel/display_options.h"
 #include "shell/panel/drives.h"
 #include "shell/panel/entry_table.h"
 #include "shell/panel/file_list.h"
+#include "shell/panel/marking.h"
 #include "shell/panel/read_directory.h"
+#include "shell/programs/archives.h"
 #include "shell/programs/run_programs.h"
+#include "shell/programs/util_window.h"
+#include "shell/tree/tree.h"
 #include "shell/ui/mouse.h"
 #include "shell/ui/widgets.h"
 
@@ -42,9 +50,13 @@ void LeftClickEntry(int i) {
     }
     uint16_t slot = 0;
     if (e.Ext.size() >= 2 && FindArchiverSlot(slot)) {
-        // Extraction through the archiver of the slot is not built yet: the
-        // click on an archive does nothing for now.
-        return;
+        ArcOpened = true;
+        ArcName = e.Name;
+        SetCursorShape(ArchiveCursor);
+        ExtractArchive(slot);  // returns only when nothing was run
+        SetCursorShape(ArrowCursor);
+        ShowMouse();
+        Reread();
     }
 }
 
@@ -59,15 +71,14 @@ void RightClickEntry(int i) {
 void FileListClick() {
     const int first = Buttons;
     if (first > 2 || ShiftHeld()) {
-        // Drag marking is not built yet.
-        WaitForRelease();
+        DragMark();
         return;
     }
     int x = 0, y = 0, b = first;
     while (b == first) PollMouse(x, y, b);
     if (b != 0) {
-        // Another button joined: drag marking, not built yet.
-        WaitForRelease();
+        // Another button joined: marking from where the mouse is now.
+        DragMarkFrom(x, y, b);
         return;
     }
     ClickedIndex = EntryAt(MouseX, MouseY);
@@ -95,6 +106,21 @@ void PagingClick(bool up) {
     }
 }
 
+// Copy and Move: the marked entries, a destination walked to in the picker.
+void CopyOrMove(const CursorShape& cursor, bool (*command)(std::string)) {
+    if (MarkedCount == 0) return;
+    SavedLabel = VolumeLabel;
+    SetCursorShape(cursor);
+    CollectMarked();
+    std::string target;
+    PickDestination(target, cursor);
+    command(target);
+    SetCursorShape(ArrowCursor);
+    ShowMouse();
+    VolumeLabel = SavedLabel;
+    Reread();
+}
+
 void CommandClick() {
     const int k = CommandAt(MouseY);
     if (k < 0) {
@@ -105,12 +131,42 @@ void CommandClick() {
     switch (k) {
         case 0:
             QuitShell();
+        case 1:
+            if (CurrentDir.empty() || (CurrentDir[0] != 'A' && CurrentDir[0] != 'B')) {
+                TreeWindow(0, ArrowCursor);
+                Reread();
+            }
+            break;
+        case 2:
+            if (MakeDirectory()) Reread();
+            break;
+        case 3:
+            CopyOrMove(CopyCursor, CopyFiles);
+            break;
+        case 4:
+            CopyOrMove(MoveCursor, MoveFiles);
+            break;
+        case 7:
+            SortMenu();
+            break;
+        case 9:
+            DispMenu();
+            break;
+        case 10:
+            if (MarkedCount != 0) PackArchive();  // returns only when nothing changed
+            break;
         case 11:
             ExecCommand("");
             break;
+        case 12:
+            MarkMenu();
+            break;
+        case 13:
+            UtilWindow();
+            break;
         default:
-            // Tree, Mdir, Copy, Move, Del, Ren, Sort, Attr, Disp, Arch, Mark and
-            // Util are not built yet: they show the pressed button only.
+            // Copy, Move, Del, Ren and Attr are not built yet: they show the
+            // pressed button only.
             break;
     }
 }
@@ -157,5 +213,7 @@ void MainLoop() {
         while (Buttons == 0 && !EscHit) PollMouse(MouseX, MouseY, Buttons);
         if (EscHit) QuitShell();
         DispatchClick();
+        // A window closed while a command worked ends the shell as ESC does.
+        if (WindowClosed) QuitShell();
     }
 }

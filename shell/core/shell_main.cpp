@@ -16,6 +16,8 @@
 #include "platform/process/process.h"
 #include "shell/core/dispatch.h"
 #include "shell/core/globals.h"
+#include "shell/fileops/copy_move.h"
+#include "shell/fileops/fileops_support.h"
 #include "shell/core/launcher_if.h"
 #include "shell/core/main_loop.h"
 #include "shell/core/patch_block_use.h"
@@ -25,6 +27,7 @@
 #include "shell/panel/read_directory.h"
 #include "shell/ui/mouse.h"
 #include "shell/ui/panels.h"
+#include "shell/ui/screen_hold.h"
 
 namespace {
 
@@ -137,6 +140,7 @@ void ResetShellState() {
     ClickedIndex = 0;
     LastHour = LastMinute = LastSecond = "99";
     EscHit = RetryWanted = Aborted = FullView = ArcOpened = false;
+    WindowClosed = OverwriteAll = false;
     ArcName.clear();
     Has4DOS = EmptyConfirmed = false;
     InputLine.clear();
@@ -155,6 +159,7 @@ void ResetShellState() {
     FileMask = "*.*";
     CurrentDir.clear();
     VolumeLabel.clear();
+    ListDrawHeld = ListRedrawPending = false;
 }
 
 int ShellMain() {

@@ -29,9 +29,11 @@ void TreeInsert(const std::string& path);
 void TreeRemove(const std::string& path);
 
 // Mode 0 opens the Tree window; mode 1 is RefreshTree and shows nothing.
+// cursor is put back after a scan under the busy cursor.
 void TreeWindow(int mode, const CursorShape& cursor);
 // The Mdir prompt; true when a directory was created.
 bool MakeDirectory();
 // Lets the user walk to a target directory; result is empty when the user
-// cancelled. The panel's own drive and directory are current afterwards.
+// cancelled. The panel's own drive and directory are current afterwards;
+// DirsOnly is left true (the caller rereads the panel).
 void PickDestination(std::string& result, const CursorShape& cursor);

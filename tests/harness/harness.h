@@ -68,3 +68,18 @@ std::string OutputDir();
 void InstallFailureScreenshots();
 
 }  // namespace harness
+
+namespace harness {
+
+// What a text-mode program printed and how it ended.
+struct TextRun {
+    int code = -1;        // the exit code given to proc::ExitProgram, or main's result
+    std::string output;   // standard output, with the answers echoed
+};
+
+// Runs a text-mode program's main in-process with input as its standard
+// input (the answers, one a line) and captures its standard output. Programs
+// it starts share both.
+TextRun RunTextProgram(const std::function<int()>& main, const std::string& input);
+
+}  // namespace harness

@@ -4,6 +4,9 @@
 // separated by tabs:
 //   CODE [PROGPATH [TAIL [CURDIR]]]   hand over and exit with CODE
 //   abort                             end by SIGABRT (a crash)
+//   exit CODE                         exit with CODE without handing over
+//   hang                              write the process id into
+//                                     FAKE_SHELL_PID and wait to be ended
 // CURDIR becomes the current directory of the current drive, as a shell's
 // CD would leave it. Each run appends one line to FAKE_SHELL_LOG; without a
 // step left the run exits with 3, as a used-up script does.
@@ -85,6 +88,12 @@ int main() {
     if (run >= plan.size()) return lblock::kExitScriptEnded;
     std::vector<std::string> f = Fields(plan[run]);
     if (f[0] == "abort") std::abort();
+    if (f[0].rfind("exit ", 0) == 0) return std::atoi(f[0].c_str() + 5);
+    if (f[0] == "hang") {
+        if (const char* pidFile = std::getenv("FAKE_SHELL_PID")) std::ofstream(pidFile) << ::getpid() << '\n';
+        for (int i = 0; i < 600; ++i) ::usleep(100000);
+        return 0;
+    }
     int code = std::atoi(f[0].c_str());
     std::string prog = f.size() > 1 ? f[1] : "", tail = f.size() > 2 ? f[2] : "";
     std::memset(seg + lblock::kProgPath, 0, lblock::kProgPathMax + 1);

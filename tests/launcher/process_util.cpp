@@ -60,7 +60,9 @@ void DiskMachine::CopyExecutable(const std::string& from, const std::string& hos
     fs::permissions(hostPath, fs::perms::owner_all, fs::perm_options::add);
 }
 
-ProcResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
+namespace {
+
+std::vector<std::string> Environment(const RunOptions& options) {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string s = *e;
@@ -74,6 +76,52 @@ ProcResult Run(const std::vector<std::string>& argv, const RunOptions& options) 
     }
     std::vector<std::string> envStrings;
     for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+    return envStrings;
+}
+
+}  // namespace
+
+int Start(const std::vector<std::string>& argv, const RunOptions& options, const std::string& outputPath) {
+    std::vector<std::string> envStrings = Environment(options), argCopy = argv;
+    std::vector<char*> envp, args;
+    for (auto& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    for (auto& s : argCopy) args.push_back(s.data());
+    args.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int in = ::open("/dev/null", O_RDONLY);
+        int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0) ::_exit(126);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0) ::_exit(126);
+        ::execve(args[0], args.data(), envp.data());
+        ::_exit(127);
+    }
+    if (pid < 0) throw std::runtime_error("fork failed");
+    return pid;
+}
+
+int Wait(int pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+bool Alive(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return false;
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z' &&
+           text[close + 2] != 'X';
+}
+
+ProcResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
+    std::vector<std::string> envStrings = Environment(options);
     std::vector<char*> envp, args;
     for (auto& s : envStrings) envp.push_back(s.data());
     envp.push_back(nullptr);

@@ -44,6 +44,14 @@ struct RunOptions {
 
 ProcResult Run(const std::vector<std::string>& argv, const RunOptions& options);
 
+// Starts argv without waiting (standard input from /dev/null, output into
+// the file outputPath); returns its process id.
+int Start(const std::vector<std::string>& argv, const RunOptions& options, const std::string& outputPath);
+// Waits for a process of Start; returns its exit code (128 + N for signal N).
+int Wait(int pid);
+// True while the process exists and has not ended (a zombie counts as ended).
+bool Alive(int pid);
+
 std::vector<std::string> Lines(const std::string& text);
 
 }  // namespace testutil

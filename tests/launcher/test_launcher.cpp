@@ -1,7 +1,13 @@
 // The launcher kov as a process, with a fake shell as KOV.PRG.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -194,9 +200,11 @@ TEST_F(LauncherTest, CommandsThatCannotRunRestartTheShell) {
     m.WriteFile(m.OnC("UTILS/SCRIPT.COM"), "touch PWNED\n");
     fs::permissions(m.OnC("UTILS/SCRIPT.COM"), fs::perms::owner_all, fs::perm_options::add);
     struct Case {
-        std::string step, message;
+        std::string step, message, machine = "";
     } cases[] = {
-        {"2\t\t /C DIR", "No command interpreter is set (COMSPEC)"},
+        // The message names COMSPEC only when COMSPEC really is empty.
+        {"2\t\t /C DIR", "No command interpreter is set (COMSPEC)", "env COMSPEC=\n"},
+        {"2\t\t /C DIR", "Cannot run \" /C DIR\": the command names no program"},
         {"2\tC:\\NOPE.COM\t", "Cannot run C:\\NOPE.COM: file not found"},
         {"2\tnosuchprogram-kov\t", "Cannot run nosuchprogram-kov: file not found"},
         {"2\tC:\\UTILS\\DATA.TXT\t", "Cannot run C:\\UTILS\\DATA.TXT: not executable"},
@@ -204,15 +212,131 @@ TEST_F(LauncherTest, CommandsThatCannotRunRestartTheShell) {
     };
     for (const auto& c : cases) {
         fs::remove(shellLog);
+        m.WriteMachine(c.machine);
         Plan({c.step, "0"});
         ProcResult r = RunKov();
-        SCOPED_TRACE(c.step);
+        SCOPED_TRACE(c.step + " " + c.machine);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_EQ(ShellRuns().size(), 2u);
     }
     EXPECT_FALSE(fs::exists(m.OnC("PWNED")));
     EXPECT_FALSE(fs::exists(m.OnC("UTILS/PWNED")));
+}
+
+TEST_F(LauncherTest, AnExitWithoutAHandOverEndsTheLauncher) {
+    // A shell that ends with 1 or 2 but wrote no command (a crash path, or a
+    // program that is no shell at all) is not started again.
+    for (int code : {1, 2}) {
+        SCOPED_TRACE(code);
+        fs::remove(shellLog);
+        Plan({"exit " + std::to_string(code), "0"});
+        ProcResult r = RunKov();
+        EXPECT_EQ(r.exitCode, code) << r.output;
+        EXPECT_EQ(ShellRuns().size(), 1u);
+        EXPECT_NE(r.output.find("exit code " + std::to_string(code) + " without handing a command over"),
+                  std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("COMSPEC"), std::string::npos) << r.output;
+        EXPECT_EQ(testutil::Lines(r.output).size(), 1u) << r.output;
+    }
+}
+
+TEST_F(LauncherTest, AProgramThatIsNoShellIsStartedOnce) {
+    // The viewer or any other program as the shell path: it exits 2 without
+    // touching the block.
+    auto image = kovcom::MakeImage(0x11, 0x01, "C:\\UTILS\\ECHOARGS.COM");
+    m.WriteFile(m.OnC("UTILS/KOV.COM"), std::string(image.begin(), image.end()));
+    testutil::RunOptions options;
+    options.env["ECHO_ARGS_EXIT"] = "2";
+    ProcResult r = RunKov(options);
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_EQ(ArgRuns().size(), 1u);
+    EXPECT_NE(r.output.find("without handing a command over"), std::string::npos) << r.output;
+}
+
+TEST_F(LauncherTest, TheLauncherIsNeverItsOwnShell) {
+    // The image names the very kov that runs.
+    m.CopyExecutable(KOV_LAUNCHER, m.OnC("UTILS/KOVL.EXE"));
+    auto image = kovcom::MakeImage(0x11, 0x01, "C:\\UTILS\\KOVL.EXE");
+    m.WriteFile(m.OnC("UTILS/KOV.COM"), std::string(image.begin(), image.end()));
+    testutil::RunOptions options;
+    options.env["KOV_MACHINE"] = m.machineFile;
+    ProcResult self = testutil::Run({m.OnC("UTILS/KOVL.EXE")}, options);
+    EXPECT_EQ(self.exitCode, 1) << self.output;
+    EXPECT_NE(self.output.find("C:\\UTILS\\KOVL.EXE named in C:\\UTILS\\KOV.COM is this launcher"),
+              std::string::npos) << self.output;
+    // Another copy of kov as the shell ends at once instead of nesting.
+    ProcResult copy = RunKov();
+    EXPECT_EQ(copy.exitCode, 1) << copy.output;
+    EXPECT_NE(copy.output.find("started as the shell of a launcher"), std::string::npos) << copy.output;
+    EXPECT_NE(copy.output.find("exit code 1 without handing a command over"), std::string::npos)
+        << copy.output;
+    EXPECT_EQ(testutil::Lines(copy.output).size(), 2u) << copy.output;
+}
+
+TEST_F(LauncherTest, QuickFailuresInARowStopTheLauncher) {
+    std::vector<std::string> steps(8, "2\tC:\\NOPE.COM\t");
+    steps.push_back("0");
+    Plan(steps);
+    ProcResult r = RunKov();
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(ShellRuns().size(), 5u);
+    EXPECT_NE(r.output.find("handed over 5 commands in a row that could not run"), std::string::npos)
+        << r.output;
+    // A command that runs between failures starts the count again.
+    fs::remove(shellLog);
+    const std::string bad = "2\tC:\\NOPE.COM\t", good = "2\tC:\\UTILS\\ECHOARGS.COM\t";
+    Plan({bad, bad, bad, bad, good, bad, bad, bad, bad, "0"});
+    r = RunKov();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(ShellRuns().size(), 10u);
+}
+
+// The launcher ended by a signal takes its shell and the running command
+// with it.
+TEST_F(LauncherTest, EndingTheLauncherEndsTheShellAndTheCommand) {
+    const std::string pidFile = m.root + "/pid", output = m.root + "/out";
+    auto pidIn = [&] {
+        for (int i = 0; i < 200; ++i) {
+            std::ifstream in(pidFile);
+            int pid = 0;
+            if (in >> pid && pid > 0) return pid;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return 0;
+    };
+    auto endsSoon = [](int pid) {
+        for (int i = 0; i < 200 && testutil::Alive(pid); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        return !testutil::Alive(pid);
+    };
+    struct Case {
+        int signal;
+        std::string step;  // the shell hangs, or the command it handed over does
+    } cases[] = {
+        {SIGTERM, "hang"}, {SIGHUP, "hang"}, {SIGTERM, "2\tC:\\UTILS\\ECHOARGS.COM\t"},
+        {SIGKILL, "hang"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.signal) + " " + c.step);
+        fs::remove(pidFile);
+        fs::remove(shellLog);
+        Plan({c.step, "0"});
+        testutil::RunOptions options;
+        options.env["KOV_MACHINE"] = m.machineFile;
+        options.env["FAKE_SHELL_PLAN"] = plan;
+        options.env["FAKE_SHELL_LOG"] = shellLog;
+        options.env["FAKE_SHELL_PID"] = pidFile;
+        options.env["ECHO_ARGS_HANG"] = pidFile;
+        const int kov = testutil::Start({KOV_LAUNCHER}, options, output);
+        const int child = pidIn();
+        ASSERT_GT(child, 0) << DiskMachine::ReadFile(output);
+        ASSERT_TRUE(testutil::Alive(child));
+        ::kill(kov, c.signal);
+        EXPECT_EQ(testutil::Wait(kov), 128 + c.signal);
+        EXPECT_TRUE(endsSoon(child)) << "process " << child << " outlived the launcher";
+        if (testutil::Alive(child)) ::kill(child, SIGKILL);
+    }
 }
 
 TEST_F(LauncherTest, UnusableImagesEndWithAMessage) {

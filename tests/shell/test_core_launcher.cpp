@@ -86,6 +86,26 @@ TEST_F(CoreLauncher, LeadingBlankGivesEmptyPath) {
     EXPECT_EQ(Tail(), " /C DIR");
 }
 
+TEST_F(CoreLauncher, AHandOverIsMarkedAsMadeAndARefusedOneIsNot) {
+    // The launcher leaves CmdTail invalid before each start of the shell.
+    segment[lblock::kCmdTail] = lblock::kNoHandOver;
+    EXPECT_FALSE(lblock::HandOverMade(segment.data()));
+    EXPECT_FALSE(HandOver("X.EXE " + std::string(200, 'A')));  // the tail does not fit
+    EXPECT_FALSE(lblock::HandOverMade(segment.data()));
+    EXPECT_FALSE(HandOver(std::string(128, 'P')));             // nor does the path
+    EXPECT_FALSE(lblock::HandOverMade(segment.data()));
+    const std::string lines[] = {"X.EXE", " /C DIR", "V.COM " + std::string(120, 'T')};
+    for (const std::string& line : lines) {
+        segment[lblock::kCmdTail] = lblock::kNoHandOver;
+        ASSERT_TRUE(HandOver(line)) << line;
+        EXPECT_TRUE(lblock::HandOverMade(segment.data())) << line;
+    }
+    // A length byte whose CR is missing is no hand-over either.
+    segment[lblock::kCmdTail] = 3;
+    segment[lblock::kCmdTail + 4] = 'x';
+    EXPECT_FALSE(lblock::HandOverMade(segment.data()));
+}
+
 TEST_F(CoreLauncher, StateBytesAndOptionsWithoutWaitBit) {
     OPTIONS = 0x80 | opt::kOneColumn | 3;
     OPTIONS2 = opt::kExplodeWindows;

@@ -88,7 +88,12 @@ TEST_F(CoreRandomRuns, EveryRunEndsAsTheShellEndsAndTheTableStaysSound) {
         else
             EXPECT_TRUE(code == 0 || code == 3) << "run " << run << ": " << code << "\n" << script;
         EXPECT_LE(Count, kMaxEntries) << "run " << run;
-        EXPECT_LE(MarkedCount, Count) << "run " << run;
+        // A run that ends in a destination picker ends with the directories
+        // alone in the table, while the marked figures still count the
+        // panel's marks: they belong to the pending command.
+        if (!DirsOnly) {
+            EXPECT_LE(MarkedCount, Count) << "run " << run;
+        }
         EXPECT_GE(TopIndex, 1) << "run " << run;
         EXPECT_EQ((TopIndex - 1) % 39, 0) << "run " << run;
         EXPECT_LE(InputLine.size(), 255u) << "run " << run;

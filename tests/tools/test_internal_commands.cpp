@@ -1,7 +1,9 @@
 // The interpreter's internal commands on a temporary machine.
 #include <filesystem>
+#include <set>
 
 #include "platform/dos/dos.h"
+#include "tests/platform/dos/unprivileged.h"
 #include "tests/tools/command_fixture.h"
 
 namespace {
@@ -69,6 +71,20 @@ TEST_F(CommandTest, DirWideAndPatterns) {
     EXPECT_EQ(Lines(Run("DIR /Q").text).back(), "Invalid switch - /Q");
 }
 
+// Host permissions: a directory that cannot be read is neither entered nor
+// shown as empty (checked as an ordinary user, whom permissions stop).
+TEST_F(CommandTest, ADirectoryThatCannotBeReadIsRefused) {
+    File("LOCKED/IN.TXT", "in");
+    ::chmod(m.OnC("LOCKED").c_str(), 0);
+    const std::string report = testutil::AsOrdinaryUser(m.root, [&] {
+        auto cd = Run("CD LOCKED");
+        auto dir = Run("DIR LOCKED");
+        return cd.text + "|" + Lines(dir.text).back() + "|" + std::to_string(dir.code) + "|" + Run("CD").text;
+    });
+    ::chmod(m.OnC("LOCKED").c_str(), 0755);
+    EXPECT_EQ(report, "Access denied - LOCKED\n|Access denied|1|C:\\\n");
+}
+
 TEST_F(CommandTest, CopyWithWildcards) {
     File("A.TXT", "alpha");
     File("B.TXT", "beta");
@@ -95,6 +111,92 @@ TEST_F(CommandTest, CopyWithWildcards) {
     auto none = Run("COPY NONE.* SUB");
     EXPECT_EQ(none.code, 1);
     EXPECT_EQ(Lines(none.text)[0], "File not found - NONE.*");
+}
+
+// A failed copy names what is at fault: the source when it cannot be read,
+// the target when it cannot be made or written.
+TEST_F(CommandTest, CopyErrorsNameTheFileAtFault) {
+    File("A.TXT", "alpha");
+    fs::create_directories(m.OnC("SUB"));
+    m.WriteFile(m.root + "/outside.txt", "outside");
+    fs::create_symlink(m.root + "/outside.txt", m.OnC("OUT.TXT"));  // leads out of the drive
+    const std::pair<std::string, std::string> cases[] = {
+        {"COPY A.TXT ..\\..\\..\\..\\tmp\\x", "Path not found - ..\\..\\..\\..\\tmp\\x"},
+        {"COPY A.TXT NODIR\\X.TXT", "Path not found - NODIR\\X.TXT"},
+        {"COPY A.TXT OUT.TXT", "Access denied - OUT.TXT"},
+        {"COPY A.TXT D:", "Drive not ready - D:A.TXT"},
+        {"COPY A.TXT D:\\X.TXT", "Drive not ready - D:\\X.TXT"},
+        {"COPY D:\\X.TXT SUB", "Drive not ready - D:\\X.TXT"},
+        {"COPY NODIR\\A.TXT SUB", "Path not found - NODIR\\A.TXT"},
+    };
+    for (const auto& [line, message] : cases) {
+        SCOPED_TRACE(line);
+        auto out = Run(line);
+        EXPECT_EQ(out.code, 1);
+        EXPECT_EQ(out.text, message + "\n        0 file(s) copied\n");
+    }
+    EXPECT_EQ(testutil::DiskMachine::ReadFile(m.root + "/outside.txt"), "outside");
+    // A full disk is the target's fault too.
+    machine::Current().faults[2].failWritesAfter = 2;
+    EXPECT_EQ(Run("COPY A.TXT SUB\\B.TXT").text, "Insufficient disk space - SUB\\B.TXT\n        0 file(s) copied\n");
+    EXPECT_FALSE(fs::exists(m.OnC("SUB/B.TXT")));
+}
+
+// Device names are devices: nothing of such a name appears on the host.
+TEST_F(CommandTest, DeviceNamesAreNoFiles) {
+    File("A.TXT", "alpha");
+    fs::create_directories(m.OnC("SUB"));
+    const std::pair<std::string, std::string> cases[] = {
+        {"COPY A.TXT NUL", "        1 file(s) copied\n"},
+        {"COPY A.TXT SUB\\nul.txt", "        1 file(s) copied\n"},
+        {"COPY A.TXT PRN", "Drive not ready - PRN\n        0 file(s) copied\n"},
+        {"COPY A.TXT SUB\\LPT1.DOC", "Drive not ready - SUB\\LPT1.DOC\n        0 file(s) copied\n"},
+        {"COPY A.TXT AUX", "Drive not ready - AUX\n        0 file(s) copied\n"},
+        {"DEL NUL", "Access denied - NUL\n"},
+        {"REN A.TXT PRN", "Duplicate file name or file not found\n"},
+        {"MD CON", "Unable to create directory\n"},
+        {"TYPE NUL", ""},
+    };
+    for (const auto& [line, text] : cases) EXPECT_EQ(Run(line).text, text) << line;
+    // Copying NUL makes an empty file, as it always did.
+    EXPECT_EQ(Run("COPY NUL SUB\\EMPTY.TXT").code, 0);
+    EXPECT_TRUE(fs::exists(m.OnC("SUB/EMPTY.TXT")));
+    EXPECT_EQ(fs::file_size(m.OnC("SUB/EMPTY.TXT")), 0u);
+    std::set<std::string> entries;
+    for (const auto& e : fs::recursive_directory_iterator(m.c)) entries.insert(fs::relative(e.path(), m.c).string());
+    EXPECT_EQ(entries, (std::set<std::string>{"A.TXT", "BIN", "SUB", "SUB/EMPTY.TXT", "UTILS"}));
+    EXPECT_EQ(testutil::DiskMachine::ReadFile(m.OnC("A.TXT")), "alpha");
+}
+
+// No command reads, lists, writes or removes anything outside the drive,
+// whether through "..", a link or a DOS path, and no text becomes a host
+// command.
+TEST_F(CommandTest, NothingOutsideTheDriveIsReached) {
+    const std::string outside = m.root + "/outside";
+    m.WriteFile(outside + "/SECRET.TXT", "secret");
+    fs::create_symlink(outside, m.OnC("OUT"));
+    fs::create_symlink(outside + "/SECRET.TXT", m.OnC("LEAK.TXT"));
+    File("A.TXT", "alpha");
+    const std::string marker = m.root + "/pwned";
+    const std::vector<std::string> lines = {
+        "TYPE OUT\\SECRET.TXT", "TYPE LEAK.TXT", "TYPE ..\\..\\outside\\SECRET.TXT", "DIR OUT",
+        "DIR ..\\..\\outside", "COPY OUT\\SECRET.TXT C:\\", "COPY LEAK.TXT C:\\GOT.TXT",
+        "COPY A.TXT OUT\\X.TXT", "COPY A.TXT ..\\..\\..\\outside\\X.TXT", "COPY A.TXT LEAK.TXT",
+        "DEL OUT\\*.*", "DEL LEAK.TXT", "DEL OUT\\SECRET.TXT", "REN LEAK.TXT X.TXT", "REN OUT\\SECRET.TXT X.TXT",
+        "MD OUT\\NEW", "RD OUT", "CD OUT", "TYPE SECRET.TXT",
+        "$(touch " + marker + ")", "A.TXT;touch " + marker, "`touch " + marker + "`",
+    };
+    std::string all;
+    for (const std::string& line : lines) all += Run({"CD \\", line}, "y\n").text;
+    EXPECT_EQ(all.find("secret"), std::string::npos) << all;
+    EXPECT_EQ(testutil::DiskMachine::ReadFile(outside + "/SECRET.TXT"), "secret");
+    std::set<std::string> there;
+    for (const auto& e : fs::directory_iterator(outside)) there.insert(e.path().filename().string());
+    EXPECT_EQ(there, std::set<std::string>{"SECRET.TXT"});
+    EXPECT_FALSE(fs::exists(m.OnC("SECRET.TXT")));
+    EXPECT_FALSE(fs::exists(m.OnC("GOT.TXT")));
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(testutil::DiskMachine::ReadFile(m.OnC("A.TXT")), "alpha");
 }
 
 TEST_F(CommandTest, CopyOntoItselfThroughALinkKeepsTheFile) {

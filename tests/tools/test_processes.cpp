@@ -57,6 +57,19 @@ TEST(CommandProcess, CdChangesTheSharedStateOfTheLauncher) {
     ::close(fd);
 }
 
+// CON is the interpreter's own input and output.
+TEST(CommandProcess, ConIsTheConsole) {
+    DiskMachine m;
+    m.WriteFile(m.OnC("A.TXT"), "alpha\r\n");
+    auto out = RunTool(m, {KOV_COMMAND_COM, "/C", "COPY", "A.TXT", "CON"});
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_EQ(out.output, "alpha\r\n        1 file(s) copied\n");
+    auto in = RunTool(m, {KOV_COMMAND_COM, "/C", "COPY", "CON", "TYPED.TXT"}, "typed\nline\n\x1A" "ignored\n");
+    EXPECT_EQ(in.exitCode, 0) << in.output;
+    EXPECT_EQ(DiskMachine::ReadFile(m.OnC("TYPED.TXT")), "typed\nline\n");
+    EXPECT_FALSE(fs::exists(m.OnC("CON")));
+}
+
 TEST(ViewerProcess, TextIsPrintedAsUtf8WithoutATerminal) {
     DiskMachine m;
     fs::create_directories(m.OnC("DOCS"));

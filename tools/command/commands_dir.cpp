@@ -136,7 +136,8 @@ int CmdDir(Shell& sh, std::string_view tail) {
     }
     if (column != 0) PrintLn(sh, Trim(row));
     if (count == 0) {
-        PrintLn(sh, "File not found");
+        // A directory the host does not let us read is not an empty one.
+        PrintLn(sh, rc == dos::errAccessDenied ? DosMessage(rc) : "File not found");
         return 1;
     }
     char line[80];

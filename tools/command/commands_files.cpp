@@ -49,7 +49,10 @@ bool MatchesEverything(const std::string& pattern) {
 }
 
 // Copies one file; append adds it to the end of an existing target.
-uint16_t CopyFile(const std::string& from, const std::string& to, bool append) {
+// targetFault tells whether a failure lies with the target (its path, its
+// drive, a full disk) rather than with the source.
+uint16_t CopyFile(const std::string& from, const std::string& to, bool append, bool& targetFault) {
+    targetFault = false;
     int in = -1, out = -1;
     uint16_t rc = dos::Open(from, dos::omRead, in);
     if (rc != dos::errOk) return rc;
@@ -64,6 +67,7 @@ uint16_t CopyFile(const std::string& from, const std::string& to, bool append) {
     }
     if (rc != dos::errOk) {
         dos::Close(in);
+        targetFault = true;
         return rc;
     }
     std::vector<char> buf(32768);
@@ -71,7 +75,10 @@ uint16_t CopyFile(const std::string& from, const std::string& to, bool append) {
     while ((rc = dos::Read(in, buf.data(), static_cast<uint32_t>(buf.size()), got)) == dos::errOk && got > 0) {
         rc = dos::Write(out, buf.data(), got, put);
         if (rc == dos::errOk && put < got) rc = 0xFFFF;  // disk full
-        if (rc != dos::errOk) break;
+        if (rc != dos::errOk) {
+            targetFault = true;
+            break;
+        }
     }
     if (rc == dos::errOk && !append) dos::SetFileTime(out, time);
     dos::Close(in);
@@ -101,7 +108,7 @@ int CmdCopy(Shell& sh, std::string_view tail) {
     std::vector<std::string> names;
     uint16_t rc = MatchFiles(source, srcDir, names);
     if (rc != dos::errOk) {
-        PrintLn(sh, rc == dos::errFileNotFound ? "File not found - " + source : DosMessage(rc));
+        PrintLn(sh, (rc == dos::errFileNotFound ? "File not found" : DosMessage(rc)) + " - " + source);
         PrintLn(sh, "        0 file(s) copied");
         return 1;
     }
@@ -123,9 +130,11 @@ int CmdCopy(Shell& sh, std::string_view tail) {
             ++failures;
             continue;
         }
-        rc = CopyFile(from, to, concatenate && copied > 0);
+        bool targetFault = false;
+        sh.out.flush();  // a copy to CON writes straight to the console
+        rc = CopyFile(from, to, concatenate && copied > 0, targetFault);
         if (rc != dos::errOk) {
-            PrintLn(sh, CopyError(rc) + " - " + from);
+            PrintLn(sh, CopyError(rc) + " - " + (targetFault ? to : from));
             ++failures;
             if (concatenate) break;
             continue;

@@ -99,7 +99,9 @@ int CmdCd(Shell& sh, std::string_view tail) {
     uint16_t rc = dos::ChDir(arg);
     dos::SetCurrentDrive(current);
     if (rc != dos::errOk) {
-        PrintLn(sh, rc == dos::errInvalidDrive ? "Invalid drive" : "Invalid directory");
+        PrintLn(sh, rc == dos::errInvalidDrive    ? "Invalid drive"
+                    : rc == dos::errAccessDenied ? DosMessage(rc) + " - " + arg
+                                                 : "Invalid directory");
         return 1;
     }
     return 0;

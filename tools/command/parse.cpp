@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 
+#include "platform/dos/cp437.h"
 #include "platform/dos/dos.h"
 
 namespace cmd {
@@ -51,8 +52,7 @@ bool IsInternalWord(std::string_view upperWord) {
 
 std::string Upper(std::string_view s) {
     std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : out) c = static_cast<char>(cp437::ToUpper(static_cast<uint8_t>(c)));
     return out;
 }
 

@@ -36,7 +36,8 @@ protected:
 std::string RandomPath(std::mt19937& rng) {
     static const char* tokens[] = {"..", ".", "\\", "/", "C:", "D:", "A:", "E:", "Z:", "DOS", "SUB", "OUT",
                                    "UP", "INDOS", "FILE.TXT", "*", "?", "*.*", "LONGFO~1", "...",
-                                   "OUTSIDE.TXT", "\\\\", "a.b.c", " ", "LONGFILENAMEXYZ.TEXT"};
+                                   "OUTSIDE.TXT", "\\\\", "a.b.c", " ", "LONGFILENAMEXYZ.TEXT",
+                                   "NUL", "con.txt", "PRN"};
     std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(tokens)) - 1);
     std::uniform_int_distribution<int> len(0, 12), byte(0, 255), coin(0, 9);
     std::string p;
@@ -52,7 +53,7 @@ std::string RandomPath(std::mt19937& rng) {
 TEST_F(FuzzTest, ResolverNeverLeavesTheDrive) {
     std::mt19937 rng(20240601);
     std::uniform_int_distribution<int> coin(0, 99);
-    int resolved = 0;
+    int resolved = 0, devices = 0;
     for (int i = 0; i < 200000; ++i) {
         const std::string path = RandomPath(rng);
         if (coin(rng) == 0) {
@@ -63,6 +64,13 @@ TEST_F(FuzzTest, ResolverNeverLeavesTheDrive) {
         const uint16_t err = dos::Resolve(path, r);
         if (err != dos::errOk) continue;
         ++resolved;
+        if (r.device) {
+            // Only the devices themselves stand outside the drive.
+            ASSERT_TRUE(r.hostPath == "/dev/null" || r.hostPath == "/dev/tty" || r.hostPath.empty())
+                << path << " -> " << r.hostPath;
+            ++devices;
+            continue;
+        }
         ASSERT_TRUE(Inside(r.hostPath)) << path << " -> " << r.hostPath;
         ASSERT_EQ(r.dosPath.substr(1, 2), ":\\") << path;
         if (r.exists) {
@@ -76,6 +84,7 @@ TEST_F(FuzzTest, ResolverNeverLeavesTheDrive) {
         }
     }
     EXPECT_GT(resolved, 1000);
+    EXPECT_GT(devices, 100);
 }
 
 std::string RandomName(std::mt19937& rng, bool withWildcards) {
@@ -100,7 +109,7 @@ TEST(WildcardFuzz, MatcherInvariants) {
         }
         ASSERT_TRUE(dos::WildcardMatch("*.*", name)) << name;
         ASSERT_TRUE(dos::WildcardMatch(name, name)) << name;
-        ASSERT_EQ(dos::WildcardMatch(pattern, name), dos::WildcardMatch(dos::detail::UpperAscii(pattern), name))
+        ASSERT_EQ(dos::WildcardMatch(pattern, name), dos::WildcardMatch(dos::detail::UpperName(pattern), name))
             << pattern << " " << name;
         const bool hasExt = name.find('.') != std::string::npos;
         ASSERT_EQ(dos::WildcardMatch("*", name), !hasExt) << name;

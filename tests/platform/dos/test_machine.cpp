@@ -124,26 +124,31 @@ protected:
         const char* old = ::getenv("KOV_MACHINE");
         hadMachine_ = old != nullptr;
         if (old) oldMachine_ = old;
+        const char* xdg = ::getenv("XDG_DATA_HOME");
+        hadXdg_ = xdg != nullptr;
+        if (xdg) oldXdg_ = xdg;
         ::unsetenv("KOV_STATE_FD");
         machine::Reset();
     }
     void TearDown() override {
         if (hadMachine_) ::setenv("KOV_MACHINE", oldMachine_.c_str(), 1);
         else ::unsetenv("KOV_MACHINE");
+        if (hadXdg_) ::setenv("XDG_DATA_HOME", oldXdg_.c_str(), 1);
+        else ::unsetenv("XDG_DATA_HOME");
         ::unsetenv("KOV_STATE_FD");
         machine::Reset();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
     std::string dir_;
-    std::string oldMachine_;
-    bool hadMachine_ = false;
+    std::string oldMachine_, oldXdg_;
+    bool hadMachine_ = false, hadXdg_ = false;
 };
 
 TEST_F(MachineEnvTest, CurrentCreatesTheDefaultMachine) {
     const std::string file = dir_ + "/kov/machine";
-    fs::create_directories(dir_ + "/kov");
-    ::setenv("KOV_MACHINE", file.c_str(), 1);
+    ::unsetenv("KOV_MACHINE");
+    ::setenv("XDG_DATA_HOME", dir_.c_str(), 1);
     EXPECT_EQ(machine::MachineFilePath(), file);
     EXPECT_EQ(machine::DefaultMachineDir(), dir_ + "/kov");
     machine::Machine& m = machine::Current();

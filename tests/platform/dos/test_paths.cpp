@@ -217,7 +217,7 @@ TEST_F(PathTest, AliasesAreStableNumberedAndNeverARealName) {
                           "my file.tar.gz", "\xE6\x97\xA5\xE6\x9C\xAC.txt", "caf\xC3\xA9.txt", "x.html"})
         Touch(C("AL/") + n);
     const std::vector<std::string> expected = {
-        ".", "..", "A.TXT", "A~1.TXT", "BASHRC~1", "CAF\x82.TXT", "LONGER~1.TXT", "LONGER~2.TXT",
+        ".", "..", "A.TXT", "A~1.TXT", "BASHRC~1", "CAF\x90.TXT", "LONGER~1.TXT", "LONGER~2.TXT",
         "LONGER~3.TXT", "LOWER.TXT", "MY_FIL~1.GZ", "X~1.HTM", "__~1.TXT"};
     std::vector<std::string> names = DosNames("C:\\AL\\*.*");
     std::sort(names.begin(), names.end());
@@ -252,9 +252,74 @@ TEST_F(PathTest, CreatedNamesAreUpperCaseOnTheHost) {
     EXPECT_TRUE(fs::exists(C("NEWDIR/MOVED.TXT")));
 }
 
+// Host names in UTF-8; the DOS names they get through the code page's case
+// pairs (u-umlaut 81h becomes 9Ah, like a-z) while a letter without a capital
+// in the code page (a-grave 85h) stays as it is.
+TEST_F(PathTest, NamesAreUpperCasedThroughTheCodePagesCasePairs) {
+    fs::create_directories(C("CP"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"\xC3\xBC" "ber.txt", "\x9A" "BER.TXT"},       // \u00FCber.txt
+        {"\xC3\x96" "l.txt", "\x99" "L.TXT"},           // \u00D6l.txt
+        {"\xC3\xA9" "t\xC3\xA9.doc", "\x90" "T\x90.DOC"},  // \u00E9t\u00E9.doc
+        {"\xC3\xB1" "u", "\xA5" "U"},                   // \u00F1u
+        {"\xC3\xA7" "a.\xC3\xA6", "\x80" "A.\x92"},       // \u00E7a.\u00E6
+        {"\xC3\xA0" "la.txt", "\x85" "LA.TXT"},         // \u00E0la.txt: no capital in the code page
+    };
+    std::vector<std::string> want = {".", ".."};
+    for (const auto& [host, dosName] : cases) {
+        Touch(C("CP/") + host);
+        want.push_back(dosName);
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(DosNames("C:\\CP\\*.*"), want);
+    for (const auto& [host, dosName] : cases) {
+        SCOPED_TRACE(dosName);
+        // Found by its DOS name, and by the small letters typed for it.
+        std::string small;
+        for (char ch : std::string(dosName)) {
+            const auto u = static_cast<unsigned char>(ch);
+            const std::pair<unsigned char, unsigned char> pairs[] = {
+                {0x9A, 0x81}, {0x99, 0x94}, {0x90, 0x82}, {0xA5, 0xA4}, {0x80, 0x87}, {0x92, 0x91}};
+            char low = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
+            for (const auto& [up, lo] : pairs)
+                if (u == up) low = static_cast<char>(lo);
+            small += low;
+        }
+        for (const std::string& spelling : {std::string(dosName), small}) {
+            dos::ResolvedPath r;
+            ASSERT_EQ(dos::Resolve("C:\\CP\\" + spelling, r), dos::errOk);
+            EXPECT_TRUE(r.exists);
+            EXPECT_EQ(r.dosPath, "C:\\CP\\" + std::string(dosName));
+            EXPECT_EQ(r.hostPath, C("CP/") + host);
+        }
+        EXPECT_TRUE(dos::WildcardMatch(small.substr(0, 1) + "*.*", dosName));
+    }
+}
+
+// A host name already in its DOS form keeps it; the one that only differs by
+// the case of an accented letter gets an alias, and each leads to its own file.
+TEST_F(PathTest, AccentedCaseTwinsStayApart) {
+    fs::create_directories(C("TW"));
+    Touch(C("TW/\xC3\x9C" "BER.TXT"), "capital");  // \u00DCBER.TXT
+    Touch(C("TW/\xC3\xBC" "ber.txt"), "small");    // \u00FCber.txt
+    EXPECT_EQ(DosNames("C:\\TW\\*.*"),
+              (std::vector<std::string>{".", "..", "\x9A" "BER.TXT", "\x9A" "BER~1.TXT"}));
+    dos::ResolvedPath r;
+    ASSERT_EQ(dos::Resolve("C:\\TW\\\x81" "ber.txt", r), dos::errOk);
+    EXPECT_EQ(r.hostPath, C("TW/\xC3\x9C" "BER.TXT"));
+    ASSERT_EQ(dos::Resolve("C:\\TW\\\x9A" "BER~1.TXT", r), dos::errOk);
+    EXPECT_EQ(r.hostPath, C("TW/\xC3\xBC" "ber.txt"));
+    // A name made through the layer is made in its upper-case form.
+    int h = -1;
+    ASSERT_EQ(dos::Create("C:\\TW\\\x94" "l.txt", 0, h), dos::errOk);
+    dos::Close(h);
+    EXPECT_TRUE(fs::exists(C("TW/\xC3\x96" "L.TXT")));
+}
+
 TEST(ShortName, Validity) {
     const std::pair<const char*, bool> cases[] = {
-        {"FILE.TXT", true}, {"A", true}, {"12345678.123", true}, {"README", true}, {"CAF\x82.TXT", true},
+        {"FILE.TXT", true}, {"A", true}, {"12345678.123", true}, {"README", true}, {"CAF\x90.TXT", true},
+        {"CAF\x82.TXT", false},
         {"file.txt", false}, {"123456789", false}, {"A.1234", false}, {"A.B.C", false}, {".TXT", false},
         {"MY FILE", false}, {"A+B", false}, {"A*", false}, {"", false}, {".", false}, {"..", false},
         {"NAME.", false}, {"A\x01", false},

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -254,4 +255,13 @@ TEST_F(WindowPicture, ShowsTheComposedPictureAndItsChanges) {
     cursor.visible = false;
     window_->Present(cursor);
     EXPECT_EQ(Shown(), Expected(cursor)) << "a hidden cursor leaves the picture";
+
+    cursor.visible = true;
+    gfx::SetScreenRefresh(false);
+    window_->Present(cursor);
+    const std::vector<uint32_t> blank = Shown();
+    EXPECT_EQ(std::count(blank.begin(), blank.end(), 0u), static_cast<long>(blank.size())) << "refresh off is black";
+    gfx::SetScreenRefresh(true);
+    window_->Present(cursor);
+    EXPECT_EQ(Shown(), Expected(cursor)) << "and comes back as it was";
 }

@@ -51,6 +51,9 @@ const StepCase kStepCases[] = {
     {"shot a.png", ScriptStep::Shot, 0, 0, 1, "/base/a.png", false, 0},
     {"shot sub/my shot.png  ", ScriptStep::Shot, 0, 0, 1, "/base/sub/my shot.png", false, 0},
     {"shot /abs/b.png", ScriptStep::Shot, 0, 0, 1, "/abs/b.png", false, 0},
+    {"shot a.png      # beside the script", ScriptStep::Shot, 0, 0, 1, "/base/a.png", false, 0},
+    {"shot my #2.png #x", ScriptStep::Shot, 0, 0, 1, "/base/my", false, 0},
+    {"shot take#2.png", ScriptStep::Shot, 0, 0, 1, "/base/take#2.png", false, 0},
 };
 
 class StepLine : public ::testing::TestWithParam<StepCase> {};
@@ -159,6 +162,7 @@ const BadCase kBadCases[] = {
     {"wait 2x", "bad.kov:1: "},
     {"shot", "bad.kov:1: "},
     {"shot   ", "bad.kov:1: "},
+    {"shot # no file", "bad.kov:1: "},
     {"type \xFF\xFE", "bad.kov:1: "},
 };
 
@@ -184,6 +188,31 @@ TEST(Script, ANulByteIsABadLine) {
         ADD_FAILURE() << "accepted a NUL";
     } catch (const ScriptError& e) {
         EXPECT_EQ(e.message.rfind("bad.kov:2: ", 0), 0u) << e.message;
+    }
+}
+
+TEST(Script, BinaryAndHugeWordsAreQuotedShortAndEscaped) {
+    struct Case {
+        std::string text, quoted;  // quoted: what the message must hold
+    } cases[] = {
+        {"\x1B]0;owned\x07\n", "'\\x1B]0;owned\\x07'"},
+        {"wait \x1B[2J\n", "'\\x1B[2J'"},
+        {"move 1 2 \x9B" "31m\n", "'\\x9B31m'"},
+        {"key \x1B[H\n", "'\\x1B[H'"},
+        {"click 1 2 \x07\n", "'\\x07'"},
+        {"shift \x1B" "c\n", "'\\x1B" "c'"},
+        {std::string(1 << 20, 'x') + "\n", "'" + std::string(80, 'x') + "...'"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseScript(c.text, "bad\x1B.kov", "");
+            ADD_FAILURE() << "accepted: " << c.quoted;
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(e.message.rfind("bad\\x1B.kov:1: ", 0), 0u) << e.message.substr(0, 200);
+            EXPECT_NE(e.message.find(c.quoted), std::string::npos) << e.message.substr(0, 200);
+            EXPECT_LT(e.message.size(), 200u);
+            for (unsigned char ch : e.message) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << int(ch);
+        }
     }
 }
 

@@ -108,4 +108,20 @@ TEST(TextScreen, ReadLnEchoesLinesFromAFileAndEndsAtItsEnd) {
     EXPECT_EQ(echo, "first\nna\xC3\xAFve\nlast\n");
 }
 
+TEST(TextScreen, ReadLnLeavesWhatFollowsTheLineInTheInput) {
+    // A program started after the line was read (the installer starts the
+    // configuration program) reads on from there.
+    const std::string path = ::testing::TempDir() + "/readln_rest.txt";
+    std::ofstream(path, std::ios::binary) << "c:\\kov\n9\n";
+    ASSERT_NE(std::freopen(path.c_str(), "r", stdin), nullptr);
+    CaptureStdout();
+    std::string line;
+    EXPECT_TRUE(txt::ReadLn(line));
+    const off_t at = lseek(STDIN_FILENO, 0, SEEK_CUR);
+    GetCapturedStdout();
+    std::freopen("/dev/null", "r", stdin);
+    EXPECT_EQ(line, "c:\\kov");
+    EXPECT_EQ(at, 7);
+}
+
 }  // namespace

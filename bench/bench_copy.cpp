@@ -1,0 +1,135 @@
+// Copying through the shell's file commands against `cp -a` of the same
+// data on the same file system, both timed by the wall clock in one run.
+// BM_CopyBigFile prints "speed_vs_cp" (cp's time / ours; target >= 0.9) for
+// a 256 MiB file; BM_CopyTree prints "time_vs_cp" (ours / cp's; target
+// <= 2) for 10,000 small files in 500 directories.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
+#include "shell/core/globals.h"
+#include "shell/fileops/copy_move.h"
+#include "shell/panel/entry_table.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kBigSize = 256u << 20;
+constexpr int kDirs = 500, kFilesPerDir = 20;
+
+struct Drives {
+    std::string base;
+    Drives() {
+        char tmpl[] = "/tmp/kov-bench-copy-XXXXXX";
+        base = ::mkdtemp(tmpl);
+        fs::create_directories(base + "/C/TREE");
+        fs::create_directories(base + "/D");
+        {
+            std::vector<char> chunk(1 << 20);
+            for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>(i * 2654435761u >> 13);
+            std::ofstream big(base + "/C/BIG.BIN", std::ios::binary);
+            for (size_t done = 0; done < kBigSize; done += chunk.size()) big.write(chunk.data(), chunk.size());
+        }
+        for (int d = 0; d < kDirs; ++d) {
+            const std::string dir = base + "/C/TREE/D" + std::to_string(d);
+            fs::create_directories(dir);
+            for (int f = 0; f < kFilesPerDir; ++f)
+                std::ofstream(dir + "/F" + std::to_string(f) + ".TXT") << std::string(100 + f, 'x');
+        }
+        machine::MachineConfig config;
+        config.drives[2] = {true, base + "/C", false, false};
+        config.drives[3] = {true, base + "/D", false, false};
+        machine::Install(config);
+        InstallDir = "C:\\UTILS\\";
+        dos::ChDir("C:\\");
+        CurrentDir = "C:\\";
+    }
+    ~Drives() {
+        std::error_code ec;
+        fs::remove_all(base, ec);
+    }
+};
+
+Drives& TheDrives() {
+    static Drives drives;
+    return drives;
+}
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// cp -a from to, as a child process, timed by the wall clock.
+double TimeCp(const std::string& from, const std::string& to) {
+    std::vector<std::string> args = {"cp", "-a", from, to};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto t0 = Clock::now();
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return Seconds(t0);
+}
+
+void BM_CopyBigFile(benchmark::State& state) {
+    Drives& d = TheDrives();
+    double ours = 0, cp = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        fs::remove(d.base + "/D/BIG.BIN");
+        fs::remove(d.base + "/D/CP.BIN");
+        const auto t0 = Clock::now();
+        Aborted = false;
+        OverwriteAll = true;
+        const CopyOutcome outcome = CopyFile("BIG.BIN", "D:\\", false);
+        const double t = Seconds(t0);
+        state.SetIterationTime(t);
+        if (outcome != CopyOutcome::Copied) state.SkipWithError("the copy failed");
+        ours += t;
+        cp += TimeCp(d.base + "/C/BIG.BIN", d.base + "/D/CP.BIN");
+        ++runs;
+    }
+    state.counters["speed_vs_cp"] = cp / ours;
+    state.counters["MiB_per_s"] = runs * 256.0 / ours;
+}
+BENCHMARK(BM_CopyBigFile)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CopyTree(benchmark::State& state) {
+    Drives& d = TheDrives();
+    double ours = 0, cp = 0;
+    for (auto _ : state) {
+        fs::remove_all(d.base + "/D/TREE");
+        fs::remove_all(d.base + "/D/CPTREE");
+        const auto t0 = Clock::now();
+        Aborted = false;
+        OverwriteAll = true;
+        CopyDir("D:\\", "TREE", "");
+        const double t = Seconds(t0);
+        state.SetIterationTime(t);
+        ours += t;
+        cp += TimeCp(d.base + "/C/TREE", d.base + "/D/CPTREE");
+    }
+    state.counters["time_vs_cp"] = ours / cp;
+    state.counters["files"] = kDirs * kFilesPerDir;
+}
+BENCHMARK(BM_CopyTree)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,28 @@
+// Two questions about files that DOS never had to ask, for the installer:
+// whether two DOS paths name one host file, and carrying a program's host
+// execute permission over to its copy (DOS knows a program by its name; the
+// host starts only files that may be executed).
+#pragma once
+
+#include <string_view>
+
+namespace dos {
+
+// True when both DOS paths resolve to one existing host file (the same
+// folder under two names included).
+bool SameFile(std::string_view a, std::string_view b);
+
+// Gives the copy the execute permissions of the original; false when either
+// cannot be resolved or changed.
+bool CopyExecutePermission(std::string_view from, std::string_view to);
+// The same between two open handles (a copy made by a file command).
+uint16_t CopyExecuteBits(int fromHandle, int toHandle);
+
+// True when the existing directory inner is dir itself or lies anywhere
+// below it on the host, whatever names or drive letters lead to either.
+bool DirWithin(std::string_view inner, std::string_view dir);
+// Copies the link from as a link of the same target to the new name to,
+// without following it. Fails with 5 when from is no link.
+uint16_t CopyLink(std::string_view from, std::string_view to);
+
+}  // namespace dos

@@ -1,0 +1,192 @@
+// One file copied through two DOS memory blocks, the overwrite question and
+// the floppy probe.
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/host_files.h"
+#include "platform/graphics/graph.h"
+#include "shell/core/globals.h"
+#include "shell/fileops/copy_move.h"
+#include "shell/fileops/fileops_support.h"
+#include "shell/ui/message_box.h"
+#include "shell/ui/mouse.h"
+#include "shell/ui/widgets.h"
+
+namespace {
+
+// Each buffer is a block of 4096 paragraphs, and a read fills all of it: a
+// read of 65,535 bytes would leave every later read one byte off the host's
+// page boundaries, which costs about half again the time of a large copy.
+constexpr uint32_t kBufferSize = 4096 * 16;
+
+struct Choice {
+    int x1, x2;
+    const char* label;
+    char answer;
+};
+constexpr Choice kChoices[3] = {
+    {215, 273, "Yes", 'Y'}, {283, 341, "No", 'N'}, {351, 409, "All", 'A'}};
+
+void EraseQuietly(const std::string& path) { dos::Erase(path); }
+
+}  // namespace
+
+char AskOverwrite(const std::string& name) {
+    HideMouse();
+    SavedScreen saved = SaveScreen(200, 135, 425, 250);
+    OpenWindow(200, 135, 425, 250, 13);
+    HideMouse();
+    gfx::SetColor(1);
+    gfx::OutTextXY(215, 148, "File " + name.substr(0, 12) + " exists,");
+    gfx::OutTextXY(215, 161, "Overwrite?");
+    for (const Choice& c : kChoices) DrawButton(c.x1, 175, c.x2, 240, c.label, 13, 1);
+    if (MouseJumps) SetMousePos(240, 205);
+    ShowMouse();
+    Buttons = 0;
+    while (Buttons == 0) PollMouse(MouseX, MouseY, Buttons);
+    EscHit = false;
+    char answer = 0;
+    if (MouseY > 174 && MouseY < 241)
+        for (const Choice& c : kChoices)
+            if (MouseX >= c.x1 && MouseX <= c.x2) {
+                PressButton(c.x1, 175, c.x2, 240, c.label, 13, 1);
+                answer = c.answer;
+            }
+    if (answer == 0) {
+        WaitForRelease();
+        answer = 'N';
+    }
+    HideMouse();
+    RestoreScreen(saved);
+    ShowMouse();
+    return answer;
+}
+
+CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool useTypedName) {
+    if (Aborted) return CopyOutcome::Failed;
+    const std::string target = targetDir + (useTypedName ? InputLine : name);
+    int src = -1;
+    if (const uint16_t err = dos::Open(name, dos::omReadWrite, src)) {
+        ShowDosError(err);
+        return CopyOutcome::Failed;
+    }
+    // One look at the target decides whether it can be the source or has to
+    // be asked about; a target that does not exist needs neither.
+    dos::ResolvedPath where;
+    const bool exists = dos::Resolve(target, where) == dos::errOk && where.exists;
+    // Truncating a file onto itself is the one way a copy destroys data: a
+    // target that is the source under any other name is refused before
+    // anything is opened for writing.
+    if (exists && dos::SameFile(name, target)) {
+        dos::Close(src);
+        MessageBox(150, 200, 490, 250, "Cannot copy a file onto itself");
+        return CopyOutcome::Failed;
+    }
+    if (exists && !OverwriteAll) {
+        int probe = -1;
+        const uint16_t err = dos::Open(target, dos::omReadWrite, probe);
+        if (err == dos::errOk) {
+            dos::Close(probe);
+            SetCursorShape(ArrowCursor);
+            const char answer = AskOverwrite(name);
+            if (answer == 'N') {
+                dos::Close(src);
+                return CopyOutcome::Skipped;
+            }
+            if (answer == 'A') OverwriteAll = true;
+            if (const uint16_t eraseErr = dos::Erase(target)) ShowDosError(eraseErr);
+            SetCursorShape(BusyCursor);
+        } else if (err == dos::errAccessDenied) {
+            ShowDosError(dos::errAccessDenied);
+            dos::Close(src);
+            return CopyOutcome::Failed;
+        }
+    }
+    int dst = -1;
+    bool created = false;
+    do {
+        RetryWanted = false;
+        const uint16_t err = dos::Create(target, dos::faArchive, dst);
+        if (err == dos::errOk)
+            created = true;
+        else
+            ShowDosError(err);
+    } while (RetryWanted && !created);
+    if (!created) {
+        dos::Close(src);
+        return CopyOutcome::Failed;
+    }
+
+    void* bufA = dos::GetMem(kBufferSize);
+    if (bufA == nullptr) {
+        ShowDosError(dos::errInsufficientMemory);
+        Aborted = true;
+        dos::Close(src);
+        dos::Close(dst);
+        EraseQuietly(target);
+        return CopyOutcome::Failed;
+    }
+    void* bufB = dos::GetMem(kBufferSize);
+
+    uint16_t readError = 0;
+    bool writeError = false;
+    uint32_t first = 0;
+    do {
+        uint32_t second = 0;
+        readError = dos::Read(src, bufA, kBufferSize, first);
+        if (readError == 0 && bufB != nullptr && first == kBufferSize)
+            readError = dos::Read(src, bufB, kBufferSize, second);
+        if (readError == 0 && first > 0) {
+            uint32_t done = 0;
+            writeError = dos::Write(dst, bufA, first, done) != 0 || done != first;
+            if (!writeError && second > 0)
+                writeError = dos::Write(dst, bufB, second, done) != 0 || done != second;
+        }
+        KeepWindowAlive();
+    } while (first > 0 && readError == 0 && !writeError);
+
+    dos::FreeMem(bufA);
+    if (bufB != nullptr) dos::FreeMem(bufB);
+    uint32_t stamp = 0;
+    dos::GetFileTime(src, stamp);
+    // The date and time go onto the open target: nothing is written after
+    // them, so the target keeps them as if it had been opened again.
+    const bool complete = readError == 0 && !writeError;
+    if (complete) {
+        dos::SetFileTime(dst, stamp);
+        // A host program stays startable in its copy.
+        dos::CopyExecuteBits(src, dst);
+    }
+    dos::Close(src);
+    const uint16_t closeError = dos::Close(dst);
+    if (readError != 0) {
+        ShowDosError(readError);
+        EraseQuietly(target);
+        return CopyOutcome::Failed;
+    }
+    if (writeError || closeError != 0) {
+        Aborted = true;
+        ShowDosError(101);
+        EraseQuietly(target);
+        return CopyOutcome::Failed;
+    }
+    return CopyOutcome::Copied;
+}
+
+void ProbeWrite(char drive) {
+    if (drive != 'A' && drive != 'B') return;
+    const std::string probe = std::string(1, drive) + ":\\@#$KOV%&.!!!";
+    do {
+        Aborted = false;
+        RetryWanted = false;
+        int h = -1;
+        const uint16_t err = dos::Create(probe, 0, h);
+        if (err != dos::errOk) {
+            Aborted = true;
+            ShowDosError(err);
+        } else {
+            dos::Close(h);
+        }
+        dos::Erase(probe);
+    } while (RetryWanted);
+}

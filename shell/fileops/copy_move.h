@@ -1,0 +1,23 @@
+// Copy and Move of the marked entries: files with their date and time, whole
+// directory trees, the overwrite question and the floppy probe.
+#pragma once
+
+#include <string>
+
+enum class CopyOutcome { Copied, Skipped, Failed };
+
+// The user answered All: later existing targets of the command are replaced.
+inline bool OverwriteAll = false;
+
+// 'Y', 'N' or 'A'.
+char AskOverwrite(const std::string& name);
+// Copies name (current directory) into targetDir (ends in '\'); with
+// useTypedName the target's name is InputLine.
+CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool useTypedName);
+void CopyDir(const std::string& targetDir, const std::string& dirName, const std::string& newName);
+void MoveDir(const std::string& targetDir, const std::string& dirName, bool sameDrive);
+// Sets Aborted when the floppy in drive (A or B) cannot be written.
+void ProbeWrite(char drive);
+// False when target is empty (the user cancelled the picker).
+bool CopyFiles(std::string target);
+bool MoveFiles(std::string target);

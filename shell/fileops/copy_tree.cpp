@@ -1,0 +1,111 @@
+// Whole directory trees copied and moved. A host link to a directory is
+// carried over as a link, never entered, so a tree with a link loop ends.
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/host_files.h"
+#include "shell/core/globals.h"
+#include "shell/fileops/copy_move.h"
+#include "shell/tree/tree.h"
+#include "shell/ui/message_box.h"
+
+namespace {
+
+struct Found {
+    std::string name;
+    bool dir = false;
+    bool link = false;
+};
+
+// The entries of the current directory, hidden and system ones included,
+// without "." and "..". They are read before any is worked on, so that the
+// copy does not change what the search still has to find.
+std::vector<Found> ListCurrent() {
+    std::vector<Found> out;
+    dos::SearchRec rec;
+    for (uint16_t err = dos::FindFirst("*.*", dos::faAnyFile, rec); err == dos::errOk;
+         err = dos::FindNext(rec)) {
+        if (rec.name == "." || rec.name == ".." || (rec.attr & dos::faVolumeID)) continue;
+        const bool dir = (rec.attr & dos::faDirectory) != 0;
+        out.push_back({rec.name, dir, dir && dos::IsLink(rec.name)});
+    }
+    return out;
+}
+
+// The directory a new directory path would be made in.
+std::string ParentOf(const std::string& path) {
+    const std::string full = dos::FullPath(path);
+    const size_t cut = full.find_last_of('\\');
+    if (cut == std::string::npos) return full;
+    return cut <= 2 ? full.substr(0, 3) : full.substr(0, cut);
+}
+
+}  // namespace
+
+void CopyDir(const std::string& targetDir, const std::string& dirName, const std::string& newName) {
+    const std::string made = targetDir + (newName.empty() ? dirName : newName);
+    // A target below the source, however it is named (a typed X\COPY, a
+    // second drive letter on the same folder), would copy without end.
+    if (dos::DirWithin(ParentOf(made), dirName)) {
+        MessageBox(150, 200, 490, 250, "Cannot copy a directory inside itself");
+        return;
+    }
+    if (const uint16_t err = dos::MkDir(made)) {
+        ShowDosError(err);
+        return;
+    }
+    TreeInsert(made);
+    if (const uint16_t err = dos::ChDir(dirName)) {
+        ShowDosError(err);
+        return;
+    }
+    for (const Found& f : ListCurrent()) {
+        if (Aborted) break;
+        if (f.link) {
+            if (const uint16_t err = dos::CopyLink(f.name, made + "\\" + f.name)) ShowDosError(err);
+        } else if (f.dir) {
+            CopyDir(made + "\\", f.name, "");
+        } else {
+            CopyFile(f.name, made + "\\", false);
+        }
+    }
+    dos::ChDir("..");
+}
+
+void MoveDir(const std::string& targetDir, const std::string& dirName, bool sameDrive) {
+    if (dos::DirWithin(targetDir, dirName)) {
+        MessageBox(150, 200, 490, 250, "Cannot move a directory inside itself");
+        return;
+    }
+    const std::string made = targetDir + dirName;
+    if (const uint16_t err = dos::MkDir(made)) {
+        ShowDosError(err);
+        return;
+    }
+    if (const uint16_t err = dos::ChDir(dirName)) {
+        ShowDosError(err);
+        return;
+    }
+    const std::string into = made + "\\";
+    for (const Found& f : ListCurrent()) {
+        if (f.link) {
+            // The link itself moves; what it points to stays where it is.
+            if (sameDrive) {
+                if (const uint16_t err = dos::Rename(f.name, into + f.name)) ShowDosError(err);
+            } else if (const uint16_t err = dos::CopyLink(f.name, into + f.name)) {
+                ShowDosError(err);
+            } else if (const uint16_t rmErr = dos::RmDir(f.name)) {
+                ShowDosError(rmErr);
+            }
+        } else if (f.dir) {
+            MoveDir(into, f.name, sameDrive);
+        } else if (sameDrive) {
+            if (const uint16_t err = dos::Rename(f.name, into + f.name)) ShowDosError(err);
+        } else if (CopyFile(f.name, into, false) == CopyOutcome::Copied) {
+            if (const uint16_t err = dos::Erase(f.name)) ShowDosError(err);
+        }
+    }
+    dos::ChDir("..");
+    if (const uint16_t err = dos::RmDir(dirName)) ShowDosError(err);
+}

@@ -1,0 +1,95 @@
+// Fixtures of the file command tests: a temporary machine, a work list
+// filled by hand, and reading texts back from screenshots.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "shell/core/globals.h"
+#include "shell/fileops/work_list.h"
+#include "shell/panel/entry_table.h"
+#include "tests/harness/harness.h"
+#include "tests/shell/test_ui_support.h"
+
+namespace fileopstest {
+
+namespace fs = std::filesystem;
+
+// Dismisses one message box; a key answers it wherever the mouse is.
+inline const char* const kDismiss = "key Esc\n";
+// The buttons of the overwrite question.
+inline const char* const kYes = "click 244 200\n";
+inline const char* const kNo = "click 312 200\n";
+inline const char* const kAll = "click 380 200\n";
+// The retry box of a write-protected or missing disk.
+inline const char* const kRetryYes = "click 225 267\n";
+inline const char* const kRetryNo = "click 325 267\n";
+
+// The work list as CollectMarked would leave it for these names ("A.TXT",
+// "SUB\" for a directory).
+inline void FillWorkList(const std::vector<std::string>& names) {
+    MarkedCount = 0;
+    for (const std::string& n : names) {
+        WorkItem& item = WorkList[++MarkedCount];
+        std::string plain = n;
+        item.Attr = dos::faArchive;
+        if (!plain.empty() && plain.back() == '\\') {
+            plain.pop_back();
+            item.Attr = dos::faDirectory;
+        }
+        const size_t dot = plain.find('.');
+        item.Name = plain.substr(0, dot);
+        item.Ext = dot == std::string::npos ? "" : plain.substr(dot);
+    }
+}
+
+// A file of size bytes whose content depends on seed, so that two files
+// compare equal only when one was copied from the other.
+inline std::string Pattern(size_t size, int seed) {
+    std::string s(size, '\0');
+    uint32_t x = 2463534242u + static_cast<uint32_t>(seed);
+    for (char& c : s) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    return s;
+}
+
+// Every regular file and directory below root, relative, with the content
+// of the files: two trees are equal when their listings are.
+inline std::vector<std::pair<std::string, std::string>> TreeListing(const std::string& root) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string rel = fs::relative(e.path(), root).string();
+        if (e.is_symlink()) {
+            out.emplace_back(rel, "-> " + fs::read_symlink(e.path()).string());
+        } else if (e.is_directory()) {
+            out.emplace_back(rel + "/", "");
+        } else {
+            std::ifstream in(e.path(), std::ios::binary);
+            out.emplace_back(rel, std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// True when text in the 8 x 8 font appears anywhere in the picture, in
+// one of the colours of texts.
+inline bool ShotShowsAnyColour(const uitest::Picture& p, const std::string& text) {
+    for (int y = 0; y + 8 <= p.height; ++y)
+        for (int x = 0; x + 8 * static_cast<int>(text.size()) <= p.width; ++x)
+            for (int fg : {0, 1, 15})
+                if (uitest::TextDrawnAt(p, x, y, text, fg)) return true;
+    return false;
+}
+
+}  // namespace fileopstest

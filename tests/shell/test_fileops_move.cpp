@@ -1,0 +1,205 @@
+// Moving files and trees on one drive (renames) and across drives (a copy,
+// then the source goes), and the floppy probe.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/input/input.h"
+#include "shell/core/globals.h"
+#include "shell/fileops/copy_move.h"
+#include "shell/fileops/work_list.h"
+#include "shell/panel/entry_table.h"
+#include "tests/harness/harness.h"
+#include "tests/shell/fileops_test_support.h"
+#include "tests/shell/test_ui_support.h"
+
+namespace fs = std::filesystem;
+using namespace fileopstest;
+
+namespace {
+
+class FileopsMove : public ::testing::Test {
+protected:
+    void SetUp() override { machine_.MapDrive('D'); }
+
+    int Run(const std::string& dir, const std::string& script, const std::function<void()>& body) {
+        if (!machine_.installed) machine_.Install();
+        return uitest::RunWithScreen(script + "wait 1\nkey Z\n", [&] {
+            ASSERT_EQ(dos::ChDir(dir), dos::errOk);
+            dos::GetDir(0, CurrentDir);
+            body();
+            EXPECT_EQ(input::ReadKey(), 'Z');  // every scripted answer was taken
+        });
+    }
+    bool Exists(const std::string& dosPath) { return fs::exists(machine_.HostPath(dosPath)); }
+    uint32_t TimeOf(const std::string& dosPath) {
+        dos::SearchRec rec;
+        EXPECT_EQ(dos::FindFirst(dosPath, dos::faAnyFile, rec), dos::errOk) << dosPath;
+        return rec.time;
+    }
+
+    harness::TempMachine machine_;
+};
+
+TEST_F(FileopsMove, OnOneDriveFilesAndTreesAreRenamedIntoTheTarget) {
+    machine_.WriteFile("C:\\SRC\\A.TXT", "a");
+    machine_.WriteFile("C:\\SRC\\RO.TXT", "read-only");
+    machine_.WriteFile("C:\\SRC\\X\\IN.TXT", "in");
+    machine_.WriteFile("C:\\SRC\\X\\SUB\\DEEP.TXT", "deep");
+    machine_.MakeDir("C:\\DST");
+    machine_.Install();
+    // A rename does not open the file, so a read-only one moves too.
+    ASSERT_EQ(dos::SetFAttr("C:\\SRC\\RO.TXT", dos::faReadOnly), dos::errOk);
+    const auto before = TreeListing(machine_.HostPath("C:\\SRC\\X"));
+    EXPECT_EQ(Run("C:\\SRC", "", [&] {
+                  FillWorkList({"X\\", "A.TXT", "RO.TXT"});
+                  EXPECT_TRUE(MoveFiles("C:\\DST"));
+                  EXPECT_EQ(harness::TextAt(166, 18), "Moving files to C:\\DST");
+              }),
+              0);
+    EXPECT_EQ(machine_.ReadFile("C:\\DST\\A.TXT"), "a");
+    EXPECT_EQ(machine_.ReadFile("C:\\DST\\RO.TXT"), "read-only");
+    EXPECT_EQ(TreeListing(machine_.HostPath("C:\\DST\\X")), before);
+    EXPECT_FALSE(Exists("C:\\SRC\\X"));
+    EXPECT_FALSE(Exists("C:\\SRC\\A.TXT"));
+    EXPECT_FALSE(Exists("C:\\SRC\\RO.TXT"));
+}
+
+TEST_F(FileopsMove, IntoTheShownDirectoryNothingHappens) {
+    machine_.WriteFile("C:\\SRC\\A.TXT", "a");
+    EXPECT_EQ(Run("C:\\SRC", "", [&] {
+                  FillWorkList({"A.TXT"});
+                  EXPECT_TRUE(MoveFiles("C:\\SRC"));
+              }),
+              0);
+    EXPECT_EQ(machine_.ReadFile("C:\\SRC\\A.TXT"), "a");
+}
+
+TEST_F(FileopsMove, ADirectoryIsNeverMovedInsideItself) {
+    struct Case {
+        const char* target;
+        bool refused;
+    };
+    for (const Case& c : std::vector<Case>{{"C:\\A\\X\\SUB", true},
+                                           {"C:\\A\\XY", true},
+                                           {"C:\\B", false},
+                                           {"C:\\A\\Y", false}}) {
+        machine_.WriteFile("C:\\A\\X\\F.TXT", "f");
+        machine_.MakeDir("C:\\A\\X\\SUB");
+        machine_.MakeDir("C:\\A\\XY");
+        machine_.MakeDir("C:\\A\\Y");
+        machine_.MakeDir("C:\\B");
+        EXPECT_EQ(Run("C:\\A", c.refused ? kDismiss : "", [&] {
+                      FillWorkList({"X\\"});
+                      MoveFiles(c.target);
+                  }),
+                  0)
+            << c.target;
+        EXPECT_EQ(Exists("C:\\A\\X\\F.TXT"), c.refused) << c.target;
+        EXPECT_EQ(Exists(std::string(c.target) + "\\X\\F.TXT"), !c.refused) << c.target;
+        fs::remove_all(machine_.HostPath("C:\\A"));
+        fs::remove_all(machine_.HostPath("C:\\B"));
+    }
+}
+
+TEST_F(FileopsMove, AcrossDrivesTheSourceGoesOnlyAfterACompleteCopy) {
+    machine_.WriteFile("C:\\A.TXT", "moved");
+    machine_.WriteFile("C:\\RO.TXT", "stays");
+    machine_.WriteFile("C:\\T\\ONE.TXT", "one");
+    machine_.WriteFile("C:\\T\\SUB\\TWO.TXT", "two");
+    machine_.Install();
+    ASSERT_EQ(dos::SetFAttr("C:\\RO.TXT", dos::faReadOnly), dos::errOk);
+    const uint32_t stamp = TimeOf("C:\\A.TXT");
+    const auto tree = TreeListing(machine_.HostPath("C:\\T"));
+    // The read-only file cannot be opened for the copy: "Access denied".
+    EXPECT_EQ(Run("C:\\", kDismiss, [&] {
+                  FillWorkList({"T\\", "A.TXT", "RO.TXT"});
+                  MoveFiles("D:\\");
+              }),
+              0);
+    EXPECT_EQ(machine_.ReadFile("D:\\A.TXT"), "moved");
+    EXPECT_EQ(TimeOf("D:\\A.TXT"), stamp);
+    EXPECT_FALSE(Exists("C:\\A.TXT"));
+    EXPECT_EQ(machine_.ReadFile("C:\\RO.TXT"), "stays");
+    EXPECT_FALSE(Exists("D:\\RO.TXT"));
+    EXPECT_EQ(TreeListing(machine_.HostPath("D:\\T")), tree);
+    EXPECT_FALSE(Exists("C:\\T"));
+}
+
+TEST_F(FileopsMove, AFullTargetDiskKeepsTheSource) {
+    machine_.WriteFile("C:\\A.BIN", Pattern(100000, 7));
+    machine_.WriteFile("C:\\B.TXT", "b");
+    machine_.Install();
+    machine_.M().faults[3].failWritesAfter = 5000;
+    EXPECT_EQ(Run("C:\\", kDismiss, [&] {
+                  FillWorkList({"A.BIN", "B.TXT"});
+                  MoveFiles("D:\\");
+              }),
+              0);
+    EXPECT_EQ(machine_.ReadFile("C:\\A.BIN"), Pattern(100000, 7));
+    EXPECT_EQ(machine_.ReadFile("C:\\B.TXT"), "b");
+    EXPECT_FALSE(Exists("D:\\A.BIN"));
+    EXPECT_FALSE(Exists("D:\\B.TXT"));
+}
+
+TEST_F(FileopsMove, AnOverwriteAnsweredNoLeavesBothFiles) {
+    machine_.WriteFile("C:\\SRC\\A.TXT", "new");
+    machine_.WriteFile("C:\\DST\\A.TXT", "old");
+    machine_.WriteFile("D:\\A.TXT", "old d");
+    EXPECT_EQ(Run("C:\\SRC", kNo, [&] {
+                  FillWorkList({"A.TXT"});
+                  MoveFiles("C:\\DST");
+              }),
+              0);
+    EXPECT_EQ(machine_.ReadFile("C:\\SRC\\A.TXT"), "new");
+    EXPECT_EQ(machine_.ReadFile("C:\\DST\\A.TXT"), "old");
+    EXPECT_EQ(Run("C:\\SRC", kNo, [&] {
+                  FillWorkList({"A.TXT"});
+                  MoveFiles("D:\\");
+              }),
+              0);
+    EXPECT_EQ(machine_.ReadFile("C:\\SRC\\A.TXT"), "new");
+    EXPECT_EQ(machine_.ReadFile("D:\\A.TXT"), "old d");
+    EXPECT_EQ(Run("C:\\SRC", kYes, [&] {
+                  FillWorkList({"A.TXT"});
+                  MoveFiles("C:\\DST");
+              }),
+              0);
+    EXPECT_EQ(machine_.ReadFile("C:\\DST\\A.TXT"), "new");
+    EXPECT_FALSE(Exists("C:\\SRC\\A.TXT"));
+}
+
+// A link to the shown directory is the same place: the "old" file there is
+// the source itself and must not be erased before the rename.
+TEST_F(FileopsMove, NeverMovesAFileOntoItself) {
+    machine_.WriteFile("C:\\SRC\\A.TXT", "precious");
+    fs::create_directory_symlink(machine_.HostPath("C:\\SRC"), machine_.HostPath("C:\\LNK"));
+    EXPECT_EQ(Run("C:\\SRC", kDismiss, [&] {
+                  FillWorkList({"A.TXT"});
+                  MoveFiles("C:\\LNK");
+              }),
+              0);
+    EXPECT_EQ(machine_.ReadFile("C:\\SRC\\A.TXT"), "precious");
+}
+
+TEST_F(FileopsMove, AWriteProtectedFloppyOffersRetryAndNoMovesNothing) {
+    machine_.MapDrive('A', true, true);
+    machine_.WriteFile("C:\\A.TXT", "a");
+    // Retry once, then give up.
+    EXPECT_EQ(Run("C:\\", std::string("shot probe.png\n") + kRetryYes + kRetryNo, [&] {
+                  FillWorkList({"A.TXT"});
+                  MoveFiles("A:\\");
+                  EXPECT_TRUE(Aborted);
+              }),
+              0);
+    EXPECT_TRUE(ShotShowsAnyColour(uitest::ReadShot(uitest::Shot("probe.png")),
+                                   "Disk is write-protected"));
+    EXPECT_EQ(machine_.ReadFile("C:\\A.TXT"), "a");
+    EXPECT_FALSE(Exists("A:\\A.TXT"));
+    EXPECT_FALSE(Exists("A:\\@#$KOV%&.!!!"));
+}
+
+}  // namespace
