@@ -159,3 +159,17 @@ TEST_F(Events, KeyPressedLooksWithoutWaiting) {
 }
 
 }  // namespace
+
+namespace {
+
+// A real pause shows what was drawn before it: the steps of an animation
+// paced by pauses are seen one by one.
+TEST_F(Events, ARealPausePresentsTheScreenFirst) {
+    input::SetCountPauses(false);
+    const size_t before = backend.presented.size();
+    input::Delay(1);
+    input::SetCountPauses(true);
+    EXPECT_EQ(backend.presented.size(), before + 1);
+}
+
+}  // namespace
