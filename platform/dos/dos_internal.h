@@ -20,6 +20,10 @@ machine::Machine& M();
 uint16_t CheckDrive(int drive);
 // CheckDrive, then 19 for a write-protected drive.
 uint16_t CheckWritable(int drive);
+// The same for a file that is open on the drive: its folder was found when
+// the file was opened, so only the drive's state is looked at (a look at the
+// folder for every write of a copy would cost as much as the write).
+uint16_t CheckWritableOpen(int drive);
 // The drive's folder with symbolic links resolved ("" when it is gone).
 std::string DriveRootReal(int drive);
 
