@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "common/options.h"
 #include "launcher/kov_com.h"
 #include "launcher/run_command.h"
+#include "launcher/text_screen.h"
 #include "platform/dos/dos.h"
 #include "launcher/default_machine.h"
 #include "platform/machine/machine.h"
@@ -252,7 +254,14 @@ int Main(int argc, char** argv) {
         state->scriptSubStep = 0;
         InitSegment(state->segment, image);
         ::setenv("KOV_STATE_FD", std::to_string(fd).c_str(), 1);
-        return RunShell(state, shellHost);
+        std::unique_ptr<TextScreen> textScreen;
+        if (WantTextScreen()) {
+            textScreen = std::make_unique<TextScreen>();
+            runner::SetChildTerminal(textScreen.get());
+        }
+        const int code = RunShell(state, shellHost);
+        runner::SetChildTerminal(nullptr);
+        return code;
     } catch (const std::exception& e) {
         Say(proc::Printable(e.what(), 4096));
         return 1;
