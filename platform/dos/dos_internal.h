@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,10 @@ struct NamedEntry {
 // tells why).
 bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
                    std::vector<NamedEntry>& out);
+// The same listing, shared: the last one read is kept and handed out again
+// while the directory is unchanged (see listing.cpp). nullptr when the
+// directory cannot be read (errno tells why).
+std::shared_ptr<const std::vector<NamedEntry>> Listing(const std::string& hostDir, const std::string& rootReal);
 // True when path (which exists) lies inside rootReal once links are resolved.
 bool Confined(const std::string& path, const std::string& rootReal);
 

@@ -112,9 +112,9 @@ Found Lookup(const std::string& hostDir, const std::string& dosName, const std::
         }
         return Found::Blocked;
     }
-    std::vector<NamedEntry> entries;
-    if (!ListDirectory(hostDir, rootReal, entries)) return Found::No;
-    for (const NamedEntry& e : entries)
+    const auto entries = Listing(hostDir, rootReal);
+    if (!entries) return Found::No;
+    for (const NamedEntry& e : *entries)
         if (e.dos == dosName) {
             hostName = e.host;
             return Found::Yes;
