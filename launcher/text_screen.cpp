@@ -15,6 +15,7 @@
 
 #include "platform/input/input.h"
 #include "platform/input/script.h"
+#include "launcher/window.h"
 
 namespace launcher {
 
@@ -68,7 +69,7 @@ bool WaitsForInput(int pid) {
 
 }  // namespace
 
-TextScreen::TextScreen() {
+TextScreen::TextScreen(Window* window) : window_(window), echo_(window == nullptr) {
     screen_.SetSend([this](const char* b, size_t n) { Send(b, n); });
 }
 
@@ -121,11 +122,16 @@ void TextScreen::TakeInput(int pid) {
     lastOutput_ = Clock::now();
 }
 
-void TextScreen::Show() {
-    if (screen_.TakeChanged()) term::Render(screen_, true);
+void TextScreen::Draw() {
+    if (screen_.TakeChanged() || force_) term::Render(screen_, true);
+    force_ = false;
 }
 
-int TextScreen::Serve(int pid) {
+int TextScreen::Serve(int pid) { return ServeIn(pid, false); }
+
+int TextScreen::ServeShell(int pid) { return ServeIn(pid, true); }
+
+int TextScreen::ServeIn(int pid, bool shell) {
     // The program holds the terminal now: once it and whatever it started
     // have closed it, reading the master ends.
     ::close(pty_.slave);
@@ -134,19 +140,23 @@ int TextScreen::Serve(int pid) {
     input::ResetInput();
     lastOutput_ = Clock::now();
     int status = 0;
-    for (;;) {
-        pollfd p{pty_.master, POLLIN, 0};
-        ::poll(&p, 1, kTickMs);
+    if (window_) {
+        status = window_->Serve(pid, *this, pty_.master, shell);
+    } else {
+        for (;;) {
+            pollfd p{pty_.master, POLLIN, 0};
+            ::poll(&p, 1, kTickMs);
+            TakeOutput();
+            Draw();
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid || (done < 0 && errno != EINTR)) break;
+            TakeInput(pid);
+            Draw();
+        }
+        // What it printed last, as far as it reached the terminal.
         TakeOutput();
-        Show();
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR)) break;
-        TakeInput(pid);
-        Show();
+        Draw();
     }
-    // What it printed last, as far as it reached the terminal.
-    TakeOutput();
-    Show();
     term::ClosePty(pty_);
     return status;
 }

@@ -152,8 +152,8 @@ std::string Screen::TextAt(int x, int y, int maxChars) const {
     return TextInFont(gfx::Font8x8(), 8, x, y, maxChars);
 }
 
-std::string Screen::TextRow(int row, int maxChars) const {
-    return TextInFont(gfx::fonts::kFont8x16, 16, 0, 40 + 16 * row, maxChars);
+std::string Screen::TextRow(int row, int maxChars, int originX, int originY) const {
+    return TextInFont(gfx::fonts::kFont8x16, 16, originX, originY + 40 + 16 * row, maxChars);
 }
 
 std::string Screen::TextInFont(const uint8_t* font, int rows, int x, int y, int maxChars) const {

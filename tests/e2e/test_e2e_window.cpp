@@ -170,6 +170,27 @@ protected:
         return text;
     }
 
+    // True once a row of the window's text screen holds want, read from
+    // screenshots of the X screen until the time is up.
+    bool TextScreenShows(const std::string& want, std::string* rows = nullptr) {
+        const std::string shot = m_.root + "/xtext.png";
+        std::string all;
+        for (int i = 0; i < 60; ++i) {
+            e2e::Run({import_, "-window", "root", shot}, env_, m_.root, 20);
+            e2e::Screen screen;
+            all.clear();
+            if (screen.Load(shot) && scale_ == 1)
+                for (int r = 0; r < 25; ++r) all += screen.TextRow(r, 80, g_.x, g_.y) + "\n";
+            if (all.find(want) != std::string::npos) {
+                if (rows) *rows = all;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        if (rows) *rows = all;
+        return false;
+    }
+
     void Click(int x, int y) {
         e2e::Run({xdotool_, "mousemove", "--window", wid_, std::to_string(x * scale_), std::to_string(y * scale_)},
                  env_, m_.root, 10);
@@ -224,13 +245,20 @@ TEST_F(ShellWindow, ExecTypedInTheWindowRunsAndTheWindowComesBack) {
     ASSERT_EQ(TextWhen(63, 212, "Enter program + arguments :"), "Enter program + arguments :");
     Keys({"type", "--delay", "30", "copy a.txt b.txt"});
     EXPECT_EQ(TextWhen(63, 230, "copy a.txt b.txt"), "copy a.txt b.txt");
+    const std::string window = wid_;
+    const Geometry before = g_;
     Keys({"key", "Return"});
-    // kov runs the interpreter, then starts the shell in a new window.
+    // kov runs the interpreter on the window's text screen; the shell waits
+    // for a button there before its graphics come back in the same window.
     for (int i = 0; i < 100 && !m_.Exists("B.TXT"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(m_.Exists("B.TXT"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(FindWindow());
+    EXPECT_TRUE(TextScreenShows("*****  Press any Button  *****")) << "no prompt on the text screen";
+    Click(320, 240);
     EXPECT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    ASSERT_TRUE(FindWindow());
+    EXPECT_EQ(wid_, window) << "the shell came back in another window";
+    EXPECT_EQ(g_.x, before.x);
+    EXPECT_EQ(g_.y, before.y);
     QuitAndExpectTheLauncherToEnd();
 }
 
