@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,13 +29,14 @@ namespace {
 // program changes nothing kov shows, so this only bounds a lost wake-up.
 constexpr int kIdleWaitMs = 1000;
 
-// Wakes the window's wait when the terminal or the shell's socket has news:
-// SDL cannot wait for them itself. After each wake it waits until the loop
-// has taken the news in.
+// Wakes the window's wait when the terminal or the shell's socket has news
+// or the program has ended: SDL cannot wait for them itself. After each wake
+// it waits until the loop has taken the news in.
 class Watcher {
 public:
-    Watcher(display::Backend* backend, int ptyMaster, int socket) : backend_(backend) {
+    Watcher(display::Backend* backend, int ptyMaster, int socket, int pid) : backend_(backend) {
         if (::pipe2(stop_, O_CLOEXEC) != 0 || ::pipe2(rearm_, O_CLOEXEC) != 0) return;
+        pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
         thread_ = std::thread([this, ptyMaster, socket] { Run(ptyMaster, socket); });
     }
     ~Watcher() {
@@ -43,7 +45,7 @@ public:
             (void)!::write(rearm_[1], "x", 1);
             thread_.join();
         }
-        for (int fd : {stop_[0], stop_[1], rearm_[0], rearm_[1]})
+        for (int fd : {stop_[0], stop_[1], rearm_[0], rearm_[1], pidFd_})
             if (fd >= 0) ::close(fd);
     }
     // The loop has taken the news in: watch again.
@@ -53,11 +55,15 @@ public:
 
 private:
     void Run(int ptyMaster, int socket) {
+        int pty = ptyMaster;
         for (;;) {
-            pollfd p[3] = {{stop_[0], POLLIN, 0}, {ptyMaster, POLLIN, 0}, {socket, POLLIN, 0}};
-            if (::poll(p, 3, -1) < 0 && errno != EINTR) return;
+            pollfd p[4] = {{stop_[0], POLLIN, 0}, {pty, POLLIN, 0}, {socket, POLLIN, 0}, {pidFd_, POLLIN, 0}};
+            if (::poll(p, 4, -1) < 0 && errno != EINTR) return;
             if (p[0].revents) return;
-            if (!p[1].revents && !p[2].revents) continue;
+            if (!p[1].revents && !p[2].revents && !p[3].revents) continue;
+            // A terminal that every program has closed stays ready: the
+            // program's end is seen through its pidfd from then on.
+            if ((p[1].revents & POLLHUP) && !(p[1].revents & POLLIN) && pidFd_ >= 0) pty = -1;
             woke_ = true;
             backend_->Wake();
             char c;
@@ -69,6 +75,7 @@ private:
 
     display::Backend* backend_;
     int stop_[2] = {-1, -1}, rearm_[2] = {-1, -1};
+    int pidFd_ = -1;
     std::atomic<bool> woke_{false};
     std::thread thread_;
 };
@@ -147,7 +154,7 @@ void Window::ShowCurrent(TextScreen& text, bool force) {
 }
 
 int Window::Serve(int pid, TextScreen& text, int ptyMaster, bool shell) {
-    Watcher watcher(backend_.get(), ptyMaster, link_.ownSocket);
+    Watcher watcher(backend_.get(), ptyMaster, link_.ownSocket, pid);
     const bool scripted = input::ScriptActive();
     int status = 0;
     bool hungUp = false;

@@ -76,6 +76,12 @@ public:
         }
         RawEvent got;
         const ssize_t n = ::recv(socket_, &got, sizeof got, 0);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+            // kov went away: the window is gone, which asks the program to end.
+            ev = RawEvent{};
+            ev.kind = RawEvent::Quit;
+            return !quitSent_ && (quitSent_ = true);
+        }
         if (n != static_cast<ssize_t>(sizeof got)) return false;
         ev = got;
         return true;
@@ -148,7 +154,11 @@ bool CreateSharedScreen(SharedScreenLink& link) {
 }
 
 Backend* SharedInput() {
-    static Backend* link = [] () -> Backend* {
+    // Looked up until found: the environment names the link only in a
+    // process that kov started with its window.
+    static Backend* link = nullptr;
+    if (link) return link;
+    link = [] () -> Backend* {
         const int memoryFd = FdFromEnv("KOV_SCREEN_FD");
         const int socket = FdFromEnv("KOV_EVENTS_FD");
         if (memoryFd < 0 || socket < 0) return nullptr;
