@@ -240,6 +240,7 @@ Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
     Result result;
     const int terminalFd = terminal ? terminal->OpenForChild() : -1;
     if (terminalFd < 0) terminal = nullptr;
+    const std::string terminalType = terminal ? terminal->TerminalType() : "";
     std::vector<char*> cargv;
     for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
     cargv.push_back(nullptr);
@@ -267,7 +268,7 @@ Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
         ::sigaction(SIGINT, &oldInt, nullptr);
         ::sigaction(SIGQUIT, &oldQuit, nullptr);
         int failure[2] = {0, 0};
-        if (terminalFd >= 0 && !AttachTerminal(terminalFd)) {
+        if (terminalFd >= 0 && (!AttachTerminal(terminalFd) || ::setenv("TERM", terminalType.c_str(), 1) != 0)) {
             failure[0] = 3;
         } else if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) {
             failure[0] = 1;

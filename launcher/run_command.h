@@ -91,6 +91,8 @@ struct ChildTerminal {
     virtual int OpenForChild() = 0;
     // Serves the terminal while the program pid runs; returns its wait status.
     virtual int Serve(int pid) = 0;
+    // What the program finds in TERM: the kind of terminal it talks to.
+    virtual const char* TerminalType() const { return "xterm"; }
 };
 // The terminal of the programs RunProgram starts; nullptr: the caller's own.
 void SetChildTerminal(ChildTerminal* terminal);

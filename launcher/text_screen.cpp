@@ -103,6 +103,7 @@ void TextScreen::TakeOutput() {
         // Without a window, what the program prints also goes where kov's
         // own output goes, as it did before the text screen.
         if (echo_) (void)!::write(STDOUT_FILENO, buf, static_cast<size_t>(n));
+        if (record_ && transcript_.size() < 8192) transcript_.append(buf, static_cast<size_t>(n));
         lastOutput_ = Clock::now();
     }
 }
@@ -129,7 +130,19 @@ void TextScreen::Draw() {
 
 int TextScreen::Serve(int pid) { return ServeIn(pid, false); }
 
-int TextScreen::ServeShell(int pid) { return ServeIn(pid, true); }
+int TextScreen::ServeShell(int pid) {
+    record_ = true;
+    transcript_.clear();
+    const int status = ServeIn(pid, true);
+    record_ = false;
+    // A shell that ended before its graphics (a start-up failure) said why
+    // on the text screen; the window closes with kov, so it is said on
+    // kov's own output too.
+    if (window_ && !window_->ShellShowedGraphics() && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+        !transcript_.empty())
+        (void)!::write(STDERR_FILENO, transcript_.data(), transcript_.size());
+    return status;
+}
 
 int TextScreen::ServeIn(int pid, bool shell) {
     // The program holds the terminal now: once it and whatever it started

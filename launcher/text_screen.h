@@ -48,6 +48,10 @@ private:
     term::Pty pty_;
     bool echo_ = true;
     bool force_ = false;
+    // What the shell printed in text mode during its last run, kept so
+    // that a message it ended with outlives the window.
+    bool record_ = false;
+    std::string transcript_;
     std::chrono::steady_clock::time_point lastOutput_{};
 };
 

@@ -144,6 +144,7 @@ void Window::ShowCurrent(TextScreen& text, bool force) {
         }
         cursor = s.cursor;
         showingGraphics_ = true;
+        everGraphics_ = true;
     } else {
         if (showingGraphics_ || force) text.ForceRedraw();
         gfx::SetScreenRefresh(true);
@@ -158,6 +159,7 @@ int Window::Serve(int pid, TextScreen& text, int ptyMaster, bool shell) {
     const bool scripted = input::ScriptActive();
     int status = 0;
     bool hungUp = false;
+    everGraphics_ = false;
     ShowCurrent(text, true);
     for (;;) {
         text.TakeOutput();

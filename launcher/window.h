@@ -31,6 +31,8 @@ public:
 
     // The user closed the window: kov ends once the program has ended.
     bool Closed() const { return closed_; }
+    // The shell of the last Serve showed its graphics at least once.
+    bool ShellShowedGraphics() const { return everGraphics_; }
 
 private:
     Window() = default;
@@ -42,6 +44,7 @@ private:
     uint64_t shownGeneration_ = 0;
     bool showingGraphics_ = false;
     bool closed_ = false;
+    bool everGraphics_ = false;
 };
 
 // True when kov should open its own window: a display to open one on, and
