@@ -99,4 +99,37 @@ TEST_F(TextScreenE2e, KeysGoToTheProgramOnlyWhenItWaitsForThem) {
     EXPECT_EQ(Shot("back.png").TextAt(110, 11, 40), "Directory of C:\\");
 }
 
+TEST_F(TextScreenE2e, AFullScreenHostProgramDrawsItsScreenAndTakesItsKeys) {
+    if (!fs::exists("/usr/bin/less")) GTEST_SKIP() << "needs less";
+    std::string text;
+    for (int i = 1; i <= 60; ++i) text += "line " + std::to_string(100 + i) + "\n";
+    m.Write("LONG.TXT", text);
+    m.Write("UTILS\\PAGE.BAT", "@echo off\r\nless %1\r\n");
+    auto r = RunScript(
+        "wait 2\n"
+        "click 40 330\n"      // Exec
+        "wait 1\n"
+        "type page long.txt\n"
+        "key Enter\n"
+        "wait 3\n"           // the shell hands over; less shows its first page
+        "shot first.png\n"
+        "key PgDn\n"
+        "shot second.png\n"
+        "key q\n"
+        "wait 3\n"
+        "shot back.png\n"
+        "key Esc\n");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto first = Rows(Shot("first.png"));
+    EXPECT_EQ(first[0], "line 101");
+    EXPECT_EQ(first[23], "line 124");
+    const auto second = Rows(Shot("second.png"));
+    std::string all;
+    for (const auto& row : second) all += row + "\n";
+    EXPECT_EQ(second[0], "line 125") << all;  // the next page
+    EXPECT_EQ(second[23], "line 148") << all;
+    EXPECT_FALSE(HasRowStarting(second, "line 101")) << all;
+    EXPECT_EQ(Shot("back.png").TextAt(110, 11, 40), "Directory of C:\\");
+}
+
 }  // namespace
