@@ -55,10 +55,12 @@ public:
             for (int r = 0; r < 256; ++r) gfx::GetDAC(r, screen_->dac[r][0], screen_->dac[r][1], screen_->dac[r][2]);
             screen_->refreshOn = gfx::ScreenRefresh() ? 1 : 0;
             shownGeneration_ = generation;
+            // A move of the cursor alone leaves the generation: kov then
+            // redraws only where the cursor was and is.
+            screen_->generation.fetch_add(1);
         }
         screen_->cursor = cursor;
         screen_->graphics.store(1);
-        screen_->generation.fetch_add(1);
         Tell(ScreenMessage{});
     }
 

@@ -17,7 +17,7 @@ namespace display {
 struct SharedScreen {
     uint32_t magic;
     std::atomic<uint32_t> graphics;     // 1 while the shell shows graphics, 0 for text
-    std::atomic<uint64_t> generation;   // changes whenever the fields below change
+    std::atomic<uint64_t> generation;   // changes whenever the picture or palette changes
     uint8_t refreshOn;
     uint8_t palette[16];
     uint8_t dac[256][3];

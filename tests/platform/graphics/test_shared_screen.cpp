@@ -42,6 +42,8 @@ bool Receive(int socket, display::ScreenMessage& m, int timeoutMs) {
     cursor.y = 120;
     d->Present(cursor);
     d->WarpMouse(7, 9);
+    cursor.x = 200;  // the cursor alone moves
+    d->Present(cursor);
     display::RawEvent ev;
     if (!d->WaitEvent(5000, ev)) ::_exit(11);
     if (ev.kind != display::RawEvent::Key || ev.ch != 'k') ::_exit(12);
@@ -68,10 +70,15 @@ TEST(SharedScreen, TheShellDrawsIntoItAndReadsTheWindowsEvents) {
     EXPECT_TRUE(link.screen->cursor.visible);
     EXPECT_EQ(link.screen->cursor.x, 100);
     EXPECT_EQ(link.screen->cursor.y, 120);
+    const uint64_t picture = link.screen->generation.load();
     ASSERT_TRUE(Receive(link.ownSocket, m, 5000));
     EXPECT_EQ(m.kind, display::ScreenMessage::Warp);
     EXPECT_EQ(m.x, 7);
     EXPECT_EQ(m.y, 9);
+    ASSERT_TRUE(Receive(link.ownSocket, m, 5000));
+    EXPECT_EQ(m.kind, display::ScreenMessage::Changed);
+    EXPECT_EQ(link.screen->cursor.x, 200);
+    EXPECT_EQ(link.screen->generation.load(), picture) << "a cursor move is no new picture";
 
     display::RawEvent key;
     key.kind = display::RawEvent::Key;
