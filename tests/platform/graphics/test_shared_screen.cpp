@@ -42,11 +42,12 @@ bool Receive(int socket, display::ScreenMessage& m, int timeoutMs) {
     cursor.y = 120;
     d->Present(cursor);
     d->WarpMouse(7, 9);
-    cursor.x = 200;  // the cursor alone moves
-    d->Present(cursor);
     display::RawEvent ev;
     if (!d->WaitEvent(5000, ev)) ::_exit(11);
     if (ev.kind != display::RawEvent::Key || ev.ch != 'k') ::_exit(12);
+    cursor.x = 200;  // the cursor alone moves
+    d->Present(cursor);
+    if (!d->WaitEvent(5000, ev)) ::_exit(13);
     gfx::CloseGraph();
     ::_exit(0);
 }
@@ -75,14 +76,16 @@ TEST(SharedScreen, TheShellDrawsIntoItAndReadsTheWindowsEvents) {
     EXPECT_EQ(m.kind, display::ScreenMessage::Warp);
     EXPECT_EQ(m.x, 7);
     EXPECT_EQ(m.y, 9);
-    ASSERT_TRUE(Receive(link.ownSocket, m, 5000));
-    EXPECT_EQ(m.kind, display::ScreenMessage::Changed);
-    EXPECT_EQ(link.screen->cursor.x, 200);
-    EXPECT_EQ(link.screen->generation.load(), picture) << "a cursor move is no new picture";
 
     display::RawEvent key;
     key.kind = display::RawEvent::Key;
     key.ch = 'k';
+    ASSERT_EQ(::send(link.ownSocket, &key, sizeof key, 0), static_cast<ssize_t>(sizeof key));
+    ASSERT_TRUE(Receive(link.ownSocket, m, 5000));
+    EXPECT_EQ(m.kind, display::ScreenMessage::Changed);
+    EXPECT_EQ(link.screen->cursor.x, 200);
+    EXPECT_EQ(link.screen->generation.load(), picture) << "a cursor move is no new picture";
+    key.ch = 'e';
     ASSERT_EQ(::send(link.ownSocket, &key, sizeof key, 0), static_cast<ssize_t>(sizeof key));
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
