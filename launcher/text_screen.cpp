@@ -175,9 +175,8 @@ int TextScreen::ServeIn(int pid, bool shell) {
 }
 
 bool WantTextScreen() {
-    const char* displayName = std::getenv("KOV_DISPLAY");
     const char* script = std::getenv("KOV_SCRIPT");
-    return displayName && std::string_view(displayName) == "headless" && script && *script;
+    return script && *script;
 }
 
 }  // namespace launcher

@@ -66,9 +66,9 @@ private:
     TextScreen& text_;
 };
 
-// True when the programs of this run of kov run on the text screen without
-// a window: with the headless display and a script, whose steps then reach
-// the programs.
+// True when the programs of this run of kov run on the text screen when it
+// has no window (the display is headless): with a script, whose steps then
+// reach the programs.
 bool WantTextScreen();
 
 }  // namespace launcher
