@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <thread>
 
@@ -16,6 +17,8 @@
 #include "common/options.h"
 #include "launcher/kov_com.h"
 #include "launcher/run_command.h"
+#include "launcher/text_screen.h"
+#include "launcher/window.h"
 #include "platform/dos/dos.h"
 #include "launcher/default_machine.h"
 #include "platform/machine/machine.h"
@@ -138,9 +141,12 @@ std::string ExitText(int code) {
 }
 
 // Starts the shell again and again until it quits; returns the exit code of kov.
-int RunShell(machine::SharedState* state, const std::string& shellHost) {
+int RunShell(machine::SharedState* state, const std::string& shellHost, const Window* window,
+             runner::ChildTerminal* shellTerminal) {
     uint8_t* segment = state->segment;
-    const bool terminal = ::isatty(0) == 1;
+    // After a program in the window, as on a terminal, the shell waits for a
+    // button so that what the program printed can be read.
+    const bool terminal = ::isatty(0) == 1 || window != nullptr;
     int quickFailures = 0;
     for (;;) {
         std::string folder, ignored;
@@ -148,7 +154,7 @@ int RunShell(machine::SharedState* state, const std::string& shellHost) {
         segment[lblock::kCmdTail] = lblock::kNoHandOver;
         const auto started = std::chrono::steady_clock::now();
         state->shellRunning = 1;
-        runner::Result shell = runner::Spawn(shellHost, {shellHost}, folder);
+        runner::Result shell = runner::Spawn(shellHost, {shellHost}, folder, shellTerminal);
         state->shellRunning = 0;
         if (!shell.started) {
             Say("cannot start the shell " + proc::Printable(shellHost, 4096) + ": " + shell.error);
@@ -171,6 +177,9 @@ int RunShell(machine::SharedState* state, const std::string& shellHost) {
                 }
                 std::fflush(stdout);
                 runner::Result run = runner::RunCommand(ReadProgPath(segment), ReadCmdTail(segment));
+                // The window was closed while the program ran: it was hung
+                // up, and kov ends without touching the block again.
+                if (window && window->Closed()) return 0;
                 bool failed = !run.started;
                 if (failed) Say(run.error);
                 // On a terminal the shell waits for a button before graphics,
@@ -252,7 +261,22 @@ int Main(int argc, char** argv) {
         state->scriptSubStep = 0;
         InitSegment(state->segment, image);
         ::setenv("KOV_STATE_FD", std::to_string(fd).c_str(), 1);
-        return RunShell(state, shellHost);
+        // With a window system kov keeps one window open for its whole run;
+        // the shell draws into it and the programs run on its text screen.
+        std::unique_ptr<Window> window = WantWindow() ? Window::Open() : nullptr;
+        std::unique_ptr<TextScreen> textScreen;
+        std::unique_ptr<ShellTerminal> shellTerminal;
+        if (window) {
+            window->PassToChildren();
+            textScreen = std::make_unique<TextScreen>(window.get());
+            shellTerminal = std::make_unique<ShellTerminal>(*textScreen);
+        } else if (WantTextScreen()) {
+            textScreen = std::make_unique<TextScreen>();
+        }
+        runner::SetChildTerminal(textScreen.get());
+        const int code = RunShell(state, shellHost, window.get(), shellTerminal.get());
+        runner::SetChildTerminal(nullptr);
+        return code;
     } catch (const std::exception& e) {
         Say(proc::Printable(e.what(), 4096));
         return 1;

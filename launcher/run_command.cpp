@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -213,9 +214,33 @@ bool WorkingFolder(std::string& folder, std::string& error) {
     return true;
 }
 
+namespace {
+
+ChildTerminal*& TheTerminal() {
+    static ChildTerminal* terminal = nullptr;
+    return terminal;
+}
+
+// In the child: the terminal becomes its controlling terminal and its
+// standard input, output and error, in a session of its own.
+bool AttachTerminal(int fd) {
+    if (::setsid() < 0 || ::ioctl(fd, TIOCSCTTY, 0) != 0) return false;
+    for (int std = 0; std < 3; ++std)
+        if (::dup2(fd, std) < 0) return false;
+    if (fd > 2) ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+void SetChildTerminal(ChildTerminal* terminal) { TheTerminal() = terminal; }
+
 Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
-             const std::string& workDir) {
+             const std::string& workDir, ChildTerminal* terminal) {
     Result result;
+    const int terminalFd = terminal ? terminal->OpenForChild() : -1;
+    if (terminalFd < 0) terminal = nullptr;
+    const std::string terminalType = terminal ? terminal->TerminalType() : "";
     std::vector<char*> cargv;
     for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
     cargv.push_back(nullptr);
@@ -243,7 +268,9 @@ Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
         ::sigaction(SIGINT, &oldInt, nullptr);
         ::sigaction(SIGQUIT, &oldQuit, nullptr);
         int failure[2] = {0, 0};
-        if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) {
+        if (terminalFd >= 0 && (!AttachTerminal(terminalFd) || ::setenv("TERM", terminalType.c_str(), 1) != 0)) {
+            failure[0] = 3;
+        } else if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) {
             failure[0] = 1;
         } else {
             ::execv(hostPath.c_str(), cargv.data());
@@ -263,11 +290,16 @@ Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
         do got = ::read(report[0], failure, sizeof failure);
         while (got < 0 && errno == EINTR);
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-        if (got == static_cast<ssize_t>(sizeof failure)) {
+        const bool execFailed = got == static_cast<ssize_t>(sizeof failure);
+        if (terminal && !execFailed)
+            status = terminal->Serve(pid);
+        else
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        if (execFailed) {
             result.error = failure[0] == 1
                 ? "cannot enter the folder " + proc::Printable(workDir, 4096) + ": " +
                       std::strerror(failure[1])
+                : failure[0] == 3 ? std::string("cannot give the program its terminal: ") + std::strerror(failure[1])
                 : ExecErrorText(failure[1]);
         } else {
             result.started = true;
@@ -293,7 +325,7 @@ Result RunProgram(const Program& program, const std::vector<std::string>& args) 
     TempFiles temps;  // translated list files, removed once the program has run
     for (const auto& a : args)
         argv.push_back(program.where == Where::Host ? HostArgument(a, folder, temps) : a);
-    result = Spawn(program.hostPath, argv, folder);
+    result = Spawn(program.hostPath, argv, folder, TheTerminal());
     if (!result.started) result.error = "Cannot run " + proc::Printable(program.name) + ": " + result.error;
     return result;
 }

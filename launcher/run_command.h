@@ -81,11 +81,29 @@ struct Result {
     std::string error;
 };
 
+// A terminal of the caller's own that programs run on instead of the
+// caller's standard input and output (the launcher's text screen).
+struct ChildTerminal {
+    virtual ~ChildTerminal() = default;
+    // The descriptor the next program gets as its controlling terminal and
+    // standard input, output and error; -1 when none can be made (the program
+    // then runs on the caller's own).
+    virtual int OpenForChild() = 0;
+    // Serves the terminal while the program pid runs; returns its wait status.
+    virtual int Serve(int pid) = 0;
+    // What the program finds in TERM: the kind of terminal it talks to.
+    virtual const char* TerminalType() const { return "xterm"; }
+};
+// The terminal of the programs RunProgram starts; nullptr: the caller's own.
+void SetChildTerminal(ChildTerminal* terminal);
+
 // Starts hostPath with argv (argv[0] included) in workDir and waits for it.
 // Ctrl+C and Ctrl+\ reach the program, not the caller. The program is sent
-// SIGTERM when the caller ends while it runs.
+// SIGTERM when the caller ends while it runs. With a terminal, the program
+// runs on it in a session of its own, and the terminal is served until the
+// program ends.
 Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
-             const std::string& workDir);
+             const std::string& workDir, ChildTerminal* terminal = nullptr);
 
 // Runs a program with its arguments in the DOS current directory. A host
 // program gets drive paths among its arguments translated into host paths;

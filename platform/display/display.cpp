@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/display/display.h"
+#include "platform/display/shared_screen.h"
 
 namespace display {
 
@@ -21,6 +22,8 @@ bool HostDisplayAvailable() {
 }
 
 std::unique_ptr<Backend> Choose() {
+    // Started by kov with its window: draw into it.
+    if (auto shared = CreateSharedDisplay()) return shared;
     const char* env = std::getenv("KOV_DISPLAY");
     std::string wanted = env ? env : "";
     if (wanted == "headless") return CreateHeadless();

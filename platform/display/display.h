@@ -41,6 +41,9 @@ public:
     virtual bool WaitEvent(int timeoutMs, RawEvent& ev) = 0;
     // The driver moved the cursor (set position): move the host pointer too.
     virtual void WarpMouse(int x, int y) {}
+    // From any thread: a WaitEvent that waits returns at once (false when
+    // no event came), so that a waiter can look at other sources.
+    virtual void Wake() {}
 };
 
 // The exit code of a program whose window display lost its connection (the

@@ -212,6 +212,7 @@ public:
         if (!SDL_GetWindowSurface(window_)) return false;
         SDL_ShowCursor(SDL_DISABLE);  // the driver's cursor is drawn into the picture
         SDL_StartTextInput();
+        wakeEvent_ = SDL_RegisterEvents(1);
         return true;
     }
 
@@ -264,8 +265,16 @@ public:
                 pendingKey_ = false;  // a key whose text never came types nothing
                 return false;
             }
+            if (e.type == wakeEvent_ && wakeEvent_ != static_cast<Uint32>(-1)) return false;
             Translate(e);
         }
+    }
+
+    void Wake() override {
+        if (wakeEvent_ == static_cast<Uint32>(-1)) return;
+        SDL_Event e{};
+        e.type = wakeEvent_;
+        SDL_PushEvent(&e);
     }
 
     void WarpMouse(int x, int y) override {
@@ -441,6 +450,7 @@ private:
     std::deque<RawEvent> queue_;
     RawEvent pending_;
     bool pendingKey_ = false;
+    Uint32 wakeEvent_ = static_cast<Uint32>(-1);
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The font tables generated at build time by tools/fontgen (font_tables.cpp
-// in the build directory): the 8 x 8 bitmap font in code page 437 and the
-// small stroked font.
+// in the build directory): the 8 x 8 bitmap font in code page 437, the 8 x 16
+// font of the text screen and the small stroked font.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@ namespace gfx::fonts {
 
 // 256 glyphs of 8 rows, bit 7 of a row the leftmost pixel.
 extern const uint8_t kFont8x8[256 * 8];
+// The text screen's font: 256 glyphs of 16 rows, bit 7 the leftmost pixel.
+extern const uint8_t kFont8x16[256 * 16];
 
 // The Unicode code point of every code page 437 byte (0 for 0), for the
 // displays that turn typed text into PC characters.

@@ -8,6 +8,7 @@
 
 #include "platform/input/input.h"
 #include "platform/input/input_internal.h"
+#include "platform/display/shared_screen.h"
 
 namespace input {
 
@@ -27,7 +28,11 @@ display::Backend*& BackendOverride() {
 
 display::Backend* EventBackend() {
     display::Backend* b = BackendOverride();
-    return b ? b : display::Current();
+    if (b) return b;
+    if (display::Backend* d = display::Current()) return d;
+    // In kov's window the mouse and keys come in text mode too, as the
+    // mouse driver and keyboard work in any video mode.
+    return display::SharedInput();
 }
 
 void PresentScreen() {

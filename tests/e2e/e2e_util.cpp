@@ -1,5 +1,7 @@
 #include "tests/e2e/e2e_util.h"
 
+#include "platform/graphics/font_tables.h"
+
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
@@ -147,16 +149,23 @@ uint32_t Screen::Pixel(int x, int y) const {
 }
 
 std::string Screen::TextAt(int x, int y, int maxChars) const {
-    const uint8_t* font = gfx::Font8x8();
+    return TextInFont(gfx::Font8x8(), 8, x, y, maxChars);
+}
+
+std::string Screen::TextRow(int row, int maxChars, int originX, int originY) const {
+    return TextInFont(gfx::fonts::kFont8x16, 16, originX, originY + 40 + 16 * row, maxChars);
+}
+
+std::string Screen::TextInFont(const uint8_t* font, int rows, int x, int y, int maxChars) const {
     std::string text;
     for (int n = 0; n < maxChars; ++n) {
         int cx = x + 8 * n;
         bool matched = false;
         for (int g = 32; g < 256 && !matched; ++g) {
-            const uint8_t* glyph = font + g * 8;
+            const uint8_t* glyph = font + g * rows;
             uint32_t on = 0xFFFFFFFF, off = 0xFFFFFFFF;
             bool ok = true, anyOn = false, anyOff = false;
-            for (int r = 0; r < 8 && ok; ++r) {
+            for (int r = 0; r < rows && ok; ++r) {
                 for (int c = 0; c < 8 && ok; ++c) {
                     uint32_t px = Pixel(cx + c, y + r);
                     bool bit = glyph[r] & (0x80 >> c);

@@ -42,6 +42,12 @@ struct Screen {
     // Text drawn with the 8 x 8 font whose top-left pixel is (x, y); stops at the
     // first cell that is no glyph, trailing blanks dropped.
     std::string TextAt(int x, int y, int maxChars = 80) const;
+    // The same for row 0-24 of the text screen (the 8 x 16 font, 40 pixels
+    // down) of a picture whose top-left corner is (originX, originY).
+    std::string TextRow(int row, int maxChars = 80, int originX = 0, int originY = 0) const;
+
+private:
+    std::string TextInFont(const uint8_t* font, int rows, int x, int y, int maxChars) const;
 };
 
 std::string DistDir();

@@ -170,11 +170,41 @@ protected:
         return text;
     }
 
-    void Click(int x, int y) {
+    // True once a row of the window's text screen holds want, read from
+    // screenshots of the X screen until the time is up.
+    bool TextScreenShows(const std::string& want, std::string* rows = nullptr) {
+        const std::string shot = m_.root + "/xtext.png";
+        std::string all;
+        for (int i = 0; i < 60; ++i) {
+            e2e::Run({import_, "-window", "root", shot}, env_, m_.root, 20);
+            e2e::Screen screen;
+            all.clear();
+            if (screen.Load(shot) && scale_ == 1)
+                for (int r = 0; r < 25; ++r) all += screen.TextRow(r, 80, g_.x, g_.y) + "\n";
+            if (all.find(want) != std::string::npos) {
+                if (rows) *rows = all;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        if (rows) *rows = all;
+        return false;
+    }
+
+    void Click(int x, int y, const char* button = "1") {
         e2e::Run({xdotool_, "mousemove", "--window", wid_, std::to_string(x * scale_), std::to_string(y * scale_)},
                  env_, m_.root, 10);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        e2e::Run({xdotool_, "click", "1"}, env_, m_.root, 10);
+        e2e::Run({xdotool_, "click", button}, env_, m_.root, 10);
+    }
+
+    // The window is where it was when the test began, under the same id.
+    void ExpectTheSameWindow(const std::string& id, const Geometry& at) {
+        ASSERT_TRUE(FindWindow());
+        EXPECT_EQ(wid_, id) << "the shell came back in another window";
+        EXPECT_EQ(g_.x, at.x);
+        EXPECT_EQ(g_.y, at.y);
+        EXPECT_EQ(g_.width, at.width);
     }
 
     // Keys go to the focused window through the XTEST extension, as typed.
@@ -224,13 +254,17 @@ TEST_F(ShellWindow, ExecTypedInTheWindowRunsAndTheWindowComesBack) {
     ASSERT_EQ(TextWhen(63, 212, "Enter program + arguments :"), "Enter program + arguments :");
     Keys({"type", "--delay", "30", "copy a.txt b.txt"});
     EXPECT_EQ(TextWhen(63, 230, "copy a.txt b.txt"), "copy a.txt b.txt");
+    const std::string window = wid_;
+    const Geometry before = g_;
     Keys({"key", "Return"});
-    // kov runs the interpreter, then starts the shell in a new window.
+    // kov runs the interpreter on the window's text screen; the shell waits
+    // for a button there before its graphics come back in the same window.
     for (int i = 0; i < 100 && !m_.Exists("B.TXT"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(m_.Exists("B.TXT"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(FindWindow());
+    EXPECT_TRUE(TextScreenShows("*****  Press any Button  *****")) << "no prompt on the text screen";
+    Click(320, 240);
     EXPECT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    ExpectTheSameWindow(window, before);
     QuitAndExpectTheLauncherToEnd();
 }
 
@@ -282,3 +316,77 @@ TEST_F(ShellWindow, HoldingTheMiddleButtonOverThreeRowsMarksThem) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string LongText() {
+    std::string text;
+    for (int i = 1; i <= 60; ++i) text += "row " + std::to_string(100 + i) + " of the long file\r\n";
+    return text;
+}
+
+}  // namespace
+
+TEST_F(ShellWindow, ARightClickShowsTheViewerInTheWindowAndAKeyBringsTheShellBack) {
+    m_.Write("LONG.TXT", LongText());
+    if (!Start()) GTEST_SKIP() << "Xvfb could not start here";
+    ASSERT_TRUE(FindWindow());
+    const std::string window = wid_;
+    const Geometry before = g_;
+    ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    // C:\ lists UTILS, COMMAND.COM, then LONG.TXT at y 64.
+    Click(100, 68, "3");
+    std::string rows;
+    EXPECT_TRUE(TextScreenShows("-- more --", &rows)) << rows;
+    EXPECT_NE(rows.find("row 101 of the long file"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("row 124 of the long file"), std::string::npos) << rows;
+    EXPECT_EQ(rows.find("row 125 of the long file"), std::string::npos) << rows;
+    Keys({"key", "space"});  // the next page
+    EXPECT_TRUE(TextScreenShows("row 148 of the long file", &rows)) << rows;
+    Keys({"key", "q"});
+    EXPECT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    ExpectTheSameWindow(window, before);
+    QuitAndExpectTheLauncherToEnd();
+}
+
+TEST_F(ShellWindow, ExecOfDirLeavesItsOutputOnTheTextScreenUntilAClick) {
+    m_.Write("NOTES.TXT", "some notes\r\n");
+    if (!Start()) GTEST_SKIP() << "Xvfb could not start here";
+    ASSERT_TRUE(FindWindow());
+    ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    Click(40, 330);  // Exec
+    ASSERT_EQ(TextWhen(63, 212, "Enter program + arguments :"), "Enter program + arguments :");
+    Keys({"type", "--delay", "30", "dir"});
+    Keys({"key", "Return"});
+    std::string rows;
+    EXPECT_TRUE(TextScreenShows("NOTES    TXT", &rows)) << rows;
+    EXPECT_NE(rows.find("UTILS        <DIR>"), std::string::npos) << rows;
+    // Still there a while later: the shell waits for a button.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(TextScreenShows("*****  Press any Button  *****", &rows)) << rows;
+    EXPECT_NE(rows.find("NOTES    TXT"), std::string::npos) << rows;
+    Click(320, 240);
+    EXPECT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    QuitAndExpectTheLauncherToEnd();
+}
+
+#ifdef KOV_X_CLOSE
+TEST_F(ShellWindow, ClosingTheWindowWhileAProgramRunsHangsItUpAndEndsKov) {
+    m_.Write("LONG.TXT", LongText());
+    if (!Start()) GTEST_SKIP() << "Xvfb could not start here";
+    ASSERT_TRUE(FindWindow());
+    ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    Click(100, 68, "3");  // the viewer, waiting at its first page
+    ASSERT_TRUE(TextScreenShows("-- more --"));
+    e2e::Run({KOV_X_CLOSE, wid_}, env_, m_.root, 10);
+    int code = -1;
+    const bool ended = WaitExit(kov_, 20, code);
+    if (ended) kov_ = -1;
+    ASSERT_TRUE(ended) << "kov went on after its window was closed";
+    EXPECT_EQ(code, 0);
+    // The shell did not come back: nothing asked it to be started again.
+    std::ifstream log(m_.root + "/kov.log");
+    const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(said.find("exit code"), std::string::npos) << said;
+}
+#endif

@@ -76,6 +76,9 @@ TEST_F(Terminal, InstallThenKovcfgThenTheInstalledShell) {
                                              "wait 3\n"
                                              "click 276 262\n"  // No to "Arguments to KOVCFG.EXE ?"
                                              "wait 3\n"
+                                             "type 9\n"  // QUIT without save, typed into KOVCFG
+                                             "key Enter\n"
+                                             "wait 3\n"
                                              "key Esc\n";
     const auto kov = e2e::Run({e2e::DistDir() + "/kov"},
                               {{"KOV_MACHINE", machineFile}, {"KOV_SCRIPT", m.root + "/run.script"},
@@ -88,8 +91,8 @@ TEST_F(Terminal, InstallThenKovcfgThenTheInstalledShell) {
     EXPECT_EQ(start.TextAt(80, 141, 8), "WHATS");
     EXPECT_EQ(start.TextAt(80, 86, 8), "KOVCFG");
     EXPECT_NE(kov.output.find(Slurp(e2e::DistDir() + "/WHATS.NEW").substr(0, 20)), std::string::npos) << kov.output;
-    // A click on KOVCFG.EXE runs it through the launcher; its input is closed
-    // there, so it leaves at the first prompt and the shell comes back.
+    // A click on KOVCFG.EXE runs it through the launcher on its text screen;
+    // the script's keys reach it, it leaves, and the shell comes back.
     EXPECT_NE(kov.output.find("Welcome to the KOV configuration program"), std::string::npos) << kov.output;
 }
 

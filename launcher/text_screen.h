@@ -1,0 +1,74 @@
+// The launcher's text screen: the programs the shell hands over run on a
+// pseudo-terminal whose output is kept by the text screen and drawn into
+// the screen the shell's graphics use, and the keys of the script (or of
+// the window) are typed into it.
+#pragma once
+
+#include <chrono>
+
+#include "launcher/run_command.h"
+#include "platform/terminal/terminal.h"
+
+namespace launcher {
+
+class Window;
+
+class TextScreen : public runner::ChildTerminal {
+public:
+    // With a window the screen is shown there; without one, what programs
+    // print also goes to kov's standard output.
+    explicit TextScreen(Window* window = nullptr);
+    ~TextScreen() override;
+
+    int OpenForChild() override;
+    // A program runs on the screen until it ends.
+    int Serve(int pid) override;
+    // The shell runs on the screen (its messages of text mode land there)
+    // and draws its graphics into the window.
+    int ServeShell(int pid);
+
+    // Reads what the program printed so far.
+    void TakeOutput();
+    // One step of the script once the program waits for its terminal.
+    void TakeInput(int pid);
+    // A PC key typed into the program.
+    void Key(uint8_t ch, uint8_t scan) { screen_.Key(ch, scan); }
+    // Draws the screen into the framebuffer when it changed (or was forced).
+    void Draw();
+    void ForceRedraw() { force_ = true; }
+
+    const term::Screen& Screen() const { return screen_; }
+
+private:
+    int ServeIn(int pid, bool shell);
+    void Send(const char* bytes, size_t count);
+
+    Window* window_;
+    term::Screen screen_;
+    term::Pty pty_;
+    bool echo_ = true;
+    bool force_ = false;
+    // What the shell printed in text mode during its last run, kept so
+    // that a message it ended with outlives the window.
+    bool record_ = false;
+    std::string transcript_;
+    std::chrono::steady_clock::time_point lastOutput_{};
+};
+
+// The shell's terminal in kov's window: the text screen.
+class ShellTerminal : public runner::ChildTerminal {
+public:
+    explicit ShellTerminal(TextScreen& text) : text_(text) {}
+    int OpenForChild() override { return text_.OpenForChild(); }
+    int Serve(int pid) override { return text_.ServeShell(pid); }
+
+private:
+    TextScreen& text_;
+};
+
+// True when the programs of this run of kov run on the text screen when it
+// has no window (the display is headless): with a script, whose steps then
+// reach the programs.
+bool WantTextScreen();
+
+}  // namespace launcher

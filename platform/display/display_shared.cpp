@@ -1,0 +1,188 @@
+// The shell's side of kov's window: the picture goes into the shared screen,
+// the events come over the socket (see shared_screen.h).
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/display/shared_screen.h"
+
+namespace display {
+
+namespace {
+
+bool SameCursor(const CursorImage& a, const CursorImage& b) {
+    if (!a.visible && !b.visible) return true;
+    return a.visible == b.visible && a.x == b.x && a.y == b.y && a.hotX == b.hotX && a.hotY == b.hotY &&
+           a.driverDefault == b.driverDefault && std::memcmp(a.screenMask, b.screenMask, sizeof a.screenMask) == 0 &&
+           std::memcmp(a.cursorMask, b.cursorMask, sizeof a.cursorMask) == 0;
+}
+
+int FdFromEnv(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return -1;
+    char* end = nullptr;
+    const long fd = std::strtol(v, &end, 10);
+    if (*end != '\0' || fd < 0 || fd > 65535 || ::fcntl(static_cast<int>(fd), F_GETFD) < 0) return -1;
+    return static_cast<int>(fd);
+}
+
+class SharedLink : public Backend {
+public:
+    SharedLink(SharedScreen* screen, int socket) : screen_(screen), socket_(socket) {}
+    const char* Name() const override { return "window"; }
+
+    // Graphics on: the picture, palette and cursor when any changed. Text
+    // mode (before InitGraph, after CloseGraph) leaves the window to kov.
+    void Present(const CursorImage& cursor) override {
+        if (!gfx::GraphActive()) {
+            if (screen_->graphics.exchange(0) != 0) Tell(ScreenMessage{});
+            shownGeneration_ = 0;
+            return;
+        }
+        const uint64_t generation = gfx::Generation();
+        const bool picture = generation != shownGeneration_;
+        if (!picture && screen_->graphics.load() && SameCursor(cursor, screen_->cursor)) return;
+        if (picture) {
+            std::memcpy(screen_->fb, gfx::Framebuffer(), sizeof screen_->fb);
+            for (int i = 0; i < 16; ++i) screen_->palette[i] = static_cast<uint8_t>(gfx::GetPaletteEntry(i));
+            for (int r = 0; r < 256; ++r) gfx::GetDAC(r, screen_->dac[r][0], screen_->dac[r][1], screen_->dac[r][2]);
+            screen_->refreshOn = gfx::ScreenRefresh() ? 1 : 0;
+            shownGeneration_ = generation;
+            // A move of the cursor alone leaves the generation: kov then
+            // redraws only where the cursor was and is.
+            screen_->generation.fetch_add(1);
+        }
+        screen_->cursor = cursor;
+        screen_->graphics.store(1);
+        Tell(ScreenMessage{});
+    }
+
+    bool WaitEvent(int timeoutMs, RawEvent& ev) override {
+        pollfd p{socket_, POLLIN, 0};
+        int ready;
+        do ready = ::poll(&p, 1, timeoutMs > 0 ? timeoutMs : 0);
+        while (ready < 0 && errno == EINTR);
+        if (ready <= 0) return false;
+        if (p.revents & (POLLHUP | POLLERR) && !(p.revents & POLLIN)) {
+            // kov went away: the window is gone, which asks the program to end.
+            ev = RawEvent{};
+            ev.kind = RawEvent::Quit;
+            return !quitSent_ && (quitSent_ = true);
+        }
+        RawEvent got;
+        const ssize_t n = ::recv(socket_, &got, sizeof got, 0);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+            // kov went away: the window is gone, which asks the program to end.
+            ev = RawEvent{};
+            ev.kind = RawEvent::Quit;
+            return !quitSent_ && (quitSent_ = true);
+        }
+        if (n != static_cast<ssize_t>(sizeof got)) return false;
+        ev = got;
+        return true;
+    }
+
+    void WarpMouse(int x, int y) override {
+        ScreenMessage m;
+        m.kind = ScreenMessage::Warp;
+        m.x = x;
+        m.y = y;
+        Tell(m);
+    }
+
+private:
+    void Tell(const ScreenMessage& m) {
+        // A full socket means kov has not read the last news yet; it reads
+        // the shared screen as it stands when it does.
+        (void)!::send(socket_, &m, sizeof m, MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+
+    SharedScreen* screen_;
+    int socket_;
+    uint64_t shownGeneration_ = 0;
+    bool quitSent_ = false;
+};
+
+// The display while graphics are on: the process's link under another owner.
+class SharedDisplay : public Backend {
+public:
+    explicit SharedDisplay(Backend* link) : link_(link) {}
+    // Back to text mode: kov shows its text screen again.
+    ~SharedDisplay() override { link_->Present(CursorImage{}); }
+    const char* Name() const override { return link_->Name(); }
+    void Present(const CursorImage& cursor) override { link_->Present(cursor); }
+    bool WaitEvent(int timeoutMs, RawEvent& ev) override { return link_->WaitEvent(timeoutMs, ev); }
+    void WarpMouse(int x, int y) override { link_->WarpMouse(x, y); }
+
+private:
+    Backend* link_;
+};
+
+}  // namespace
+
+bool CreateSharedScreen(SharedScreenLink& link) {
+    link = SharedScreenLink{};
+    const int fd = ::memfd_create("kov-screen", 0);
+    if (fd < 0) return false;
+    if (::ftruncate(fd, sizeof(SharedScreen)) != 0) {
+        ::close(fd);
+        return false;
+    }
+    void* p = ::mmap(nullptr, sizeof(SharedScreen), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    int pair[2];
+    if (p == MAP_FAILED || ::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair) != 0) {
+        if (p != MAP_FAILED) ::munmap(p, sizeof(SharedScreen));
+        ::close(fd);
+        return false;
+    }
+    auto* screen = static_cast<SharedScreen*>(p);
+    screen->magic = kSharedScreenMagic;
+    screen->graphics.store(0);
+    screen->generation.store(1);
+    screen->refreshOn = 1;
+    ::fcntl(pair[0], F_SETFD, FD_CLOEXEC);
+    link.screen = screen;
+    link.memoryFd = fd;
+    link.ownSocket = pair[0];
+    link.childSocket = pair[1];
+    return true;
+}
+
+Backend* SharedInput() {
+    // Looked up until found: the environment names the link only in a
+    // process that kov started with its window.
+    static Backend* link = nullptr;
+    if (link) return link;
+    link = [] () -> Backend* {
+        const int memoryFd = FdFromEnv("KOV_SCREEN_FD");
+        const int socket = FdFromEnv("KOV_EVENTS_FD");
+        if (memoryFd < 0 || socket < 0) return nullptr;
+        void* p = ::mmap(nullptr, sizeof(SharedScreen), PROT_READ | PROT_WRITE, MAP_SHARED, memoryFd, 0);
+        if (p == MAP_FAILED) return nullptr;
+        auto* screen = static_cast<SharedScreen*>(p);
+        if (screen->magic != kSharedScreenMagic) return nullptr;
+        // Programs this one starts do not inherit the window.
+        ::fcntl(memoryFd, F_SETFD, FD_CLOEXEC);
+        ::fcntl(socket, F_SETFD, FD_CLOEXEC);
+        ::unsetenv("KOV_SCREEN_FD");
+        ::unsetenv("KOV_EVENTS_FD");
+        static SharedLink instance(screen, socket);
+        return &instance;
+    }();
+    return link;
+}
+
+std::unique_ptr<Backend> CreateSharedDisplay() {
+    Backend* link = SharedInput();
+    if (!link) return nullptr;
+    return std::make_unique<SharedDisplay>(link);
+}
+
+}  // namespace display

@@ -1,0 +1,51 @@
+// The screen kov's window shows, shared between kov and the shell it starts:
+// kov owns the window; the shell draws into its framebuffer and palette and
+// gets the window's input over a socket, as a program on the PC drew into
+// video memory and read the mouse and keyboard. KOV_SCREEN_FD names the
+// shared memory and KOV_EVENTS_FD the socket in the shell's environment.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/display/display.h"
+#include "platform/graphics/graph.h"
+
+namespace display {
+
+// Plain bytes in a shared memory mapping.
+struct SharedScreen {
+    uint32_t magic;
+    std::atomic<uint32_t> graphics;     // 1 while the shell shows graphics, 0 for text
+    std::atomic<uint64_t> generation;   // changes whenever the picture or palette changes
+    uint8_t refreshOn;
+    uint8_t palette[16];
+    uint8_t dac[256][3];
+    CursorImage cursor;
+    uint8_t fb[gfx::kWidth * gfx::kHeight];
+};
+inline constexpr uint32_t kSharedScreenMagic = 0x4B4F5653;  // "KOVS"
+
+// What the shell tells kov over the socket.
+struct ScreenMessage {
+    enum Kind : uint32_t { Changed = 1, Warp = 2 } kind = Changed;
+    int32_t x = 0, y = 0;  // Warp: where the driver put the cursor
+};
+
+// kov: a fresh shared screen (text mode) and the socket pair; the
+// descriptors stay open in children. False when they cannot be made.
+struct SharedScreenLink {
+    SharedScreen* screen = nullptr;
+    int memoryFd = -1;
+    int ownSocket = -1;    // kov's end
+    int childSocket = -1;  // the shell's end
+};
+bool CreateSharedScreen(SharedScreenLink& link);
+
+// The shell: the window's input and screen when kov named them, else
+// nullptr. Lives as long as the process.
+Backend* SharedInput();
+// The same as the display of this process while graphics are on.
+std::unique_ptr<Backend> CreateSharedDisplay();
+
+}  // namespace display

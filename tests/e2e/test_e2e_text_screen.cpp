@@ -1,0 +1,135 @@
+// Programs the shell hands over run on kov's text screen: with the headless
+// display a script's keys reach them and its shots show what they printed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/e2e/e2e_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TextScreenE2e : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(e2e::DistDir() + "/kov") || !fs::exists(e2e::DistDir() + "/KOV.PRG"))
+            GTEST_SKIP() << "the distribution has no kov or KOV.PRG";
+        m.InstallDistribution();
+        m.WriteMachineFile();
+    }
+
+    e2e::ProcessResult RunScript(const std::string& script) {
+        const std::string path = m.root + "/run.script";
+        std::ofstream(path) << script;
+        return e2e::Run({e2e::DistDir() + "/kov"},
+                        {{"KOV_MACHINE", m.machineFile}, {"KOV_SCRIPT", path}, {"KOV_DISPLAY", "headless"}},
+                        m.root, 120);
+    }
+
+    e2e::Screen Shot(const std::string& name) {
+        e2e::Screen s;
+        EXPECT_TRUE(s.Load(m.root + "/" + name)) << name;
+        return s;
+    }
+
+    // The rows of a text screen shot that hold text.
+    static std::vector<std::string> Rows(const e2e::Screen& s) {
+        std::vector<std::string> rows;
+        for (int r = 0; r < 25; ++r) rows.push_back(s.TextRow(r));
+        return rows;
+    }
+
+    static bool HasRowStarting(const std::vector<std::string>& rows, const std::string& start) {
+        for (const auto& r : rows)
+            if (r.rfind(start, 0) == 0) return true;
+        return false;
+    }
+
+    e2e::Machine m;
+};
+
+TEST_F(TextScreenE2e, TheInterpretersDirIsSeenOnTheTextScreenAndTheShellComesBack) {
+    m.Write("HELLO.TXT", "hi\r\n");
+    m.Write("NOTES.TXT", "some notes\r\n");
+    // C:\ lists UTILS, then COMMAND.COM, HELLO.TXT, NOTES.TXT.
+    auto r = RunScript(
+        "wait 2\n"
+        "shot list.png\n"
+        "click 100 57\n"      // COMMAND.COM: the arguments dialog
+        "wait 1\n"
+        "click 277 260\n"     // No: the interpreter reads command lines
+        "wait 3\n"            // the shell hands over; the rest waits for the prompt
+        "type dir\n"
+        "key Enter\n"
+        "shot dir.png\n"
+        "type exit\n"
+        "key Enter\n"
+        "wait 3\n"
+        "shot back.png\n"
+        "key Esc\n");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Shot("list.png").TextAt(80, 53, 8), "COMMAND") << "the list is not as this test expects";
+    const auto rows = Rows(Shot("dir.png"));
+    std::string all;
+    for (const auto& row : rows) all += row + "\n";
+    EXPECT_TRUE(HasRowStarting(rows, "C:\\>dir")) << all;
+    EXPECT_TRUE(HasRowStarting(rows, "HELLO    TXT")) << all;
+    EXPECT_TRUE(HasRowStarting(rows, "NOTES    TXT")) << all;
+    EXPECT_TRUE(HasRowStarting(rows, "UTILS        <DIR>")) << all;
+    EXPECT_EQ(Shot("back.png").TextAt(110, 11, 40), "Directory of C:\\");
+}
+
+TEST_F(TextScreenE2e, KeysGoToTheProgramOnlyWhenItWaitsForThem) {
+    // The shell's steps after a program that reads nothing stay for the shell.
+    m.Write("A.BAT", "@echo off\r\necho one\r\necho two\r\n");
+    // C:\ lists UTILS, then A.BAT.
+    auto r = RunScript(
+        "wait 2\n"
+        "click 100 57\n"      // A.BAT: the arguments dialog
+        "wait 1\n"
+        "click 277 260\n"     // No
+        "wait 3\n"
+        "shot back.png\n"
+        "key Esc\n");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("one"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("two"), std::string::npos) << r.output;
+    EXPECT_EQ(Shot("back.png").TextAt(110, 11, 40), "Directory of C:\\");
+}
+
+TEST_F(TextScreenE2e, AFullScreenHostProgramDrawsItsScreenAndTakesItsKeys) {
+    if (!fs::exists("/usr/bin/less")) GTEST_SKIP() << "needs less";
+    std::string text;
+    for (int i = 1; i <= 60; ++i) text += "line " + std::to_string(100 + i) + "\n";
+    m.Write("LONG.TXT", text);
+    m.Write("UTILS\\PAGE.BAT", "@echo off\r\nless %1\r\n");
+    auto r = RunScript(
+        "wait 2\n"
+        "click 40 330\n"      // Exec
+        "wait 1\n"
+        "type page long.txt\n"
+        "key Enter\n"
+        "wait 3\n"           // the shell hands over; less shows its first page
+        "shot first.png\n"
+        "key PgDn\n"
+        "shot second.png\n"
+        "key q\n"
+        "wait 3\n"
+        "shot back.png\n"
+        "key Esc\n");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto first = Rows(Shot("first.png"));
+    EXPECT_EQ(first[0], "line 101");
+    EXPECT_EQ(first[23], "line 124");
+    const auto second = Rows(Shot("second.png"));
+    std::string all;
+    for (const auto& row : second) all += row + "\n";
+    EXPECT_EQ(second[0], "line 125") << all;  // the next page
+    EXPECT_EQ(second[23], "line 148") << all;
+    EXPECT_FALSE(HasRowStarting(second, "line 101")) << all;
+    EXPECT_EQ(Shot("back.png").TextAt(110, 11, 40), "Directory of C:\\");
+}
+
+}  // namespace
