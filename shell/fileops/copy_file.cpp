@@ -35,7 +35,6 @@ char AskOverwrite(const std::string& name) {
     HideMouse();
     SavedScreen saved = SaveScreen(200, 135, 425, 250);
     OpenWindow(200, 135, 425, 250, 13);
-    HideMouse();
     gfx::SetColor(1);
     gfx::OutTextXY(215, 148, "File " + name.substr(0, 12) + " exists,");
     gfx::OutTextXY(215, 161, "Overwrite?");

@@ -120,6 +120,8 @@ TEST_F(FileopsCopy, OverwriteQuestionNamesTheFile) {
     EXPECT_EQ(Run("C:\\", std::string("shot ask.png\n") + kNo, [&] {
                   FillWorkList({"A.TXT"});
                   CopyFiles("D:\\");
+                  // Every hiding of the cursor was undone: it shows again.
+                  EXPECT_EQ(input::MouseShowCounter(), 0);
               }),
               0);
     const uitest::Picture p = uitest::ReadShot(uitest::Shot("ask.png"));
