@@ -1,0 +1,154 @@
+// Del and Ren: the confirmation, the floppy probe, files erased and trees
+// removed with the tree cache following, and renames with the shorthand of
+// the copy under a new name.
+#include "shell/fileops/delete_rename.h"
+
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "platform/graphics/graph.h"
+#include "shell/core/globals.h"
+#include "shell/fileops/copy_move.h"
+#include "shell/fileops/fileops_support.h"
+#include "shell/fileops/work_list.h"
+#include "shell/panel/entry_table.h"
+#include "shell/tree/tree.h"
+#include "shell/ui/edit_line.h"
+#include "shell/ui/message_box.h"
+#include "shell/ui/mouse.h"
+#include "shell/ui/widgets.h"
+
+namespace {
+
+bool IsWriteProtected(uint16_t err) { return err == dos::errWriteProtect || err == 150; }
+
+void Title(const std::string& text) {
+    gfx::SetColor(1);
+    gfx::OutTextXY(166, 18, text);
+}
+
+// "Are you sure?": true only for a press on Yes.
+bool Confirmed() {
+    SavedScreen saved = SaveScreen(200, 100, 350, 200);
+    OpenWindow(200, 100, 350, 200, 7);
+    gfx::SetColor(0);
+    gfx::OutTextXY(213, 112, "Are you sure?");
+    DrawButton(210, 125, 270, 190, "Yes", 7, 0);
+    DrawButton(280, 125, 340, 190, "No", 7, 0);
+    if (MouseJumps) SetMousePos(240, 155);
+    ShowMouse();
+    Buttons = 0;
+    // ESC (or a closed window) answers No, as a press outside Yes does.
+    while (Buttons == 0 && !EscHit) PollMouse(MouseX, MouseY, Buttons);
+    const bool escaped = EscHit;
+    EscHit = false;
+    const bool yes = !escaped && MouseX >= 210 && MouseX <= 270 && MouseY >= 125 && MouseY <= 190;
+    if (yes)
+        PressButton(210, 125, 270, 190, "Yes", 7, 0);
+    else if (!escaped)
+        PressButton(280, 125, 340, 190, "No", 7, 0);
+    if (!escaped) WaitForRelease();
+    HideMouse();
+    RestoreScreen(saved);
+    return yes;
+}
+
+// Erases one marked file; false when a write-protected disk was not retried
+// and the command has to end.
+bool EraseMarkedFile(const std::string& name) {
+    for (;;) {
+        const uint16_t err = dos::Erase(name);
+        if (err == dos::errOk) return true;
+        ShowDosError(err);
+        if (!RetryWanted || WindowClosed) return !IsWriteProtected(err);
+    }
+}
+
+// One entry inside a directory being removed: its attributes are cleared so
+// that read-only, hidden and system files go too. A link is removed as a
+// link; its target keeps its attributes and its contents.
+void EraseInside(const dos::SearchRec& rec) {
+    if (rec.attr & dos::faDirectory) {
+        DeleteDir(rec.name);
+        return;
+    }
+    if (dos::IsLink(rec.name)) {
+        if (const uint16_t err = dos::RemoveLink(rec.name)) ShowDosError(err);
+        return;
+    }
+    dos::SetFAttr(rec.name, 0);
+    if (const uint16_t err = dos::Erase(rec.name)) ShowDosError(err);
+}
+
+}  // namespace
+
+void DeleteDir(const std::string& name) {
+    if (dos::IsLink(name)) {
+        if (const uint16_t err = dos::RmDir(name)) ShowDosError(err);
+        else TreeRemove(name);
+        return;
+    }
+    if (const uint16_t err = dos::ChDir(name)) {
+        ShowDosError(err);
+        return;
+    }
+    dos::SearchRec rec;
+    for (uint16_t err = dos::FindFirst("*.*", dos::faAnyFile, rec); err == dos::errOk && !WindowClosed;
+         err = dos::FindNext(rec)) {
+        if (rec.name == "." || rec.name == ".." || (rec.attr & dos::faVolumeID)) continue;
+        EraseInside(rec);
+    }
+    uint16_t err = dos::ChDir("..");
+    if (err == dos::errOk) err = dos::RmDir(name);
+    if (err == dos::errOk) TreeRemove(name);
+    else ShowDosError(err);
+}
+
+void DeleteFiles() {
+    HideMouse();
+    int remaining = MarkedCount, position = 0;
+    ShowWorkList(1);
+    gfx::SetFillStyle(gfx::SolidFill, 11);
+    gfx::Bar(10, 8, 575, 40);
+    if (!Confirmed()) return;
+    Title("Deleting files");
+    ShowMouse();
+    // A floppy that cannot be written is found out before anything goes.
+    ProbeWrite(CurrentDir.empty() ? 'C' : CurrentDir[0]);
+    bool failed = Aborted;
+    Aborted = false;
+    HideMouse();
+    for (int i = 1; i <= MarkedCount && !failed && !WindowClosed; ++i) {
+        const WorkItem& item = WorkList[i];
+        const std::string name = item.Name + item.Ext;
+        MarkProgress('D', position);
+        if (item.Attr & dos::faDirectory) {
+            DeleteDir(name);
+        } else if (!EraseMarkedFile(name)) {
+            failed = true;
+            break;
+        }
+        WorkListStep(position, remaining);
+    }
+}
+
+void RenameFiles() {
+    int remaining = MarkedCount, position = 0;
+    ShowWorkList(1);
+    gfx::SetColor(1);
+    gfx::SetFillStyle(gfx::SolidFill, 11);
+    gfx::Bar(10, 8, 575, 40);
+    Title("Renaming files");
+    for (int j = 1; j <= MarkedCount && !WindowClosed; ++j) {
+        const WorkItem& item = WorkList[j];
+        const std::string name = item.Name + item.Ext;
+        MarkProgress('R', position);
+        EditLine(130, 200, 250, "Rename " + name + " to :", "", InputLine);
+        if (!InputLine.empty()) {
+            ExpandTypedName(item);
+            if (dos::Rename(name, InputLine) != dos::errOk)
+                MessageBox(200, 250, 500, 300, "Error renaming " + name);
+        }
+        WorkListStep(position, remaining);
+    }
+}
