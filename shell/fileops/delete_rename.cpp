@@ -43,11 +43,11 @@ bool Confirmed() {
     const bool escaped = EscHit;
     EscHit = false;
     const bool yes = !escaped && MouseX >= 210 && MouseX <= 270 && MouseY >= 125 && MouseY <= 190;
+    // The pressed button waits for the release itself.
     if (yes)
         PressButton(210, 125, 270, 190, "Yes", 7, 0);
     else if (!escaped)
         PressButton(280, 125, 340, 190, "No", 7, 0);
-    if (!escaped) WaitForRelease();
     HideMouse();
     RestoreScreen(saved);
     return yes;
