@@ -73,7 +73,8 @@ void SetTimeCommand() {
     const uint16_t minute = ParseNumber(After(InputLine, a));
     if (FitsByte(hour) && FitsByte(minute))
         dos::SetTime(static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), 0, 0);  // DOS refuses silently
-    // The clock of the date window shows the new time at the next poll.
+    // The clock of the date window shows the whole new time at the next poll.
+    LastHour = LastMinute = LastSecond = "99";
 }
 
 void SetVolumeLabel() {
