@@ -92,4 +92,39 @@ TEST_F(DeleteEndToEnd, AMarkedTreeAndFileGoAndTheCacheForgetsTheDirectories) {
     EXPECT_EQ(cache.substr(14 + 1, 6), std::string("\x05UTILS"));
 }
 
+// A date set in the shell is the machine's date for as long as kov runs:
+// the shell shows it at once and again after a program has run.
+TEST_F(DeleteEndToEnd, ASetDateHoldsAcrossAHandOver) {
+    // OPTIONS bit 4 of the launcher file: the date and time window is shown.
+    {
+        std::fstream f(m.driveC + "/UTILS/KOV.COM", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(3);
+        const char options = static_cast<char>(f.get() | 0x10);
+        f.seekp(3);
+        f.put(options);
+    }
+    auto r = RunScript(
+        "wait 2\n"
+        "click 540 434\n"        // the date line
+        "wait 1\n"
+        "type 1:2:99\n"
+        "key Enter\n"
+        "move 300 300\n"
+        "wait 1\n"
+        "shot set.png\n"
+        "click 40 330\n"         // Exec
+        "wait 1\n"
+        "type dir\n"
+        "key Enter\n"
+        "wait 3\n"
+        "move 300 300\n"
+        "shot back.png\n"
+        "key Esc\n");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("UTILS"), std::string::npos) << r.output;  // dir ran in between
+    EXPECT_EQ(Shot("set.png").TextAt(502, 430, 10), "01-02-1999");
+    EXPECT_EQ(Shot("back.png").TextAt(502, 430, 10), "01-02-1999");
+    EXPECT_EQ(Shot("back.png").TextAt(110, 11, 40), "Directory of C:\\");
+}
+
 }  // namespace
