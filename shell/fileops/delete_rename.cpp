@@ -148,6 +148,8 @@ void RenameFiles() {
             ExpandTypedName(item);
             if (dos::Rename(name, InputLine) != dos::errOk)
                 MessageBox(200, 250, 500, 300, "Error renaming " + name);
+            else if (item.Attr & dos::faDirectory)
+                RefreshTree();  // the cache names the directory, and its subtree, anew
         }
         WorkListStep(position, remaining);
     }

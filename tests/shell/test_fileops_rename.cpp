@@ -12,6 +12,8 @@
 #include "shell/fileops/delete_rename.h"
 #include "shell/fileops/work_list.h"
 #include "shell/panel/entry_table.h"
+#include "shell/tree/tree.h"
+#include "shell/tree/tree_cache.h"
 #include "tests/harness/harness.h"
 #include "tests/shell/fileops_test_support.h"
 #include "tests/shell/test_tree_support.h"
@@ -116,6 +118,31 @@ TEST_F(FileopsRename, EveryItemIsAskedForAndEscLeavesOneAlone) {
     EXPECT_EQ(machine_.ReadFile("C:\\W\\C.NEW"), "c");
     EXPECT_FALSE(Exists("C:\\W\\A.TXT"));
     EXPECT_FALSE(Exists("C:\\W\\C.TXT"));
+}
+
+// A renamed directory is found in the tree cache under its new name, with
+// its subtree; without a cache none is made.
+TEST_F(FileopsRename, ARenamedDirectoryIsRenamedInTheTreeCache) {
+    machine_.MakeDir("C:\\UTILS");
+    machine_.MakeDir("C:\\W\\OLD\\SUB");
+    EXPECT_EQ(Run("type NEW\nkey Enter\n", [&] {
+                  InstallDir = "C:\\UTILS\\";
+                  FillWorkList({"OLD\\"});
+                  RenameFiles();  // no cache yet: the rename alone
+              }),
+              0);
+    EXPECT_FALSE(Exists("C:\\UTILS\\KOVTREEC.DAT"));
+    EXPECT_EQ(Run("type LATER\nkey Enter\n", [&] {
+                  InstallDir = "C:\\UTILS\\";
+                  BuildTree();
+                  ASSERT_EQ(treetest::Records(TreeRecs), "0 C:\\|1 UTILS|1 W|2 NEW|3 SUB");
+                  FillWorkList({"NEW\\"});
+                  RenameFiles();
+                  ASSERT_GE(LoadTree(), 0);
+                  EXPECT_EQ(treetest::Records(TreeRecs), "0 C:\\|1 UTILS|1 W|2 LATER|3 SUB");
+              }),
+              0);
+    EXPECT_TRUE(Exists("C:\\W\\LATER\\SUB"));
 }
 
 }  // namespace
