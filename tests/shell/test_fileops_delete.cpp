@@ -233,4 +233,21 @@ TEST_F(FileopsDelete, EntriesThatChangedSinceTheListingAreRefusedOneByOne) {
     EXPECT_EQ(machine_.ReadFile("C:\\KEEP.TXT"), "keep");
 }
 
+// Inside a marked directory the same holds: Retry tries the file again, No
+// ends the command without a further question for the rest of the tree.
+TEST_F(FileopsDelete, AWriteProtectedTreeAsksOnceAndNoEndsTheCommand) {
+    machine_.MapDrive('D', false, true);
+    machine_.WriteFile("D:\\T\\A.TXT", "a");
+    machine_.WriteFile("D:\\T\\SUB\\B.TXT", "b");
+    machine_.WriteFile("D:\\T\\C.TXT", "c");
+    machine_.WriteFile("D:\\LAST.TXT", "last");
+    EXPECT_EQ(Run("D:\\", std::string(kSure) + kRetryYes + kRetryNo, [&] {
+                  FillWorkList({"T\\", "LAST.TXT"});
+                  DeleteFiles();
+              }),
+              0);
+    for (const char* f : {"D:\\T\\A.TXT", "D:\\T\\SUB\\B.TXT", "D:\\T\\C.TXT", "D:\\LAST.TXT"})
+        EXPECT_TRUE(Exists(f)) << f;
+}
+
 }  // namespace
