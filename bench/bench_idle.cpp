@@ -1,13 +1,35 @@
-// CPU used by an idle poll loop (the shell waiting for input) under the SDL
-// display: expected next to none, since a poll that finds nothing blocks for
-// the next event or a few milliseconds.
+// The shell in a window, on a private X server (Xvfb) that the benchmark
+// starts:
+//
+//   BM_IdleShellInWindow   KOV.PRG waiting in its window with the date window
+//                          on: CPU as a share of a core (target < 0.2%), waits a
+//                          second (about 2: the clock's second, and the X
+//                          server's answer to its redraw), threads (1) and peak
+//                          memory (at most 17 MiB)
+//   BM_CursorMoveOverFrame in this process, the window display: CPU of showing
+//                          a mouse move that changes only the cursor over CPU of
+//                          showing a changed picture (target <= 0.1); poll_us is
+//                          the poll that reads the window's events around either
+//
+// KOV_BENCH_DIST names another distribution folder to measure (an older
+// build, for a before-and-after comparison).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
+#include "bench/child_run.h"
 #include "platform/display/display.h"
 #include "platform/graphics/graph.h"
 #include "platform/input/input.h"
@@ -17,22 +39,144 @@
 // behind; it is not ours to free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
+namespace fs = std::filesystem;
+
 namespace {
 
-double CpuSeconds() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+std::string DistDir() {
+    const char* env = std::getenv("KOV_BENCH_DIST");
+    return env && *env ? env : KOV_DIST_DIR;
 }
 
-void BM_IdlePollLoop(benchmark::State& state) {
-    const char* x = std::getenv("DISPLAY");
-    if (!x || !*x) {
-        state.SkipWithError("DISPLAY is not set: run under Xvfb to measure the idle poll of the sdl display");
+// A private X server for the run; DISPLAY names it while it lives.
+struct XServer {
+    pid_t pid = -1;
+    std::string display;
+    XServer() {
+        for (const char* path : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"}) {
+            if (::access(path, X_OK) != 0) continue;
+            int fds[2];
+            if (::pipe(fds) != 0) return;
+            pid = ::fork();
+            if (pid == 0) {
+                const int null = ::open("/dev/null", O_RDWR);
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+                ::close(fds[0]);
+                const std::string fd = std::to_string(fds[1]);
+                ::execl(path, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                        static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            ::close(fds[1]);
+            char c = 0;
+            std::string number;
+            while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+            ::close(fds[0]);
+            if (!number.empty()) display = ":" + number;
+            return;
+        }
+    }
+    ~XServer() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+XServer& X() {
+    static XServer server;
+    return server;
+}
+
+// CPU time of a process in seconds: the scheduler's own count where the
+// kernel gives it, else the clock ticks of /proc/PID/stat.
+double ProcessCpu(pid_t pid) {
+    std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
+    double ns = 0;
+    if (sched >> ns) return ns / 1e9;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream in(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && in >> field; ++i) {
+        if (i == 14) utime = std::stod(field);
+        if (i == 15) stime = std::stod(field);
+    }
+    return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// A number of /proc/PID/status ("Threads", "VmHWM" in kB, ...).
+double StatusField(pid_t pid, const std::string& name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(name + ":", 0) == 0) return std::stod(line.substr(name.size() + 1));
+    return -1;
+}
+
+double Wakeups(pid_t pid) { return StatusField(pid, "voluntary_ctxt_switches"); }
+
+void BM_IdleShellInWindow(benchmark::State& state) {
+    const std::string shell = DistDir() + "/KOV.PRG";
+    if (X().display.empty()) {
+        state.SkipWithError("Xvfb is not installed or did not start");
         return;
     }
+    if (!fs::exists(shell)) {
+        state.SkipWithError(("no shell at " + shell).c_str());
+        return;
+    }
+    char tmpl[] = "/tmp/kov-bench-idle-XXXXXX";
+    const std::string root = ::mkdtemp(tmpl);
+    fs::create_directories(root + "/C");
+    for (int k = 0; k < 40; ++k) std::ofstream(root + "/C/F" + std::to_string(k) + ".TXT") << k;
+    std::ofstream(root + "/machine") << "drive C " << root << "/C\ncurrent C:\\\n";
+    // The shell reads the launcher file beside it, with the shipped options:
+    // the date and time window on, so that its clock ticks every second.
+    for (auto _ : state) {
+        const pid_t pid = bench::Spawn({shell}, {"DISPLAY=" + X().display, "KOV_DISPLAY=sdl",
+                                                  "KOV_MACHINE=" + root + "/machine"});
+        if (pid < 0) {
+            state.SkipWithError("the shell did not start");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // its window up and drawn
+        constexpr double kSeconds = 5;
+        const double cpu0 = ProcessCpu(pid), wake0 = Wakeups(pid);
+        std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
+        const double cpu1 = ProcessCpu(pid), wake1 = Wakeups(pid);
+        state.counters["cpu_percent"] = (cpu1 - cpu0) / kSeconds * 100;
+        state.counters["waits_per_s"] = (wake1 - wake0) / kSeconds;
+        state.counters["threads"] = StatusField(pid, "Threads");
+        state.counters["peak_MiB"] = StatusField(pid, "VmHWM") / 1024;
+        const bool alive = cpu1 > 0;
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        if (!alive) state.SkipWithError("the shell ended before it was measured");
+    }
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    state.SetLabel("target: cpu_percent < 0.2, waits_per_s about 2 (the clock and its redraw), 1 thread, peak <= 17 MiB");
+}
+BENCHMARK(BM_IdleShellInWindow)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+double ThreadCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+void BM_CursorMoveOverFrame(benchmark::State& state) {
+    if (X().display.empty()) {
+        state.SkipWithError("Xvfb is not installed or did not start");
+        return;
+    }
+    setenv("DISPLAY", X().display.c_str(), 1);
     setenv("KOV_DISPLAY", "sdl", 1);
+    setenv("KOV_SCALE", "1", 1);
     unsetenv("KOV_SCRIPT");
     machine::Install(machine::MachineConfig{});
     int driver = gfx::Detect, mode = 0;
@@ -46,26 +190,42 @@ void BM_IdlePollLoop(benchmark::State& state) {
     input::ResetInput();
     input::MouseReset();
     input::MouseShow();
+    gfx::SetFillStyle(gfx::SolidFill, 11);
+    gfx::Bar(0, 0, 639, 479);
+    input::Pump(0);
+    constexpr int kSteps = 400;
+    double move = 0, frame = 0, poll = 0;
+    display::CursorImage cursor = input::CurrentCursor();
     for (auto _ : state) {
-        using Clock = std::chrono::steady_clock;
-        const auto start = Clock::now();
-        const double cpuStart = CpuSeconds();
-        long polls = 0;
-        double wall = 0;
-        do {
-            int mx = 0, my = 0, buttons = 0;
-            input::MouseGetState(mx, my, buttons);
-            if (input::KeyPressed()) input::ReadKey();
-            ++polls;
-            wall = std::chrono::duration<double>(Clock::now() - start).count();
-        } while (wall < 2.0);
-        state.counters["cpu_per_wall"] = (CpuSeconds() - cpuStart) / wall;
-        state.counters["polls_per_second"] = static_cast<double>(polls) / wall;
+        // What the display does for a move: the cursor alone changed.
+        double t0 = ThreadCpu();
+        for (int i = 0; i < kSteps; ++i) {
+            cursor.x = 100 + i % 300;
+            cursor.y = 100 + (i / 3) % 200;
+            d->Present(cursor);
+        }
+        move = (ThreadCpu() - t0) / kSteps;
+        // And for a change of the picture, however small: the whole frame.
+        t0 = ThreadCpu();
+        for (int i = 0; i < kSteps; ++i) {
+            gfx::SetFillStyle(gfx::SolidFill, 2 + i % 2);
+            gfx::Bar(20, 20, 60, 60);
+            d->Present(cursor);
+        }
+        frame = (ThreadCpu() - t0) / kSteps;
+        // The poll around either: reading the window's events, the same for both.
+        t0 = ThreadCpu();
+        for (int i = 0; i < kSteps; ++i) input::Pump(0);
+        poll = (ThreadCpu() - t0) / kSteps;
     }
     gfx::CloseGraph();
+    state.counters["ratio"] = move / frame;
+    state.counters["move_us"] = move * 1e6;
+    state.counters["frame_us"] = frame * 1e6;
+    state.counters["poll_us"] = poll * 1e6;
+    state.SetLabel("target: ratio <= 0.1");
 }
-
-BENCHMARK(BM_IdlePollLoop)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CursorMoveOverFrame)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

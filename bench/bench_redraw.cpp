@@ -2,13 +2,16 @@
 // OutTextXY) against clearing the framebuffer with memset; the text run
 // reports how many memsets one redraw costs.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/display/display.h"
 #include "platform/graphics/graph.h"
 
 namespace {
@@ -86,6 +89,16 @@ void BM_ClearDevice(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ClearDevice)->Unit(benchmark::kMicrosecond);
+
+// One screenshot of a full screen of text, written to a PNG file.
+void BM_Screenshot(benchmark::State& state) {
+    EnterGraphics();
+    RedrawText(Rows());
+    const std::string path = "/tmp/kov-bench-shot-" + std::to_string(::getpid()) + ".png";
+    for (auto _ : state) benchmark::DoNotOptimize(display::WritePng(path, nullptr));
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_Screenshot)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

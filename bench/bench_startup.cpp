@@ -1,191 +1,183 @@
-// Start-up cost of the directory panel: reading a folder of 512 entries into
-// the entry table and drawing the list, headless, against `ls -la` of the
-// same folder (a fresh process, as a user would run it). The ratio counter
-// is the panel's time over ls's; the target is 2 or less. When KOV.PRG is in
-// the distribution folder the whole shell's start-up is measured against ls
-// the same way: to its first screen written to a PNG file by a one-line
-// script, and to its first poll (the same without the PNG encoding).
+// The shell's start, as a user meets it: KOV.PRG run as a process (headless,
+// a script that ends it after its first frame), timed by the wall clock and
+// paired run by run with the command it is compared with, so that both sides
+// see the same machine load. Every ratio is a median of the pairs.
+//
+//   BM_StartupOverLs       shell start in a 512-entry folder / `ls -la` of it   (target <= 1.2)
+//                          and the shell's peak memory                          (5-6 MiB)
+//   BM_LargeFolderStartup  50,000-entry start / 512-entry start                 (target <= 4)
+//                          50,000-entry start / `ls -la` of the 50,000          (target < 1)
+//   BM_ShotOverPlainStart  a start that writes a screenshot / one that does not (target <= 1.2)
+//
+// KOV_BENCH_DIST names another distribution folder to measure (an older
+// build, for a before-and-after comparison).
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "platform/graphics/graph.h"
-#include "platform/machine/machine.h"
-#include "shell/core/globals.h"
-#include "shell/panel/entry_table.h"
-#include "shell/panel/file_list.h"
-#include "shell/panel/read_directory.h"
-
-extern char** environ;
+#include "bench/child_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kEntries = 512;
+std::string DistDir() {
+    const char* env = std::getenv("KOV_BENCH_DIST");
+    return env && *env ? env : KOV_DIST_DIR;
+}
 
-// A drive folder whose root holds 512 files, made once per run.
+std::string ShellPath() { return DistDir() + "/KOV.PRG"; }
+
+// A drive folder whose root holds `entries` files, with its machine file.
 struct Folder {
-    std::string root;   // temporary directory
-    std::string drive;  // root/C, drive C:
-    std::string machineFile, script, scriptNoShot;
-    Folder() {
-        char tmpl[] = "/tmp/kov-bench-XXXXXX";
-        root = mkdtemp(tmpl);
+    std::string root, drive, machineFile;
+    Folder(const std::string& base, int entries, bool sized) {
+        root = base + "/" + std::to_string(entries);
         drive = root + "/C";
         fs::create_directories(drive);
-        for (int k = 0; k < kEntries; ++k)
-            std::ofstream(drive + "/F" + std::to_string(10000 + k) + ".DAT") << std::string(k, 'x');
+        for (int k = 0; k < entries; ++k) {
+            const std::string path = drive + "/F" + std::to_string(100000 + k) + ".DAT";
+            if (sized) {
+                std::ofstream(path) << std::string(static_cast<size_t>(k), 'x');
+            } else {
+                const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+                if (fd >= 0) ::close(fd);
+            }
+        }
         machineFile = root + "/machine";
         std::ofstream(machineFile) << "drive C " << drive << "\ncurrent C:\\\n";
-        script = root + "/script";
-        std::ofstream(script) << "shot " << root << "/first.png\n";
-        scriptNoShot = root + "/script-no-shot";
-        std::ofstream(scriptNoShot) << "wait 1\n";
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
+        // Dated a day back, as a folder that has been there a while: the DOS
+        // layer trusts a listing it keeps only for a folder not changed in
+        // the last seconds.
+        const timespec dayAgo[2] = {{::time(nullptr) - 86400, 0}, {::time(nullptr) - 86400, 0}};
+        ::utimensat(AT_FDCWD, drive.c_str(), dayAgo, 0);
     }
 };
 
-Folder& TheFolder() {
-    static Folder folder;
-    return folder;
-}
-
-void EnterPanel() {
-    static bool done = false;
-    if (done) return;
-    Folder& f = TheFolder();
-    machine::MachineConfig config;
-    config.drives[2].mapped = true;
-    config.drives[2].folder = f.drive;
-    config.current = "C:\\";
-    machine::Install(config);
-    setenv("KOV_DISPLAY", "headless", 1);
-    int driver = gfx::Detect, mode = 0;
-    gfx::InitGraph(driver, mode, "");
-    SortOrder = 1;
-    done = true;
-}
-
-void ReadAndShow() {
-    FileMask = "*.*";
-    ReadDirectory(false);
-    TopIndex = 1;
-    ShowDirectory(1);
-    benchmark::DoNotOptimize(gfx::Framebuffer());
-}
-
-// Runs a program with its output drained through a pipe; returns its status.
-int RunDrained(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings(extraEnv);
-    for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    char buf[65536];
-    while (read(fds[0], buf, sizeof buf) > 0) {
+struct Fixture {
+    std::string base, plainScript, shotScript, shotFile;
+    Folder* small = nullptr;
+    Folder* large = nullptr;
+    Fixture() {
+        char tmpl[] = "/tmp/kov-bench-start-XXXXXX";
+        base = ::mkdtemp(tmpl);
+        small = new Folder(base, 512, true);
+        large = new Folder(base, 50000, false);
+        // One poll with the first frame drawn, then the used-up script ends the run.
+        plainScript = base + "/plain.kov";
+        std::ofstream(plainScript) << "wait 1\n";
+        shotFile = base + "/first.png";
+        shotScript = base + "/shot.kov";
+        std::ofstream(shotScript) << "shot " << shotFile << "\n";
     }
-    close(fds[0]);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
+    ~Fixture() {
+        delete small;
+        delete large;
+        std::error_code ec;
+        fs::remove_all(base, ec);
+    }
+};
+
+Fixture& F() {
+    static Fixture fixture;
+    return fixture;
 }
 
-void LsLa() { RunDrained({"/bin/ls", "-la", TheFolder().drive}, {}); }
-
-std::string ShellPath() { return std::string(KOV_DIST_DIR) + "/KOV.PRG"; }
-
-// The shell without a launcher: its first screen, then the script ends it
-// (after writing the screen to a PNG file, or at the first poll).
-void StartShell(const std::string& script) {
-    Folder& f = TheFolder();
-    RunDrained({ShellPath()}, {"KOV_MACHINE=" + f.machineFile, "KOV_DISPLAY=headless",
-                               "KOV_SCRIPT=" + script});
+bench::ChildRun StartShell(const Folder& folder, const std::string& script) {
+    return bench::Run({ShellPath()}, {"KOV_MACHINE=" + folder.machineFile, "KOV_DISPLAY=headless",
+                                      "KOV_SCRIPT=" + script});
 }
 
-template <typename Fn>
-double SecondsOf(Fn fn) {
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+bench::ChildRun LsLa(const Folder& folder) { return bench::Run({"/bin/ls", "-la", folder.drive}); }
+
+bool Usable(benchmark::State& state) {
+    if (fs::exists(ShellPath())) return true;
+    state.SkipWithError(("no shell at " + ShellPath()).c_str());
+    return false;
 }
 
-void BM_PanelReadAndShow512(benchmark::State& state) {
-    EnterPanel();
-    for (auto _ : state) ReadAndShow();
-    state.counters["entries"] = Count;
+// A run that did not end as the script ends it (code 3) measures nothing.
+bool Ended(benchmark::State& state, const bench::ChildRun& run) {
+    if (run.ok && run.exitCode == 3) return true;
+    state.SkipWithError(("the shell ended with code " + std::to_string(run.exitCode)).c_str());
+    return false;
 }
-BENCHMARK(BM_PanelReadAndShow512)->Unit(benchmark::kMicrosecond);
 
-void BM_LsLa512(benchmark::State& state) {
-    TheFolder();
-    for (auto _ : state) LsLa();
-}
-BENCHMARK(BM_LsLa512)->Unit(benchmark::kMicrosecond);
+constexpr int kPairs = 41;
 
-// Both in turn in every iteration, so that the ratio sees the same machine
-// load on both sides.
-void BM_PanelOverLs(benchmark::State& state) {
-    EnterPanel();
-    double panel = 0, ls = 0;
+void BM_StartupOverLs(benchmark::State& state) {
+    if (!Usable(state)) return;
+    Fixture& f = F();
+    std::vector<double> shell, ls;
+    double peak = 0;
     for (auto _ : state) {
-        panel += SecondsOf(ReadAndShow);
-        ls += SecondsOf(LsLa);
+        for (int i = 0; i < kPairs; ++i) {
+            const bench::ChildRun s = StartShell(*f.small, f.plainScript);
+            if (!Ended(state, s)) return;
+            shell.push_back(s.wallSeconds);
+            peak = std::max(peak, s.peakMiB);
+            ls.push_back(LsLa(*f.small).wallSeconds);
+        }
     }
-    state.counters["ratio"] = panel / ls;
+    state.counters["ratio"] = bench::Median(shell) / bench::Median(ls);
+    state.counters["shell_ms"] = bench::Median(shell) * 1e3;
+    state.counters["ls_ms"] = bench::Median(ls) * 1e3;
+    state.counters["peak_MiB"] = peak;
+    state.SetLabel("target: ratio <= 1.2, peak 5-6 MiB");
 }
-BENCHMARK(BM_PanelOverLs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartupOverLs)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void ShellOverLs(benchmark::State& state, const std::string& script) {
-    if (!fs::exists(ShellPath())) {
-        state.SkipWithError("KOV.PRG is not in the distribution folder");
+void BM_LargeFolderStartup(benchmark::State& state) {
+    if (!Usable(state)) return;
+    Fixture& f = F();
+    std::vector<double> large, small, ls;
+    for (auto _ : state) {
+        for (int i = 0; i < 9; ++i) {
+            const bench::ChildRun l = StartShell(*f.large, f.plainScript);
+            if (!Ended(state, l)) return;
+            large.push_back(l.wallSeconds);
+            small.push_back(StartShell(*f.small, f.plainScript).wallSeconds);
+            ls.push_back(LsLa(*f.large).wallSeconds);
+        }
+    }
+    state.counters["over_512"] = bench::Median(large) / bench::Median(small);
+    state.counters["over_ls"] = bench::Median(large) / bench::Median(ls);
+    state.counters["shell_ms"] = bench::Median(large) * 1e3;
+    state.counters["ls_ms"] = bench::Median(ls) * 1e3;
+    state.SetLabel("target: over_512 <= 4, over_ls < 1");
+}
+BENCHMARK(BM_LargeFolderStartup)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_ShotOverPlainStart(benchmark::State& state) {
+    if (!Usable(state)) return;
+    Fixture& f = F();
+    std::vector<double> shot, plain;
+    for (auto _ : state) {
+        for (int i = 0; i < kPairs; ++i) {
+            const bench::ChildRun s = StartShell(*f.small, f.shotScript);
+            if (!Ended(state, s)) return;
+            shot.push_back(s.wallSeconds);
+            plain.push_back(StartShell(*f.small, f.plainScript).wallSeconds);
+        }
+    }
+    if (!fs::exists(f.shotFile)) {
+        state.SkipWithError("the shot was not written");
         return;
     }
-    double shell = 0, ls = 0;
-    for (auto _ : state) {
-        shell += SecondsOf([&] { StartShell(script); });
-        ls += SecondsOf(LsLa);
-    }
-    state.counters["ratio"] = shell / ls;
-    state.counters["shell_ms"] = shell * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = bench::Median(shot) / bench::Median(plain);
+    state.counters["png_KiB"] = static_cast<double>(fs::file_size(f.shotFile)) / 1024.0;
+    state.SetLabel("target: ratio <= 1.2");
 }
-
-void BM_ShellStartupWithShotOverLs(benchmark::State& state) {
-    ShellOverLs(state, TheFolder().script);
-}
-BENCHMARK(BM_ShellStartupWithShotOverLs)->Unit(benchmark::kMillisecond);
-
-void BM_ShellStartupOverLs(benchmark::State& state) {
-    ShellOverLs(state, TheFolder().scriptNoShot);
-}
-BENCHMARK(BM_ShellStartupOverLs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShotOverPlainStart)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -153,7 +153,8 @@ void BM_LoadTree(benchmark::State& state) {
     state.counters["ratio"] = load / scan;
 }
 
-BENCHMARK(BM_FindSort)->Arg(600)->Arg(20000)->Unit(benchmark::kMillisecond);
+// find and sort run as child processes: timed by the wall clock.
+BENCHMARK(BM_FindSort)->Arg(600)->Arg(20000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildTree)->Arg(600)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTree)->Arg(20000)->Unit(benchmark::kMillisecond);
 

@@ -43,6 +43,10 @@ public:
     virtual void WarpMouse(int x, int y) {}
 };
 
+// The exit code of a program whose window display lost its connection (the
+// X server went away): it ends at once instead of waiting on a dead display.
+inline constexpr int kExitDisplayLost = 4;
+
 std::unique_ptr<Backend> CreateHeadless();
 // The window display, from the module libkovsdl.so (loaded on first use, so
 // that a process without a window never binds SDL); nullptr when no window
@@ -63,8 +67,16 @@ bool WritePng(const std::string& path, const CursorImage* cursor);
 // and the cursor mask XORed onto each colour index, bit 15 of a mask word
 // the leftmost pixel. The framebuffer itself is not touched.
 void ComposeIndices(const CursorImage* cursor, uint8_t* out);
+// Rows y to y + rows - 1 of the same (gfx::kWidth bytes a row).
+void ComposeIndexRows(const CursorImage* cursor, int y, int rows, uint8_t* out);
 // The same through palette and DAC as 8-bit red, green, blue triples.
 void ComposeRgb(const CursorImage* cursor, uint8_t* rgb);
+// The rectangle of the screen the cursor covers, clipped; false when it is
+// hidden or wholly off the screen.
+bool CursorRect(const CursorImage& cursor, int& x, int& y, int& w, int& h);
+// The rectangle (x, y, w, h) of the picture with the cursor as 0xFFRRGGBB
+// pixels, stride pixels a row of out.
+void ComposeArgbRect(const CursorImage* cursor, int x, int y, int w, int h, uint32_t* out, int stride);
 // The driver's own arrow (used while driverDefault is set).
 void DefaultCursor(uint16_t screenMask[16], uint16_t cursorMask[16], int& hotX, int& hotY);
 

@@ -3,6 +3,8 @@
 // the module libkovsdl.so (see sdl_module.h); the screen comes in through the
 // services table, never through symbols of the program.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -160,52 +162,91 @@ bool SameCursor(const CursorImage& a, const CursorImage& b) {
            std::memcmp(a.cursorMask, b.cursorMask, sizeof a.cursorMask) == 0;
 }
 
+// Xlib calls this when the connection to the X server breaks; returning
+// would make it exit through the program's destructors, which wait on the
+// dead connection for ever. The program ends here instead.
+int DisplayLost(void*) {
+    static const char kMessage[] = "kov: the connection to the display was lost\n";
+    std::fflush(nullptr);
+    if (::write(2, kMessage, sizeof kMessage - 1) < 0) {
+    }
+    ::_exit(kExitDisplayLost);
+}
+
+// Points Xlib's handler of a broken connection at DisplayLost, when SDL runs
+// on X11 (libX11 is then loaded already).
+void WatchForLostDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11) return;
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(::dlsym(x11, "XSetIOErrorHandler"))) set(&DisplayLost);
+    ::dlclose(x11);
+}
+
+// Where the picture lies in the window: integer-scaled and centred.
+struct Layout {
+    int scale = 1, offX = 0, offY = 0;
+};
+
 class SdlDisplay : public Backend {
 public:
     explicit SdlDisplay(const SdlServices& services) : services_(services) {}
     ~SdlDisplay() override {
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
         if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     bool Init() {
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C in the terminal stays a signal
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         videoStarted_ = true;
-        scale_ = ChooseScale();
-        window_ = SDL_CreateWindow("KOV", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kW * scale_, kH * scale_,
+        WatchForLostDisplay();
+        const int scale = ChooseScale();
+        window_ = SDL_CreateWindow("KOV", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kW * scale, kH * scale,
                                    SDL_WINDOW_RESIZABLE);
         if (!window_) return false;
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) return false;
-        SDL_RenderSetLogicalSize(renderer_, kW, kH);  // mouse events arrive in framebuffer pixels
-        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kW, kH);
-        if (!texture_) return false;
+        if (!SDL_GetWindowSurface(window_)) return false;
         SDL_ShowCursor(SDL_DISABLE);  // the driver's cursor is drawn into the picture
         SDL_StartTextInput();
-        pixels_.assign(static_cast<size_t>(kW) * kH, 0);
-        rgb_.assign(static_cast<size_t>(kW) * kH * 3, 0);
         return true;
     }
 
     const char* Name() const override { return "sdl"; }
 
+    // A change of the picture (or of the window) redraws the whole window; a
+    // change of the cursor alone redraws only where it was and where it is.
     void Present(const CursorImage& cursor) override {
         const uint64_t generation = services_.generation();
-        if (shown_ && generation == shownGeneration_ && SameCursor(cursor, shownCursor_)) return;
+        const bool whole = !shown_ || generation != shownGeneration_ || layoutChanged_;
+        if (!whole && SameCursor(cursor, shownCursor_)) return;
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface) return;
+        if (whole) {
+            layout_ = CurrentLayout();
+            if (layoutChanged_ || !shown_) SDL_FillRect(surface, nullptr, 0);
+            Draw(surface, cursor, 0, 0, kW, kH);
+            SDL_UpdateWindowSurface(window_);
+        } else {
+            SDL_Rect rects[2];
+            int n = 0;
+            const CursorImage* both[2] = {&shownCursor_, &cursor};
+            for (const CursorImage* c : both) {
+                int x = 0, y = 0, w = 0, h = 0;
+                if (!services_.cursorRect(*c, x, y, w, h)) continue;
+                Draw(surface, cursor, x, y, w, h);
+                const int sc = layout_.scale;
+                rects[n++] = SDL_Rect{layout_.offX + x * sc, layout_.offY + y * sc, w * sc, h * sc};
+            }
+            if (n > 0) SDL_UpdateWindowSurfaceRects(window_, rects, n);
+        }
         shown_ = true;
+        layoutChanged_ = false;
         shownGeneration_ = generation;
         shownCursor_ = cursor;
-        services_.composeRgb(&cursor, rgb_.data());
-        for (size_t i = 0; i < pixels_.size(); ++i)
-            pixels_[i] = 0xFF000000u | rgb_[3 * i] << 16 | rgb_[3 * i + 1] << 8 | rgb_[3 * i + 2];
-        SDL_UpdateTexture(texture_, nullptr, pixels_.data(), kW * 4);
-        Show();
     }
 
     bool WaitEvent(int timeoutMs, RawEvent& ev) override {
@@ -228,10 +269,8 @@ public:
     }
 
     void WarpMouse(int x, int y) override {
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(window_, &ww, &wh);
-        int s = std::max(1, std::min(ww / kW, wh / kH));
-        SDL_WarpMouseInWindow(window_, (ww - kW * s) / 2 + x * s + s / 2, (wh - kH * s) / 2 + y * s + s / 2);
+        const Layout l = CurrentLayout();
+        SDL_WarpMouseInWindow(window_, l.offX + x * l.scale + l.scale / 2, l.offY + y * l.scale + l.scale / 2);
     }
 
 private:
@@ -245,11 +284,49 @@ private:
         return std::max(1, std::min(r.w / kW, (r.h - 48) / kH));
     }
 
-    void Show() {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+    Layout CurrentLayout() const {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        Layout l;
+        l.scale = std::max(1, std::min(ww / kW, wh / kH));
+        l.offX = std::max(0, (ww - kW * l.scale) / 2);
+        l.offY = std::max(0, (wh - kH * l.scale) / 2);
+        return l;
+    }
+
+    // Window pixels to framebuffer pixels.
+    int ToFrameX(int x) const {
+        const Layout l = CurrentLayout();
+        return std::clamp((x - l.offX) / l.scale, 0, kW - 1);
+    }
+    int ToFrameY(int y) const {
+        const Layout l = CurrentLayout();
+        return std::clamp((y - l.offY) / l.scale, 0, kH - 1);
+    }
+
+    // Composes the rectangle (x, y, w, h) of the picture with the cursor,
+    // scaled, into the window's surface.
+    void Draw(SDL_Surface* surface, const CursorImage& cursor, int x, int y, int w, int h) {
+        const int sc = layout_.scale;
+        const int dx = layout_.offX + x * sc, dy = layout_.offY + y * sc;
+        const int dw = std::min(w * sc, surface->w - dx), dh = std::min(h * sc, surface->h - dy);
+        if (dw <= 0 || dh <= 0) return;
+        rect_.resize(static_cast<size_t>(w) * h);
+        services_.composeArgbRect(&cursor, x, y, w, h, rect_.data(), w);
+        const uint32_t* src = rect_.data();
+        if (sc > 1) {
+            scaled_.resize(static_cast<size_t>(w) * sc * h * sc);
+            for (int r = 0; r < h * sc; ++r) {
+                const uint32_t* in = rect_.data() + static_cast<size_t>(r / sc) * w;
+                uint32_t* out = scaled_.data() + static_cast<size_t>(r) * w * sc;
+                for (int c = 0; c < w; ++c) std::fill_n(out + c * sc, sc, in[c]);
+            }
+            src = scaled_.data();
+        }
+        auto* dst = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(dy) * surface->pitch +
+                    static_cast<size_t>(dx) * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(dw, dh, SDL_PIXELFORMAT_ARGB8888, src, w * sc * 4, surface->format->format, dst,
+                          surface->pitch);
     }
 
     void Push(RawEvent ev) { queue_.push_back(ev); }
@@ -269,15 +346,17 @@ private:
                     RawEvent ev;
                     ev.kind = RawEvent::Quit;
                     Push(ev);
-                } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    if (shown_) Show();
+                } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    layoutChanged_ = true;  // the next present redraws the whole window
+                } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                    if (shown_ && !layoutChanged_) SDL_UpdateWindowSurface(window_);
                 }
                 break;
             case SDL_MOUSEMOTION: {
                 RawEvent ev;
                 ev.kind = RawEvent::MouseMove;
-                ev.x = std::clamp(e.motion.x, 0, kW - 1);
-                ev.y = std::clamp(e.motion.y, 0, kH - 1);
+                ev.x = ToFrameX(e.motion.x);
+                ev.y = ToFrameY(e.motion.y);
                 Push(ev);
                 break;
             }
@@ -289,8 +368,8 @@ private:
                             : e.button.button == SDL_BUTTON_RIGHT ? 2
                             : e.button.button == SDL_BUTTON_MIDDLE ? 4
                                                                     : 0;
-                ev.x = std::clamp(e.button.x, 0, kW - 1);
-                ev.y = std::clamp(e.button.y, 0, kH - 1);
+                ev.x = ToFrameX(e.button.x);
+                ev.y = ToFrameY(e.button.y);
                 if (ev.button) Push(ev);
                 break;
             }
@@ -353,11 +432,9 @@ private:
     SdlServices services_;
     bool videoStarted_ = false;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int scale_ = 1;
-    std::vector<uint32_t> pixels_;
-    std::vector<uint8_t> rgb_;
+    Layout layout_;
+    bool layoutChanged_ = false;
+    std::vector<uint32_t> rect_, scaled_;
     bool shown_ = false;
     uint64_t shownGeneration_ = 0;
     CursorImage shownCursor_;
@@ -379,7 +456,7 @@ extern "C" __attribute__((visibility("default"))) display::Backend* kov_sdl_crea
     };
     if (!services || services->version != display::kSdlModuleVersion || services->size != sizeof(display::SdlServices))
         return fail("the window module belongs to another build of the program");
-    if (!services->generation || !services->composeRgb || !services->cp437Unicode)
+    if (!services->generation || !services->cursorRect || !services->composeArgbRect || !services->cp437Unicode)
         return fail("the window module was given an incomplete services table");
     auto d = std::make_unique<display::SdlDisplay>(*services);
     if (!d->Init()) {

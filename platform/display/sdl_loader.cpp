@@ -75,7 +75,8 @@ std::unique_ptr<Backend> CreateSdl() {
     if (!factory) return nullptr;
     SdlServices services;
     services.generation = &gfx::Generation;
-    services.composeRgb = &ComposeRgb;
+    services.cursorRect = &CursorRect;
+    services.composeArgbRect = &ComposeArgbRect;
     services.cp437Unicode = gfx::fonts::kCp437Unicode;
     char error[512] = {};
     Backend* backend = factory(&services, error, sizeof error);

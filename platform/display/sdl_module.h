@@ -16,13 +16,15 @@ inline constexpr const char* kSdlModuleFile = "libkovsdl.so";
 inline constexpr const char* kSdlModuleFactory = "kov_sdl_create";
 // Changes whenever SdlServices or the Backend interface changes, so that a
 // module left over from another build is refused rather than misused.
-inline constexpr uint32_t kSdlModuleVersion = 1;
+inline constexpr uint32_t kSdlModuleVersion = 2;
 
 struct SdlServices {
     uint32_t version = kSdlModuleVersion;
     uint32_t size = sizeof(SdlServices);
     uint64_t (*generation)() = nullptr;                               // gfx::Generation
-    void (*composeRgb)(const CursorImage*, uint8_t* rgb) = nullptr;   // display::ComposeRgb
+    bool (*cursorRect)(const CursorImage&, int& x, int& y, int& w, int& h) = nullptr;  // display::CursorRect
+    void (*composeArgbRect)(const CursorImage*, int x, int y, int w, int h, uint32_t* out,
+                            int stride) = nullptr;                    // display::ComposeArgbRect
     const char32_t* cp437Unicode = nullptr;                           // 256 code points
 };
 

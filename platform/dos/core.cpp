@@ -50,6 +50,14 @@ uint16_t CheckDrive(int drive) {
     return errOk;
 }
 
+uint16_t CheckWritableOpen(int drive) {
+    machine::Machine& m = M();
+    const machine::DriveMap& map = m.config.drives[drive];
+    if (!map.mapped || m.faults[drive].notReady) return errNotReady;
+    if (map.readonly) return errWriteProtect;
+    return errOk;
+}
+
 uint16_t CheckWritable(int drive) {
     if (const uint16_t err = CheckDrive(drive)) return err;
     if (M().config.drives[drive].readonly) return errWriteProtect;

@@ -101,6 +101,25 @@ std::string ToUtf8(std::string_view text) {
     return out;
 }
 
+std::string ToTerminal(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        // What the PC's teletype output acted on: line end, return, tab,
+        // backspace and bell. Every other control byte, ESC above all, is
+        // shown as the PC showed it, so no file can send the terminal a
+        // control sequence.
+        const bool teletype = c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\a';
+        if (c == 0)
+            out += ' ';
+        else
+            AppendUtf8(out, c >= 0x20 && c < 0x7F ? static_cast<char32_t>(c)
+                            : teletype             ? static_cast<char32_t>(c)
+                                                   : ToUnicode(c));
+    }
+    return out;
+}
+
 bool FromUtf8(std::string_view s, std::string& out) {
     out.clear();
     size_t i = 0;

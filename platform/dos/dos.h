@@ -152,6 +152,8 @@ enum SeekFrom : uint8_t { seekSet = 0, seekCur = 1, seekEnd = 2 };
 
 uint16_t Open(std::string_view path, uint8_t mode, int& handle);   // 5 when read-only and mode != 0
 uint16_t Create(std::string_view path, uint8_t attr, int& handle);  // truncates; 5 on a read-only file
+// Function 5Bh: creates only a file that does not exist yet; 80 when it does.
+uint16_t CreateNew(std::string_view path, uint8_t attr, int& handle);
 uint16_t Read(int handle, void* buf, uint32_t count, uint32_t& done);
 uint16_t Write(int handle, const void* buf, uint32_t count, uint32_t& done);  // count 0 truncates
 uint16_t Seek(int handle, int64_t offset, uint8_t from, int64_t& pos);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@ machine::Machine& M();
 uint16_t CheckDrive(int drive);
 // CheckDrive, then 19 for a write-protected drive.
 uint16_t CheckWritable(int drive);
+// The same for a file that is open on the drive: its folder was found when
+// the file was opened, so only the drive's state is looked at (a look at the
+// folder for every write of a copy would cost as much as the write).
+uint16_t CheckWritableOpen(int drive);
 // The drive's folder with symbolic links resolved ("" when it is gone).
 std::string DriveRootReal(int drive);
 
@@ -54,6 +59,10 @@ struct NamedEntry {
 // tells why).
 bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
                    std::vector<NamedEntry>& out);
+// The same listing, shared: the last one read is kept and handed out again
+// while the directory is unchanged (see listing.cpp). nullptr when the
+// directory cannot be read (errno tells why).
+std::shared_ptr<const std::vector<NamedEntry>> Listing(const std::string& hostDir, const std::string& rootReal);
 // True when path (which exists) lies inside rootReal once links are resolved.
 bool Confined(const std::string& path, const std::string& rootReal);
 

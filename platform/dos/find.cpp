@@ -1,4 +1,4 @@
-// Find-first / find-next: one read and sort of the directory per search.
+// Find-first / find-next over a listing of the directory.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +11,11 @@
 
 namespace dos {
 
+// A search holds the names of the directory and what one stat of each told
+// at find-first (the search lists the directory as it was then); the rest of
+// an entry (its attributes, the DOS forms of its time and size) is worked out
+// only when find-next reaches it, so that a caller that stops early (the
+// shell keeps 512 entries) pays for no more than it takes.
 struct FindState {
     struct Found {
         uint8_t attr;
@@ -18,38 +23,27 @@ struct FindState {
         int32_t size;
         std::string name;
     };
-    std::vector<Found> entries;
-    size_t next = 0;
+    std::vector<Found> first;         // the volume label, "." and ".."
+    size_t nextFirst = 0;
+    std::shared_ptr<const std::vector<detail::NamedEntry>> listing;
+    // The matching entries of the listing as a heap, the first written on
+    // top: taking the next one costs a step of the heap, not a sort of all.
+    std::vector<uint32_t> heap;
+    struct Stat {
+        int64_t born = 0;             // creation time, ns
+        int64_t mtime = 0;            // modification time, s
+        int64_t size = 0;
+        uint32_t mode = 0;
+        bool known = false;           // false: the directory's permissions kept the stat out
+    };
+    std::vector<Stat> stats;          // of each entry of the listing
+    std::string hostDir;
+    uint8_t allowed = 0;              // hidden, system and directory bits asked for
 };
 
 namespace {
 
 using namespace detail;
-
-struct Candidate {
-    FindState::Found found;
-    int64_t bornSec;
-    int64_t bornNsec;
-};
-
-// When the entry was written onto the disk: its birth time where the file
-// system keeps one, else its change time.
-bool StatEntry(const std::string& path, struct stat& st, int64_t& sec, int64_t& nsec) {
-    struct statx sx;
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
-    st = {};
-    st.st_mode = sx.stx_mode;
-    st.st_size = static_cast<off_t>(sx.stx_size);
-    st.st_mtim.tv_sec = sx.stx_mtime.tv_sec;
-    if (sx.stx_mask & STATX_BTIME) {
-        sec = sx.stx_btime.tv_sec;
-        nsec = sx.stx_btime.tv_nsec;
-    } else {
-        sec = sx.stx_ctime.tv_sec;
-        nsec = sx.stx_ctime.tv_nsec;
-    }
-    return true;
-}
 
 // The date and time of an entry that cannot be examined: 1-1-1980 0:00.
 constexpr uint32_t kUnknownTime = (0u << 9 | 1u << 5 | 1u) << 16;
@@ -61,12 +55,64 @@ uint32_t DirTime(const std::string& hostDir) {
     return ::stat(hostDir.c_str(), &st) == 0 ? PackHostTime(st.st_mtim.tv_sec) : 0;
 }
 
-void Deliver(FindState& s, SearchRec& rec) {
-    const FindState::Found& f = s.entries[s.next++];
+void Deliver(const FindState::Found& f, SearchRec& rec) {
     rec.attr = f.attr;
     rec.time = f.time;
     rec.size = f.size;
     rec.name = f.name;
+}
+
+// Examines one entry; false when the attribute mask leaves it out.
+bool Examine(const FindState& s, uint32_t index, FindState::Found& f) {
+    const NamedEntry& n = (*s.listing)[index];
+    const FindState::Stat& known = s.stats[index];
+    if (!known.known) {
+        // Listed by name only: size, time and attributes stay unknown.
+        const uint8_t a = n.type == DT_DIR ? uint8_t{faDirectory} : uint8_t{faArchive};
+        if ((a & faDirectory) & ~s.allowed) return false;
+        f = {a, kUnknownTime, 0, n.dos};
+        return true;
+    }
+    const std::string path = s.hostDir + "/" + n.host;
+    struct stat st = {};
+    st.st_mode = known.mode;
+    st.st_size = static_cast<off_t>(known.size);
+    st.st_mtim.tv_sec = static_cast<time_t>(known.mtime);
+    const uint8_t a = AttrOf(path, st);
+    if ((a & (faHidden | faSysFile | faDirectory)) & ~s.allowed) return false;
+    f = {a, PackHostTime(st.st_mtim.tv_sec), S_ISDIR(st.st_mode) ? 0 : CapSize(st.st_size), n.dos};
+    return true;
+}
+
+// Orders the heap: the entry written last sinks. The order of writing is
+// the creation time (the change time where the file system keeps none),
+// then the name. It costs one stat of every entry, relative to the open
+// directory; the rest of an entry's examination waits until it is taken.
+struct Later {
+    const FindState* s;
+    bool operator()(uint32_t a, uint32_t b) const {
+        if (s->stats[a].born != s->stats[b].born) return s->stats[a].born > s->stats[b].born;
+        return (*s->listing)[a].dos > (*s->listing)[b].dos;
+    }
+};
+
+// The next entry of the search into rec; false when there is none.
+bool Advance(FindState& s, SearchRec& rec) {
+    if (s.nextFirst < s.first.size()) {
+        Deliver(s.first[s.nextFirst++], rec);
+        return true;
+    }
+    while (!s.heap.empty()) {
+        std::pop_heap(s.heap.begin(), s.heap.end(), Later{&s});
+        const uint32_t index = s.heap.back();
+        s.heap.pop_back();
+        FindState::Found f;
+        if (Examine(s, index, f)) {
+            Deliver(f, rec);
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string LabelEntryName(const std::string& label) {
@@ -85,8 +131,8 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
     if (r.device) {
         // DOS finds a device in every directory, as a plain entry.
         auto state = std::make_shared<FindState>();
-        state->entries.push_back({0, DeviceTime(), 0, mask});
-        Deliver(*state, rec);
+        state->first.push_back({0, DeviceTime(), 0, mask});
+        Advance(*state, rec);
         rec.state = std::move(state);
         return errOk;
     }
@@ -94,58 +140,53 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
     const bool root = slash == 2;
 
     auto state = std::make_shared<FindState>();
+    state->hostDir = hostDir;
     if (root && (attr & faVolumeID)) {
         std::string label;
         if (GetVolumeLabel(static_cast<uint8_t>(r.drive), label) == errOk && !label.empty()) {
             const std::string name = LabelEntryName(label);
-            if (WildcardMatch(mask, name))
-                state->entries.push_back({faVolumeID, DirTime(hostDir), 0, name});
+            if (WildcardMatch(mask, name)) state->first.push_back({faVolumeID, DirTime(hostDir), 0, name});
         }
     }
     if (attr != faVolumeID) {
-        const uint8_t allowed = static_cast<uint8_t>(attr & (faHidden | faSysFile | faDirectory));
+        state->allowed = static_cast<uint8_t>(attr & (faHidden | faSysFile | faDirectory));
         if (!root && (attr & faDirectory)) {
             const uint32_t t = DirTime(hostDir);
-            if (WildcardMatch(mask, ".")) state->entries.push_back({faDirectory, t, 0, "."});
-            if (WildcardMatch(mask, "..")) state->entries.push_back({faDirectory, t, 0, ".."});
+            if (WildcardMatch(mask, ".")) state->first.push_back({faDirectory, t, 0, "."});
+            if (WildcardMatch(mask, "..")) state->first.push_back({faDirectory, t, 0, ".."});
         }
-        std::vector<NamedEntry> names;
-        if (!ListDirectory(hostDir, DriveRootReal(r.drive), names)) return FromErrno(errno, errPathNotFound);
-        std::vector<Candidate> found;
-        for (const NamedEntry& n : names) {
-            if (!WildcardMatch(mask, n.dos)) continue;
-            const std::string path = hostDir + "/" + n.host;
-            struct stat st;
-            int64_t sec = 0, nsec = 0;
-            if (!StatEntry(path, st, sec, nsec)) {
-                if (errno != EACCES) continue;  // gone since the directory was read
-                // Listed by name only: size, time and attributes stay unknown.
-                const uint8_t a = n.type == DT_DIR ? uint8_t{faDirectory} : uint8_t{faArchive};
-                if ((a & faDirectory) & ~allowed) continue;
-                found.push_back({{a, kUnknownTime, 0, n.dos}, INT64_MAX, 0});
+        state->listing = Listing(hostDir, DriveRootReal(r.drive));
+        if (!state->listing) return FromErrno(errno, errPathNotFound);
+        const std::vector<NamedEntry>& names = *state->listing;
+        // An entry gone since the directory was read is left out; one that
+        // the directory's permissions keep from being examined is listed by
+        // name, after the others.
+        const int dirFd = ::open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        state->stats.resize(names.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (!WildcardMatch(mask, names[i].dos)) continue;
+            struct statx sx;
+            if (dirFd < 0 || ::statx(dirFd, names[i].host.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+                if (dirFd < 0 || errno != EACCES) continue;
+                state->stats[i].born = INT64_MAX;
+                state->heap.push_back(static_cast<uint32_t>(i));
                 continue;
             }
-            const uint8_t a = AttrOf(path, st);
-            if ((a & (faHidden | faSysFile | faDirectory)) & ~allowed) continue;
-            const int32_t size = S_ISDIR(st.st_mode) ? 0 : CapSize(st.st_size);
-            found.push_back({{a, PackHostTime(st.st_mtim.tv_sec), size, n.dos}, sec, nsec});
+            const statx_timestamp& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
+            state->stats[i] = {static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec, sx.stx_mtime.tv_sec,
+                               static_cast<int64_t>(sx.stx_size), sx.stx_mode, true};
+            state->heap.push_back(static_cast<uint32_t>(i));
         }
-        std::sort(found.begin(), found.end(), [](const Candidate& x, const Candidate& y) {
-            if (x.bornSec != y.bornSec) return x.bornSec < y.bornSec;
-            if (x.bornNsec != y.bornNsec) return x.bornNsec < y.bornNsec;
-            return x.found.name < y.found.name;
-        });
-        for (Candidate& c : found) state->entries.push_back(std::move(c.found));
+        if (dirFd >= 0) ::close(dirFd);
+        std::make_heap(state->heap.begin(), state->heap.end(), Later{state.get()});
     }
-    if (state->entries.empty()) return errNoMoreFiles;
-    Deliver(*state, rec);
+    if (!Advance(*state, rec)) return errNoMoreFiles;
     rec.state = std::move(state);
     return errOk;
 }
 
 uint16_t FindNext(SearchRec& rec) {
-    if (!rec.state || rec.state->next >= rec.state->entries.size()) return errNoMoreFiles;
-    Deliver(*rec.state, rec);
+    if (!rec.state || !Advance(*rec.state, rec)) return errNoMoreFiles;
     return errOk;
 }
 

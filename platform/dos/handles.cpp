@@ -23,6 +23,7 @@ struct OpenFile {
     bool canWrite = false;
     bool written = false;
     bool timeSet = false;
+    bool writtenAfterTime = false;  // the time must be put back at close
     uint32_t time = 0;
     Device device = Device::None;
     bool deviceEnded = false;  // CON: Ctrl+Z was read
@@ -152,7 +153,11 @@ uint16_t Open(std::string_view path, uint8_t mode, int& handle) {
     return errOk;
 }
 
-uint16_t Create(std::string_view path, uint8_t attr, int& handle) {
+namespace {
+
+// Creates, truncating an existing file, or with exclusive only a file that
+// does not exist yet (80 otherwise).
+uint16_t CreateFile(std::string_view path, uint8_t attr, bool exclusive, int& handle) {
     handle = -1;
     ResolvedPath r;
     if (const uint16_t err = Resolve(path, r)) return err;
@@ -162,12 +167,15 @@ uint16_t Create(std::string_view path, uint8_t attr, int& handle) {
     if (const uint16_t err = CheckWritable(r.drive)) return err;
     if (name.empty() || HasWildcards(name)) return errPathNotFound;
     if (attr & (faVolumeID | faDirectory)) return errAccessDenied;
+    if (r.exists && exclusive) return errFileExists;
     if (r.exists) {
         struct stat st;
         if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
         if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return errAccessDenied;
     }
-    const int fd = ::open(r.hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+    const int fd = ::open(r.hostPath.c_str(), flags, 0644);
+    if (fd < 0 && exclusive && errno == EEXIST) return errFileExists;
     if (fd < 0) return FromErrno(errno, errPathNotFound);
     WriteAttrXattrFd(fd, static_cast<uint8_t>((attr & (faReadOnly | faHidden | faSysFile)) | faArchive));
     if (attr & faReadOnly) {
@@ -185,6 +193,16 @@ uint16_t Create(std::string_view path, uint8_t attr, int& handle) {
         return errTooManyFiles;
     }
     return errOk;
+}
+
+}  // namespace
+
+uint16_t Create(std::string_view path, uint8_t attr, int& handle) {
+    return CreateFile(path, attr, false, handle);
+}
+
+uint16_t CreateNew(std::string_view path, uint8_t attr, int& handle) {
+    return CreateFile(path, attr, true, handle);
 }
 
 uint16_t Read(int handle, void* buf, uint32_t count, uint32_t& done) {
@@ -215,11 +233,12 @@ uint16_t Write(int handle, const void* buf, uint32_t count, uint32_t& done) {
     if (!f) return errInvalidHandle;
     if (!f->canWrite) return errAccessDenied;
     if (f->device != Device::None) return WriteDevice(*f, static_cast<const uint8_t*>(buf), count, done);
-    if (const uint16_t err = CheckWritable(f->drive)) return err;
+    if (const uint16_t err = CheckWritableOpen(f->drive)) return err;
     if (count == 0) {
         const off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
         if (pos < 0 || ::ftruncate(f->fd, pos) != 0) return FromErrno(errno);
         f->written = true;
+        f->writtenAfterTime = f->timeSet;
         return errOk;
     }
     // A full disk takes what still fits and reports the shorter count.
@@ -239,7 +258,10 @@ uint16_t Write(int handle, const void* buf, uint32_t count, uint32_t& done) {
     }
     if (room >= 0) room -= done;
     if (done > 0 && !f->written) MarkArchive(f->fd);
-    if (done > 0) f->written = true;
+    if (done > 0) {
+        f->written = true;
+        f->writtenAfterTime = f->timeSet;
+    }
     return errOk;
 }
 
@@ -259,7 +281,8 @@ uint16_t Seek(int handle, int64_t offset, uint8_t from, int64_t& pos) {
 uint16_t Close(int handle) {
     OpenFile* f = Lookup(handle);
     if (!f) return errInvalidHandle;
-    if (f->timeSet) ApplyTime(f->fd, f->time);  // writes since then keep the time that was set
+    // Writes after the time was set keep the time that was set.
+    if (f->timeSet && f->writtenAfterTime) ApplyTime(f->fd, f->time);
     const int rc = ::close(f->fd);
     f->fd = -1;
     return rc == 0 ? uint16_t{errOk} : FromErrno(errno);
@@ -287,9 +310,10 @@ uint16_t SetFileTime(int handle, uint32_t time) {
     OpenFile* f = Lookup(handle);
     if (!f) return errInvalidHandle;
     if (f->device != Device::None) return errOk;  // a device keeps no date
-    if (const uint16_t err = CheckWritable(f->drive)) return err;
+    if (const uint16_t err = CheckWritableOpen(f->drive)) return err;
     if (const uint16_t err = ApplyTime(f->fd, time)) return err;
     f->timeSet = true;
+    f->writtenAfterTime = false;
     f->time = time;
     return errOk;
 }

@@ -159,12 +159,74 @@ bool Confined(const std::string& path, const std::string& rootReal) {
            r[rootReal.size()] == '/';
 }
 
+namespace {
+
+// One name as the directory read gives it.
+struct HostEntry {
+    std::string name;
+    unsigned char type;  // DT_DIR, ...; DT_UNKNOWN when not given
+    bool operator<(const HostEntry& o) const { return name < o.name; }
+};
+
+// The 8.3 name a host name has once upper-cased; false when it has none (not
+// a valid 8.3 name, characters without a CP437 form, or a device's name).
+bool ShortCandidate(const std::string& host, std::string& candidate) {
+    // A plain ASCII name is its own CP437 form: upper-cased, it is valid when
+    // it is 1 to 8 allowed characters, then a dot and 1 to 3 more (the
+    // rules of NormalizeComponent, checked without building its parts).
+    if (host.size() <= 12 && std::all_of(host.begin(), host.end(), [](char c) { return c > 0; })) {
+        candidate = UpperName(host);
+        const size_t dot = candidate.find('.');
+        const size_t name = dot == std::string::npos ? candidate.size() : dot;
+        const size_t ext = dot == std::string::npos ? 0 : candidate.size() - dot - 1;
+        if (name < 1 || name > 8 || (dot != std::string::npos && (ext < 1 || ext > 3))) return false;
+        for (size_t i = 0; i < candidate.size(); ++i) {
+            const unsigned char u = static_cast<unsigned char>(candidate[i]);
+            if (i != dot && (IsForbiddenNameChar(u) || u == '*' || u == '?')) return false;
+        }
+        return DeviceOf(candidate) == Device::None;
+    }
+    std::string cp;
+    const bool exact = HostToCp437(host, cp);
+    candidate = UpperName(cp);
+    return exact && IsValidShortName(candidate) && DeviceOf(candidate) == Device::None;
+}
+
+// The common case of a directory whose names are all valid 8.3 names once
+// upper-cased, no two alike: each is its own DOS name, so no aliases are
+// needed, nor the passes that settle which name keeps its own. False (out
+// untouched) otherwise.
+bool AllShortAndUnique(const std::vector<HostEntry>& listed, std::vector<NamedEntry>& out) {
+    const size_t count = listed.size();
+    std::vector<std::string> candidate(count);
+    for (size_t i = 0; i < count; ++i)
+        if (!ShortCandidate(listed[i].name, candidate[i])) return false;
+    // An open-addressed table of indices into candidate, at most half full.
+    size_t size = 16;
+    while (size < count * 2) size *= 2;
+    std::vector<uint32_t> table(size, UINT32_MAX);
+    const std::hash<std::string_view> hash;
+    for (size_t i = 0; i < count; ++i) {
+        size_t slot = hash(candidate[i]) & (size - 1);
+        while (table[slot] != UINT32_MAX) {
+            if (candidate[table[slot]] == candidate[i]) return false;
+            slot = (slot + 1) & (size - 1);
+        }
+        table[slot] = static_cast<uint32_t>(i);
+    }
+    out.resize(count);
+    for (size_t i = 0; i < count; ++i) out[i] = {listed[i].name, std::move(candidate[i]), listed[i].type};
+    return true;
+}
+
+}  // namespace
+
 bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
                    std::vector<NamedEntry>& out) {
     out.clear();
     DIR* dir = ::opendir(hostDir.c_str());
     if (!dir) return false;
-    std::vector<std::pair<std::string, unsigned char>> listed;
+    std::vector<HostEntry> listed;
     while (dirent* e = ::readdir(dir)) {
         const std::string n = e->d_name;
         if (n == "." || n == "..") continue;
@@ -179,23 +241,19 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
                 continue;
             }
         }
-        listed.emplace_back(n, e->d_type);
+        listed.push_back({n, e->d_type});
     }
     ::closedir(dir);
     std::sort(listed.begin(), listed.end());
+    if (AllShortAndUnique(listed, out)) return true;
     std::vector<std::string> names;
     names.reserve(listed.size());
-    for (const auto& l : listed) names.push_back(l.first);
+    for (const auto& l : listed) names.push_back(l.name);
 
     const size_t count = names.size();
     std::vector<std::string> candidate(count);
     std::vector<bool> valid(count), named(count, false);
-    for (size_t i = 0; i < count; ++i) {
-        std::string cp;
-        const bool exact = HostToCp437(names[i], cp);
-        candidate[i] = UpperName(cp);
-        valid[i] = exact && IsValidShortName(candidate[i]) && DeviceOf(candidate[i]) == Device::None;
-    }
+    for (size_t i = 0; i < count; ++i) valid[i] = ShortCandidate(names[i], candidate[i]);
     out.resize(count);
     std::unordered_set<std::string> taken;
     taken.reserve(count * 2);
@@ -206,7 +264,7 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
             if (!valid[i] || named[i]) continue;
             if (pass == 0 && DosToHost(candidate[i]) != names[i]) continue;
             if (!taken.insert(candidate[i]).second) continue;
-            out[i] = {names[i], candidate[i], listed[i].second};
+            out[i] = {names[i], candidate[i], listed[i].type};
             named[i] = true;
         }
     }
@@ -222,7 +280,7 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
         do {
             alias = AliasName(base, ext, ++n);
         } while (!taken.insert(alias).second && n < 999999);
-        out[i] = {names[i], alias, listed[i].second};
+        out[i] = {names[i], alias, listed[i].type};
     }
     return true;
 }

@@ -99,8 +99,13 @@ enum class Found { Yes, No, Blocked };
 // Finds the host entry of a DOS name in a host directory. Blocked: the host
 // name the DOS name would create is taken by a link that leads out of the
 // drive or nowhere, so nothing may be created or written under it.
+// isDir tells, as far as the lookup already knows, whether the entry is a
+// directory: Yes or No from its own type, Unknown for a link.
+enum class Kind { Dir, NotDir, Unknown };
+
 Found Lookup(const std::string& hostDir, const std::string& dosName, const std::string& rootReal,
-             std::string& hostName) {
+             std::string& hostName, Kind& kind) {
+    kind = Kind::Unknown;
     if (DeviceOf(dosName) != Device::None) return Found::No;  // a host entry of that name has an alias
     const std::string direct = DosToHost(dosName);
     struct stat st;
@@ -108,15 +113,18 @@ Found Lookup(const std::string& hostDir, const std::string& dosName, const std::
     if (::lstat(full.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode) || Confined(full, rootReal)) {
             hostName = direct;
+            if (!S_ISLNK(st.st_mode)) kind = S_ISDIR(st.st_mode) ? Kind::Dir : Kind::NotDir;
             return Found::Yes;
         }
         return Found::Blocked;
     }
-    std::vector<NamedEntry> entries;
-    if (!ListDirectory(hostDir, rootReal, entries)) return Found::No;
-    for (const NamedEntry& e : entries)
+    const auto entries = Listing(hostDir, rootReal);
+    if (!entries) return Found::No;
+    for (const NamedEntry& e : *entries)
         if (e.dos == dosName) {
             hostName = e.host;
+            if (e.type == DT_DIR) kind = Kind::Dir;
+            else if (e.type != DT_LNK && e.type != DT_UNKNOWN) kind = Kind::NotDir;
             return Found::Yes;
         }
     return Found::No;
@@ -155,7 +163,9 @@ uint16_t ResolveParsed(const Parsed& p, ResolvedPath& out) {
             break;
         }
         std::string hostName;
-        const Found found = HasWildcards(comp) ? Found::No : Lookup(host, comp, rootReal, hostName);
+        Kind kind = Kind::Unknown;
+        const Found found =
+            HasWildcards(comp) ? Found::No : Lookup(host, comp, rootReal, hostName, kind);
         if (found != Found::Yes) {
             if (!last) return errPathNotFound;
             if (found == Found::Blocked) return errAccessDenied;
@@ -166,7 +176,10 @@ uint16_t ResolveParsed(const Parsed& p, ResolvedPath& out) {
         }
         host += "/" + hostName;
         dos += comp;
-        if (!last && !IsDir(host)) return errPathNotFound;
+        // A directory on the way: the lookup's own look at the entry says so,
+        // unless it is a link, which is followed.
+        if (!last && (kind == Kind::NotDir || (kind == Kind::Unknown && !IsDir(host))))
+            return errPathNotFound;
     }
     out.dosPath = dos;
     out.hostPath = host;

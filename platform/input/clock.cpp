@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/input/input.h"
+#include "platform/input/input_internal.h"
 
 namespace input {
 
@@ -17,6 +18,9 @@ void Delay(int ms) {
         g_pausedMs += ms;
         return;
     }
+    // What was drawn before the pause is seen during it, as on the PC's
+    // screen: the steps of an exploding window are paced by such pauses.
+    detail::PresentScreen();
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 

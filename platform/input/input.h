@@ -3,9 +3,10 @@
 // comes from the display's window or, when KOV_SCRIPT names a script, from
 // the script (see script.h).
 //
-// Every wait of the programs is a loop around a poll; a poll that finds
-// nothing new blocks for the next event or a few milliseconds, so that an
-// idle program uses next to no CPU.
+// Every wait of the programs is a loop around a poll; with a display, a poll
+// that finds nothing new blocks until the next event or the next second of
+// the clock (a script's next step comes at once), so that an idle program
+// wakes about once a second.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +58,9 @@ void SetCountPauses(bool count);
 long long PausedMs();        // total of the pauses counted
 
 // One poll of the event source without reading the mouse (used by the
-// keyboard reads); true when something new came.
+// keyboard reads); true when something new came. With timeoutMs 0 it does
+// not wait; otherwise it waits as a poll does (see above), and timeoutMs
+// milliseconds when no display is open.
 bool Pump(int timeoutMs);
 
 // Feeds one raw event as if it came from the display (tests).

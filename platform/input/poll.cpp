@@ -1,5 +1,7 @@
 // One poll of the event source: the script when one is active, else the
 // display's events; then the screen is presented.
+#include <time.h>
+
 #include <chrono>
 #include <deque>
 #include <thread>
@@ -58,6 +60,15 @@ void Inject(const display::RawEvent& ev) {
     case display::RawEvent::None:
         break;
     }
+}
+
+// Milliseconds until just after the next second of the clock, when the
+// clocks the programs show change. The machine clock differs from the host's
+// by whole seconds, so its seconds turn with the host's.
+static int MsToNextSecond() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return 1000 - static_cast<int>(now.tv_nsec / 1000000) + 1;
 }
 
 // Bounds one drain, so that a flood of events cannot hold a poll forever.
@@ -126,7 +137,9 @@ bool Pump(int timeoutMs) {
         fresh = detail::TakeScriptStep(false);
     } else if (d || !detail::Keyboard().deferred.empty()) {
         detail::CheckInputSource(d);
-        fresh = Drain(detail::Keyboard().deferred).Run(d, timeoutMs);
+        // Nothing but an event or the clock can change what a waiting
+        // program shows, so a poll that may wait sleeps until one of them.
+        fresh = Drain(detail::Keyboard().deferred).Run(d, timeoutMs > 0 ? MsToNextSecond() : 0);
     } else if (timeoutMs > 0) {
         // No window: nothing can come, but a wait must not spin.
         std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <string_view>
 
 #include "platform/input/input.h"
@@ -104,8 +105,10 @@ bool Apply(const Runner& r, const ScriptStep& step, int sub) {
         return false;
     case ScriptStep::Shot: {
         const display::CursorImage cursor = CurrentCursor();
+        // A screenshot that cannot be written is a failed step like any other:
+        // the run ends here instead of going on without it.
         if (!display::WritePng(step.text, &cursor))
-            std::fprintf(stderr, "%s:%d: cannot write %s\n", r.name.c_str(), step.line, step.text.c_str());
+            StopWith(r.name + ":" + std::to_string(step.line) + ": cannot write " + step.text);
         return false;
     }
     }

@@ -62,6 +62,45 @@ char AskOverwrite(const std::string& name) {
     return answer;
 }
 
+namespace {
+
+// A target that exists: refused when it is the source itself, else asked
+// about unless All was answered. Copied means "go on and replace it"; the
+// source is closed whenever the copy stops here.
+CopyOutcome CheckExistingTarget(const std::string& name, const std::string& target, int src) {
+    // Truncating a file onto itself is the one way a copy destroys data: a
+    // target that is the source under any other name is refused before
+    // anything is opened for writing.
+    if (dos::SameFile(name, target)) {
+        dos::Close(src);
+        MessageBox(150, 200, 490, 250, "Cannot copy a file onto itself");
+        return CopyOutcome::Failed;
+    }
+    if (OverwriteAll) return CopyOutcome::Copied;
+    int probe = -1;
+    const uint16_t err = dos::Open(target, dos::omReadWrite, probe);
+    if (err == dos::errOk) {
+        dos::Close(probe);
+        SetCursorShape(ArrowCursor);
+        const char answer = AskOverwrite(name);
+        if (answer == 'N') {
+            dos::Close(src);
+            return CopyOutcome::Skipped;
+        }
+        if (answer == 'A') OverwriteAll = true;
+        if (const uint16_t eraseErr = dos::Erase(target)) ShowDosError(eraseErr);
+        SetCursorShape(BusyCursor);
+    } else if (err == dos::errAccessDenied) {
+        // A read-only file or a directory of that name.
+        ShowDosError(dos::errAccessDenied);
+        dos::Close(src);
+        return CopyOutcome::Failed;
+    }
+    return CopyOutcome::Copied;
+}
+
+}  // namespace
+
 CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool useTypedName) {
     if (Aborted) return CopyOutcome::Failed;
     const std::string target = targetDir + (useTypedName ? InputLine : name);
@@ -70,49 +109,30 @@ CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool
         ShowDosError(err);
         return CopyOutcome::Failed;
     }
-    // One look at the target decides whether it can be the source or has to
-    // be asked about; a target that does not exist needs neither.
-    dos::ResolvedPath where;
-    const bool exists = dos::Resolve(target, where) == dos::errOk && where.exists;
-    // Truncating a file onto itself is the one way a copy destroys data: a
-    // target that is the source under any other name is refused before
-    // anything is opened for writing.
-    if (exists && dos::SameFile(name, target)) {
-        dos::Close(src);
-        MessageBox(150, 200, 490, 250, "Cannot copy a file onto itself");
-        return CopyOutcome::Failed;
-    }
-    if (exists && !OverwriteAll) {
-        int probe = -1;
-        const uint16_t err = dos::Open(target, dos::omReadWrite, probe);
-        if (err == dos::errOk) {
-            dos::Close(probe);
-            SetCursorShape(ArrowCursor);
-            const char answer = AskOverwrite(name);
-            if (answer == 'N') {
-                dos::Close(src);
-                return CopyOutcome::Skipped;
-            }
-            if (answer == 'A') OverwriteAll = true;
-            if (const uint16_t eraseErr = dos::Erase(target)) ShowDosError(eraseErr);
-            SetCursorShape(BusyCursor);
-        } else if (err == dos::errAccessDenied) {
-            ShowDosError(dos::errAccessDenied);
-            dos::Close(src);
-            return CopyOutcome::Failed;
-        }
-    }
+    // A target that does not exist yet is made at once; only one that
+    // exists needs the checks and the question.
     int dst = -1;
-    bool created = false;
+    uint16_t err = dos::errOk;
     do {
         RetryWanted = false;
-        const uint16_t err = dos::Create(target, dos::faArchive, dst);
-        if (err == dos::errOk)
-            created = true;
-        else
-            ShowDosError(err);
-    } while (RetryWanted && !created);
-    if (!created) {
+        err = dos::CreateNew(target, dos::faArchive, dst);
+        if (err != dos::errOk && err != dos::errFileExists) ShowDosError(err);
+    } while (RetryWanted);
+    if (err == dos::errFileExists) {
+        const CopyOutcome refused = CheckExistingTarget(name, target, src);
+        if (refused != CopyOutcome::Copied) return refused;
+        bool created = false;
+        do {
+            RetryWanted = false;
+            const uint16_t createErr = dos::Create(target, dos::faArchive, dst);
+            if (createErr == dos::errOk)
+                created = true;
+            else
+                ShowDosError(createErr);
+        } while (RetryWanted && !created);
+        err = created ? dos::errOk : dos::errAccessDenied;
+    }
+    if (err != dos::errOk) {
         dos::Close(src);
         return CopyOutcome::Failed;
     }

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -230,6 +232,25 @@ TEST_F(ShellWindow, ExecTypedInTheWindowRunsAndTheWindowComesBack) {
     ASSERT_TRUE(FindWindow());
     EXPECT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
     QuitAndExpectTheLauncherToEnd();
+}
+
+TEST_F(ShellWindow, WhenTheXServerGoesAwayTheShellEndsAndSaysWhy) {
+    if (!Start()) GTEST_SKIP() << "Xvfb could not start here";
+    ASSERT_TRUE(FindWindow());
+    ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    kill(xpid_, SIGTERM);
+    waitpid(xpid_, nullptr, 0);
+    xpid_ = -1;
+    int code = -1;
+    const bool ended = WaitExit(kov_, 20, code);
+    if (ended) kov_ = -1;
+    ASSERT_TRUE(ended) << "the shell went on without its display";
+    std::ifstream log(m_.root + "/kov.log");
+    const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("the connection to the display was lost"), std::string::npos) << said;
+    EXPECT_NE(code, 0) << "a lost display is no quit";
+    EXPECT_NE(code, 1) << said;
+    EXPECT_NE(code, 2) << said;
 }
 
 TEST_F(ShellWindow, HoldingTheMiddleButtonOverThreeRowsMarksThem) {

@@ -281,6 +281,7 @@ TEST_F(CommandTest, MdAndRd) {
 TEST_F(CommandTest, SmallCommands) {
     File("README.TXT", "one\r\ntwo\r\n\x1Ahidden");
     File("OLD.TXT", "old");
+    File("ESC.TXT", std::string("\x1B]0;title\x07\0\x1B[2Jtab\tend\r\n", 24));
     ASSERT_EQ(dos::SetVolumeLabel(2, "KOVDISK"), 0);
     struct Case {
         std::vector<std::string> lines;
@@ -298,6 +299,9 @@ TEST_F(CommandTest, SmallCommands) {
         {{"PATH ;", "PATH"}, "No Path\n"},
         {{"TYPE README.TXT"}, "one\ntwo\n"},
         {{"TYPE MISSING.TXT"}, "File not found - MISSING.TXT\n"},
+        // Control bytes of a file reach the terminal as the PC's symbols,
+        // never as a control sequence: ESC is shown as an arrow.
+        {{"TYPE ESC.TXT"}, "\xE2\x86\x90]0;title\a \xE2\x86\x90[2Jtab\tend\n"},
         {{"VOL"}, " Volume in drive C is KOVDISK\n"},
         {{"VOL Q:"}, "Invalid drive\n"},
         {{"VER"}, "\nKOV-DOS Version 2.10\n\n"},

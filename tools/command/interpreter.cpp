@@ -142,16 +142,7 @@ int RunExternal(Shell& sh, const CommandLine& cl) {
 
 }  // namespace
 
-void Print(Shell& sh, std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) < 0x80)
-            out += c;
-        else
-            out += cp437::ToUtf8(std::string_view(&c, 1));
-    }
-    sh.out << out;
-}
+void Print(Shell& sh, std::string_view text) { sh.out << cp437::ToTerminal(text); }
 
 void PrintLn(Shell& sh, std::string_view text) {
     Print(sh, text);

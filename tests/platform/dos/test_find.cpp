@@ -1,7 +1,10 @@
 // Find-first/find-next: wildcards, attribute masks, order, volume labels.
 #include <fcntl.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "tests/platform/dos/dos_fixture.h"
@@ -136,6 +139,97 @@ TEST_F(FindTest, SearchesAreIndependentAndReadTheDirectoryOnce) {
     EXPECT_EQ(count, 3);
     EXPECT_EQ(Names("C:\\*.TXT", 0).size(), 4u);
     EXPECT_EQ(dos::FindNext(two), 0);
+}
+
+TEST_F(FindTest, ASearchListsTheDirectoryAsItWasAtFindFirst) {
+    Touch(C("A.TXT"), "a");
+    Pause();
+    Touch(C("B.TXT"), "b");
+    Pause();
+    Touch(C("C.TXT"), "c");
+    ASSERT_EQ(dos::SetFAttr("C:\\C.TXT", dos::faHidden), 0);
+    dos::SearchRec rec;
+    ASSERT_EQ(dos::FindFirst("C:\\*.TXT", dos::faHidden, rec), 0);
+    EXPECT_EQ(rec.name, "A.TXT");
+    Touch(C("B.TXT"), "grown");
+    ASSERT_EQ(dos::FindNext(rec), 0);
+    EXPECT_EQ(rec.name, "B.TXT");
+    EXPECT_EQ(rec.size, 1) << "the size at find-first";
+    ASSERT_EQ(dos::FindNext(rec), 0);
+    EXPECT_EQ(rec.name, "C.TXT");
+    EXPECT_EQ(rec.attr & dos::faHidden, dos::faHidden);
+    EXPECT_EQ(dos::FindNext(rec), dos::errNoMoreFiles);
+}
+
+// A directory last changed long ago, as most folders are.
+void DateBack(const std::string& dir) {
+    const timespec dayAgo[2] = {{::time(nullptr) - 86400, 0}, {::time(nullptr) - 86400, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), dayAgo, 0), 0);
+}
+
+TEST_F(FindTest, AnOldDirectoryIsListedAfreshAfterEveryChange) {
+    fs::create_directories(C("OLD"));
+    for (const char* n : {"A.TXT", "B.TXT"}) Touch(C("OLD/") + n);
+    auto listed = [&] {
+        auto v = Names("C:\\OLD\\*.*", dos::faDirectory);
+        std::sort(v.begin(), v.end());
+        std::string s;
+        for (const auto& n : v) s += n + " ";
+        return s;
+    };
+    DateBack(C("OLD"));
+    EXPECT_EQ(listed(), ". .. A.TXT B.TXT ");
+    Touch(C("OLD/c.txt"));
+    EXPECT_EQ(listed(), ". .. A.TXT B.TXT C.TXT ") << "a file written on the host";
+    DateBack(C("OLD"));
+    EXPECT_EQ(listed(), ". .. A.TXT B.TXT C.TXT ");
+    fs::rename(C("OLD/A.TXT"), C("OLD/Z.TXT"));
+    EXPECT_EQ(listed(), ". .. B.TXT C.TXT Z.TXT ") << "a rename";
+    DateBack(C("OLD"));
+    EXPECT_EQ(listed(), ". .. B.TXT C.TXT Z.TXT ");
+    ASSERT_EQ(dos::MkDir("C:\\OLD\\NEW"), 0);
+    EXPECT_EQ(listed(), ". .. B.TXT C.TXT NEW Z.TXT ") << "a directory made through DOS";
+    // A copy that puts the directory's old time back changes its change time.
+    DateBack(C("OLD"));
+    EXPECT_EQ(listed(), ". .. B.TXT C.TXT NEW Z.TXT ");
+    struct stat before;
+    ASSERT_EQ(::stat(C("OLD").c_str(), &before), 0);
+    Touch(C("OLD/D.TXT"));
+    const timespec same[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, C("OLD").c_str(), same, 0), 0);
+    EXPECT_EQ(listed(), ". .. B.TXT C.TXT D.TXT NEW Z.TXT ") << "a file written behind the old time";
+}
+
+TEST_F(FindTest, ALinkInAnOldDirectoryIsCheckedAtEveryListing) {
+    // OLD\L leads through the link T beside OLD, which leads to REAL.
+    fs::create_directories(C("OLD"));
+    fs::create_directories(C("REAL"));
+    fs::create_directories(base_ + "/outside");
+    fs::create_directory_symlink("REAL", C("T"));
+    fs::create_directory_symlink("../T", C("OLD/L"));
+    DateBack(C("OLD"));
+    EXPECT_EQ(Names("C:\\OLD\\*.*", dos::faDirectory).size(), 3u);
+    // T now leads out of the drive; OLD itself is not touched.
+    fs::remove(C("T"));
+    fs::create_directory_symlink(base_ + "/outside", C("T"));
+    EXPECT_EQ(Names("C:\\OLD\\*.*", dos::faDirectory), (std::vector<std::string>{".", ".."}))
+        << "a link out of the drive is never listed";
+}
+
+TEST_F(FindTest, NamesThatNeedNoAliasAreTheirOwnNamesAndAClashGetsOne) {
+    fs::create_directories(C("N"));
+    for (const char* n : {"readme.txt", "Mixed.Doc", "X", "a-b_c.1"}) Touch(C("N/") + n);
+    auto sorted = [&] {
+        auto v = Names("C:\\N\\*.*", 0);
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(), (std::vector<std::string>{"A-B_C.1", "MIXED.DOC", "README.TXT", "X"}));
+    Touch(C("N/README.TXT"));  // the same name in DOS form takes it
+    EXPECT_EQ(sorted(), (std::vector<std::string>{"A-B_C.1", "MIXED.DOC", "README.TXT", "README~1.TXT", "X"}));
+    fs::remove(C("N/README.TXT"));
+    Touch(C("N/name.toolong"));
+    EXPECT_EQ(sorted(), (std::vector<std::string>{"A-B_C.1", "MIXED.DOC", "NAME~1.TOO", "README.TXT", "X"}));
 }
 
 TEST_F(FindTest, VolumeLabels) {

@@ -188,6 +188,24 @@ TEST_F(HandleTest, RenameAndEraseErrors) {
     EXPECT_FALSE(fs::exists(C("B.TXT")));
 }
 
+// Create-new makes a file only where none is: an existing file of any case,
+// or a directory of the name, is left as it is.
+TEST_F(HandleTest, CreateNewNeverTouchesWhatExists) {
+    Touch(C("old.txt"), "kept");
+    fs::create_directories(C("SUB"));
+    int h = -1;
+    EXPECT_EQ(dos::CreateNew("C:\\OLD.TXT", 0, h), dos::errFileExists);
+    EXPECT_EQ(h, -1);
+    EXPECT_EQ(dos::CreateNew("C:\\SUB", 0, h), dos::errFileExists);
+    EXPECT_EQ(Slurp(C("old.txt")), "kept");
+    ASSERT_EQ(dos::CreateNew("C:\\NEW.TXT", 0, h), dos::errOk);
+    uint32_t done = 0;
+    ASSERT_EQ(dos::Write(h, "new", 3, done), dos::errOk);
+    dos::Close(h);
+    EXPECT_EQ(Slurp(C("NEW.TXT")), "new");
+    EXPECT_EQ(dos::CreateNew("C:\\NEW.TXT", 0, h), dos::errFileExists);
+}
+
 TEST_F(HandleTest, WriteProtectedDriveRefusesEveryWrite) {
     Touch(D("X.TXT"), "x");
     fs::create_directories(D("DIR"));
@@ -195,6 +213,7 @@ TEST_F(HandleTest, WriteProtectedDriveRefusesEveryWrite) {
     int h = -1;
     uint32_t done = 0;
     EXPECT_EQ(dos::Create("D:\\NEW.TXT", 0, h), dos::errWriteProtect);
+    EXPECT_EQ(dos::CreateNew("D:\\NEW.TXT", 0, h), dos::errWriteProtect);
     EXPECT_EQ(dos::MkDir("D:\\NEW"), dos::errWriteProtect);
     EXPECT_EQ(dos::RmDir("D:\\DIR"), dos::errWriteProtect);
     EXPECT_EQ(dos::Erase("D:\\X.TXT"), dos::errWriteProtect);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "tests/platform/graphics/graphics_fixture.h"
@@ -157,6 +158,45 @@ TEST_F(Graphics, PngWithTheCursorLeavesTheScreenAlone) {
     EXPECT_EQ(GetPixel(100, 50), 11);
     std::remove(with.c_str());
     std::remove(without.c_str());
+}
+
+TEST_F(Graphics, PngIsAFourBitPaletteImageOfEveryColour) {
+    // Every index in both halves of a byte, on rows that differ.
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) PutPixel(x, y, (x + y / 7) & 15);
+    const std::string path = TempPath("colours.png");
+    ASSERT_TRUE(display::WritePng(path, nullptr));
+    std::ifstream in(path, std::ios::binary);
+    std::string head(33, '\0');
+    in.read(head.data(), 33);
+    ASSERT_EQ(head.substr(12, 4), "IHDR");
+    EXPECT_EQ(static_cast<int>(head[24]), 4) << "bit depth";
+    EXPECT_EQ(static_cast<int>(head[25]), 3) << "colour type: palette";
+    Png png;
+    ASSERT_TRUE(ReadPng(path, png));
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) wrong += png.At(x, y) != Rgb((x + y / 7) & 15);
+    EXPECT_EQ(wrong, 0);
+    std::remove(path.c_str());
+}
+
+TEST_F(Graphics, PngWrittenAgainReplacesTheFileAndWritesThroughALink) {
+    Fill(3);
+    const std::string path = TempPath("again.png"), target = TempPath("target.png"), link = TempPath("link.png");
+    std::ofstream(path) << std::string(300000, 'x');  // longer than any screenshot
+    ASSERT_TRUE(display::WritePng(path, nullptr));
+    Png png;
+    ASSERT_TRUE(ReadPng(path, png));
+    EXPECT_EQ(png.At(5, 5), Rgb(3));
+    std::ofstream(target) << "old";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(target, link);
+    ASSERT_TRUE(display::WritePng(link, nullptr));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    ASSERT_TRUE(ReadPng(target, png));
+    EXPECT_EQ(png.At(639, 479), Rgb(3));
+    for (const std::string& p : {path, target, link}) std::remove(p.c_str());
 }
 
 TEST_F(Graphics, PngToAnUnwritablePlaceFails) {

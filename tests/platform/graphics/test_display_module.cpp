@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -198,8 +199,11 @@ protected:
         SDL_Window* w = nullptr;
         for (Uint32 id = 1; id < 1000 && !w; ++id) w = SDL_GetWindowFromID(id);
         std::vector<uint32_t> px(static_cast<size_t>(gfx::kWidth) * gfx::kHeight, 0);
-        SDL_Renderer* r = w ? SDL_GetRenderer(w) : nullptr;
-        if (!r || SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), gfx::kWidth * 4) != 0) return {};
+        SDL_Surface* s = w ? SDL_GetWindowSurface(w) : nullptr;
+        if (!s || s->w != gfx::kWidth || s->h != gfx::kHeight) return {};
+        if (SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_ARGB8888, px.data(),
+                              gfx::kWidth * 4) != 0)
+            return {};
         for (uint32_t& p : px) p &= 0xFFFFFF;
         return px;
     }
@@ -236,5 +240,28 @@ TEST_F(WindowPicture, ShowsTheComposedPictureAndItsChanges) {
 
     cursor.x = 300;
     window_->Present(cursor);
-    EXPECT_EQ(Shown(), Expected(cursor)) << "a move of the cursor is shown";
+    EXPECT_EQ(Shown(), Expected(cursor)) << "a move of the cursor is shown, and the picture it left";
+
+    cursor.x = 190;  // overlapping its old place, at the edge of the bar
+    cursor.y = 140;
+    window_->Present(cursor);
+    EXPECT_EQ(Shown(), Expected(cursor)) << "a short move";
+
+    cursor.x = 636;  // partly off the screen
+    cursor.y = 477;
+    window_->Present(cursor);
+    EXPECT_EQ(Shown(), Expected(cursor)) << "a cursor at the corner";
+
+    cursor.visible = false;
+    window_->Present(cursor);
+    EXPECT_EQ(Shown(), Expected(cursor)) << "a hidden cursor leaves the picture";
+
+    cursor.visible = true;
+    gfx::SetScreenRefresh(false);
+    window_->Present(cursor);
+    const std::vector<uint32_t> blank = Shown();
+    EXPECT_EQ(std::count(blank.begin(), blank.end(), 0u), static_cast<long>(blank.size())) << "refresh off is black";
+    gfx::SetScreenRefresh(true);
+    window_->Present(cursor);
+    EXPECT_EQ(Shown(), Expected(cursor)) << "and comes back as it was";
 }

@@ -2,6 +2,8 @@
 // own that hands out queued events and records what it was asked.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <deque>
 #include <vector>
 
@@ -58,13 +60,34 @@ protected:
     FakeBackend backend;
 };
 
-TEST_F(Events, AnIdlePollWaitsBrieflyAndPresents) {
+// Milliseconds into the current second of the host clock.
+int MsIntoSecond() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int>(now.tv_nsec / 1000000);
+}
+
+TEST_F(Events, AnIdlePollWaitsUntilJustAfterTheNextSecondAndPresents) {
+    // Nothing but an event or the clock's next second can change the screen,
+    // so the poll sleeps until then instead of waking many times a second.
+    const int before = MsIntoSecond();
     Poll();
+    const int after = MsIntoSecond();
     ASSERT_EQ(backend.waits.size(), 2u);
     EXPECT_EQ(backend.waits[0], 0);
-    EXPECT_GT(backend.waits[1], 0) << "an idle poll must block for a while, not spin";
-    EXPECT_LE(backend.waits[1], 50);
+    const int wait = backend.waits[1];
+    EXPECT_GT(wait, 0) << "an idle poll must block, not spin";
+    if (after >= before) {  // the second did not turn while the poll ran
+        EXPECT_GE(before + wait, 1000) << "waits past the turn of the second";
+        EXPECT_LE(after + wait, 1002) << "and no longer";
+    }
     ASSERT_EQ(backend.presented.size(), 1u);
+}
+
+TEST_F(Events, APollThatMustNotWaitDoesNot) {
+    EXPECT_FALSE(input::Pump(0));
+    for (int w : backend.waits) EXPECT_EQ(w, 0);
+    EXPECT_EQ(backend.presented.size(), 1u);
 }
 
 TEST_F(Events, APollTakesEverythingPendingWithoutWaiting) {
@@ -133,6 +156,20 @@ TEST_F(Events, KeyPressedLooksWithoutWaiting) {
     for (int w : backend.waits) EXPECT_EQ(w, 0);
     backend.queue = {KeyEv('q')};
     EXPECT_TRUE(input::KeyPressed());
+}
+
+}  // namespace
+
+namespace {
+
+// A real pause shows what was drawn before it: the steps of an animation
+// paced by pauses are seen one by one.
+TEST_F(Events, ARealPausePresentsTheScreenFirst) {
+    input::SetCountPauses(false);
+    const size_t before = backend.presented.size();
+    input::Delay(1);
+    input::SetCountPauses(true);
+    EXPECT_EQ(backend.presented.size(), before + 1);
 }
 
 }  // namespace

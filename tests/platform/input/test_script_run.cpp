@@ -127,6 +127,29 @@ TEST_F(ScriptRun, TheUsedUpScriptEndsWithCode3) {
               3);
 }
 
+TEST_F(ScriptRun, AShotThatCannotBeWrittenEndsTheRunAtItsLine) {
+    Script("move 1 1\nshot /nonexistent-folder/x.png\nmove 2 2\n");
+    Poll();
+    testing::internal::CaptureStderr();
+    const int code = ExitCodeOf([] { Poll(); });
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 3);
+    EXPECT_NE(said.find("t.kov:2: cannot write /nonexistent-folder/x.png"), std::string::npos) << said;
+    EXPECT_EQ(input::CurrentCursor().x, 1) << "the steps after the failed one are not taken";
+}
+
+TEST_F(ScriptRun, AShotThatIsWrittenLetsTheRunGoOn) {
+    const std::string path = ::testing::TempDir() + "/script-run-shot.png";
+    std::remove(path.c_str());
+    Script("shot " + path + "\nmove 3 3\n");
+    Poll();
+    EXPECT_EQ(Poll().x, 3);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    EXPECT_NE(f, nullptr) << path;
+    if (f) std::fclose(f);
+    std::remove(path.c_str());
+}
+
 TEST_F(ScriptRun, AKeyCheckAloneDoesNotEndTheScript) {
     // The last mouse step must still reach the program that polls first and
     // then asks for a key.

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -118,9 +119,9 @@ protected:
         input::MouseShow();
         input::MouseSetPos(200, 100);
         // Let the window map and the pointer arrive in it.
-        PollTimes(30);
+        PollFor(450);
         input::MouseSetPos(200, 100);
-        PollTimes(10);
+        PollFor(150);
     }
     void TearDown() override {
         if (opened_) gfx::CloseGraph();
@@ -132,10 +133,17 @@ protected:
         int x = 0, y = 0, b = 0;
         for (int i = 0; i < n; ++i) input::MouseGetState(x, y, b);
     }
-    // Reads up to count key codes, polling at most maxPolls times.
-    static std::vector<int> ReadKeys(size_t count, int maxPolls) {
+    // Polls for at least ms milliseconds. A poll wakes for an event or the
+    // clock's next second, so the time, not a count of polls, is the measure.
+    static void PollFor(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) PollTimes(1);
+    }
+    // Reads up to count key codes, polling for at most ms milliseconds.
+    static std::vector<int> ReadKeys(size_t count, int ms) {
         std::vector<int> keys;
-        for (int i = 0; i < maxPolls && keys.size() < count; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end && keys.size() < count) {
             PollTimes(1);
             while (keys.size() < count && input::KeyPressed()) keys.push_back(input::ReadKey());
         }
@@ -152,7 +160,8 @@ TEST_F(SdlWindow, AClickArrivesAtThePositionTheDriverSet) {
     ASSERT_EQ(RunTool({"xdotool", "click", "1"}), 0);
     bool pressed = false;
     int x = 0, y = 0, buttons = 0, seen = 0;
-    for (int i = 0; i < 200 && seen < 2; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end && seen < 2) {
         input::MouseGetState(x, y, buttons);
         if (buttons & 1) {
             pressed = true;
@@ -168,7 +177,7 @@ TEST_F(SdlWindow, AClickArrivesAtThePositionTheDriverSet) {
 TEST_F(SdlWindow, KeysArriveWithDosCodesAndInsFlipsTheToggle) {
     const bool insertBefore = (input::ShiftFlags() & 0x80) != 0;
     ASSERT_EQ(RunTool({"xdotool", "key", "a", "Home", "Insert", "Return"}), 0);
-    const std::vector<int> keys = ReadKeys(6, 300);
+    const std::vector<int> keys = ReadKeys(6, 5000);
     EXPECT_EQ(keys, (std::vector<int>{'a', 0, 71, 0, 82, 13}));
     EXPECT_NE((input::ShiftFlags() & 0x80) != 0, insertBefore);
 }
@@ -180,7 +189,7 @@ TEST_F(SdlWindow, WithAScriptTheWindowsOwnEventsAreIgnored) {
     EXPECT_FALSE(input::KeyPressed());
     // After the script, the key is not delivered late either.
     input::ResetInput();
-    EXPECT_TRUE(ReadKeys(1, 20).empty());
+    EXPECT_TRUE(ReadKeys(1, 300).empty());
 }
 
 }  // namespace

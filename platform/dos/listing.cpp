@@ -1,0 +1,68 @@
+// The last directory listing read, kept for the next call about the same
+// directory: the shell's start looks a name up in its folder and then lists
+// it, and a listing of a folder of thousands costs as much as the rest of the
+// start. A listing is handed out again only when it cannot have changed.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include "platform/dos/dos_internal.h"
+
+namespace dos::detail {
+
+namespace {
+
+// A listing is kept only when the directory's last change lies this long
+// before the read: a change after the read then always gives the directory
+// another modification time, even on file systems that keep times in steps
+// of two seconds.
+constexpr int64_t kSettledNs = 2'000'000'000;
+
+int64_t Ns(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+struct Kept {
+    std::string hostDir, rootReal;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int64_t mtime = 0, ctime = 0;
+    std::shared_ptr<const std::vector<NamedEntry>> entries;
+};
+
+Kept& Last() {
+    static Kept kept;
+    return kept;
+}
+
+}  // namespace
+
+std::shared_ptr<const std::vector<NamedEntry>> Listing(const std::string& hostDir, const std::string& rootReal) {
+    Kept& k = Last();
+    struct stat st;
+    const bool known = ::stat(hostDir.c_str(), &st) == 0;
+    if (known && k.entries && k.hostDir == hostDir && k.rootReal == rootReal && k.dev == st.st_dev &&
+        k.ino == st.st_ino && k.mtime == Ns(st.st_mtim) && k.ctime == Ns(st.st_ctim))
+        return k.entries;
+
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    auto entries = std::make_shared<std::vector<NamedEntry>>();
+    if (!ListDirectory(hostDir, rootReal, *entries)) return nullptr;
+    k = Kept{};
+    // Whether a link leads out of the drive can change without a change of
+    // the directory, so a listing with links (or entries of a type the read
+    // did not give) is never kept.
+    bool links = false;
+    for (const NamedEntry& e : *entries) links = links || e.type == DT_LNK || e.type == DT_UNKNOWN;
+    if (known && !links && Ns(st.st_mtim) < Ns(now) - kSettledNs) {
+        k.hostDir = hostDir;
+        k.rootReal = rootReal;
+        k.dev = st.st_dev;
+        k.ino = st.st_ino;
+        k.mtime = Ns(st.st_mtim);
+        k.ctime = Ns(st.st_ctim);
+        k.entries = entries;
+    }
+    return entries;
+}
+
+}  // namespace dos::detail
