@@ -53,14 +53,22 @@ bool Confirmed() {
     return yes;
 }
 
-// Erases one marked file; false when a write-protected disk was not retried
-// and the command has to end.
-bool EraseMarkedFile(const std::string& name) {
+// Set when a write-protected disk was not retried: the command ends, and
+// nothing more is tried or reported.
+bool DeleteStopped = false;
+
+// Runs op until it succeeds or the user lets it go, showing each error;
+// false (and the command stopped) when a write-protected disk was not
+// retried.
+template <class Op>
+bool WithRetry(Op op) {
     for (;;) {
-        const uint16_t err = dos::Erase(name);
+        const uint16_t err = op();
         if (err == dos::errOk) return true;
         ShowDosError(err);
-        if (!RetryWanted || WindowClosed) return !IsWriteProtected(err);
+        if (RetryWanted && !WindowClosed) continue;
+        if (IsWriteProtected(err)) DeleteStopped = true;
+        return false;
     }
 }
 
@@ -68,24 +76,25 @@ bool EraseMarkedFile(const std::string& name) {
 // that read-only, hidden and system files go too. A link is removed as a
 // link; its target keeps its attributes and its contents.
 void EraseInside(const dos::SearchRec& rec) {
+    const std::string& name = rec.name;
     if (rec.attr & dos::faDirectory) {
-        DeleteDir(rec.name);
-        return;
+        DeleteDir(name);
+    } else if (dos::IsLink(name)) {
+        WithRetry([&] { return dos::RemoveLink(name); });
+    } else {
+        WithRetry([&] {
+            dos::SetFAttr(name, 0);
+            return dos::Erase(name);
+        });
     }
-    if (dos::IsLink(rec.name)) {
-        if (const uint16_t err = dos::RemoveLink(rec.name)) ShowDosError(err);
-        return;
-    }
-    dos::SetFAttr(rec.name, 0);
-    if (const uint16_t err = dos::Erase(rec.name)) ShowDosError(err);
 }
 
 }  // namespace
 
 void DeleteDir(const std::string& name) {
+    if (DeleteStopped) return;
     if (dos::IsLink(name)) {
-        if (const uint16_t err = dos::RmDir(name)) ShowDosError(err);
-        else TreeRemove(name);
+        if (WithRetry([&] { return dos::RmDir(name); })) TreeRemove(name);
         return;
     }
     if (const uint16_t err = dos::ChDir(name)) {
@@ -93,15 +102,17 @@ void DeleteDir(const std::string& name) {
         return;
     }
     dos::SearchRec rec;
-    for (uint16_t err = dos::FindFirst("*.*", dos::faAnyFile, rec); err == dos::errOk && !WindowClosed;
-         err = dos::FindNext(rec)) {
+    for (uint16_t err = dos::FindFirst("*.*", dos::faAnyFile, rec);
+         err == dos::errOk && !DeleteStopped && !WindowClosed; err = dos::FindNext(rec)) {
         if (rec.name == "." || rec.name == ".." || (rec.attr & dos::faVolumeID)) continue;
         EraseInside(rec);
     }
-    uint16_t err = dos::ChDir("..");
-    if (err == dos::errOk) err = dos::RmDir(name);
-    if (err == dos::errOk) TreeRemove(name);
-    else ShowDosError(err);
+    if (const uint16_t err = dos::ChDir("..")) {
+        ShowDosError(err);
+        return;
+    }
+    if (DeleteStopped) return;
+    if (WithRetry([&] { return dos::RmDir(name); })) TreeRemove(name);
 }
 
 void DeleteFiles() {
@@ -115,21 +126,22 @@ void DeleteFiles() {
     ShowMouse();
     // A floppy that cannot be written is found out before anything goes.
     ProbeWrite(CurrentDir.empty() ? 'C' : CurrentDir[0]);
-    bool failed = Aborted;
+    DeleteStopped = Aborted;
     Aborted = false;
     HideMouse();
-    for (int i = 1; i <= MarkedCount && !failed && !WindowClosed; ++i) {
+    for (int i = 1; i <= MarkedCount && !DeleteStopped && !WindowClosed; ++i) {
         const WorkItem& item = WorkList[i];
         const std::string name = item.Name + item.Ext;
         MarkProgress('D', position);
-        if (item.Attr & dos::faDirectory) {
+        if (item.Attr & dos::faDirectory)
             DeleteDir(name);
-        } else if (!EraseMarkedFile(name)) {
-            failed = true;
-            break;
-        }
+        else
+            WithRetry([&] { return dos::Erase(name); });
+        // An item the command stopped on is not marked done.
+        if (DeleteStopped) break;
         WorkListStep(position, remaining);
     }
+    DeleteStopped = false;
 }
 
 void RenameFiles() {
