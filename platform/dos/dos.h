@@ -98,8 +98,11 @@ uint16_t MkDir(std::string_view path);
 // the directory, their targets stay. A link to a directory goes as a link.
 uint16_t RmDir(std::string_view path);
 uint16_t Erase(std::string_view path);     // 5 for read-only or a directory
-// Removes a host link itself, whatever it points to (its target is never
-// touched); 5 when the entry is no link.
+// True when the entry is a file that has further names on the host (a hard
+// link): changing its attributes would change them under every name.
+bool IsSharedFile(std::string_view path);
+// Removes a host link itself, whatever it points to, or one name of a shared
+// file; the file behind it is never touched. 5 when the entry is neither.
 uint16_t RemoveLink(std::string_view path);
 // Rename within one drive (also moving between directories); 17 across
 // drives, 5 onto an existing name.

@@ -347,9 +347,17 @@ uint16_t RemoveLink(std::string_view path) {
     if (const uint16_t err = CheckWritable(r.drive)) return err;
     if (!r.exists) return errFileNotFound;
     struct stat st;
-    if (r.device || ::lstat(r.hostPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return errAccessDenied;
+    if (r.device || ::lstat(r.hostPath.c_str(), &st) != 0) return errAccessDenied;
+    if (!S_ISLNK(st.st_mode) && !(S_ISREG(st.st_mode) && st.st_nlink > 1)) return errAccessDenied;
     if (::unlink(r.hostPath.c_str()) != 0) return FromErrno(errno);
     return errOk;
+}
+
+bool IsSharedFile(std::string_view path) {
+    ResolvedPath r;
+    if (Resolve(path, r) != errOk || !r.exists || r.device) return false;
+    struct stat st;
+    return ::lstat(r.hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
 }
 
 uint16_t Erase(std::string_view path) {

@@ -2,6 +2,7 @@
 // cache following, the refusals, write-protected disks and host links.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <filesystem>
 #include <string>
@@ -159,6 +160,10 @@ TEST_F(FileopsDelete, LinksGoAsLinksAndWhatTheyLeadToStays) {
     fs::create_symlink(machine_.HostPath("C:\\TARGET.TXT"), machine_.HostPath("C:\\L\\TOFILE.TXT"));
     fs::create_directory_symlink(machine_.HostPath("C:\\INDIR"), machine_.HostPath("C:\\L\\TODIR"));
     fs::create_directory_symlink(machine_.HostPath("C:\\INDIR"), machine_.HostPath("C:\\JUMP"));
+    // A second name of a read-only file outside every drive.
+    std::ofstream(outside + "/../SHARED.TXT") << "shared";
+    ::chmod((machine_.root + "/SHARED.TXT").c_str(), 0444);
+    fs::create_hard_link(machine_.root + "/SHARED.TXT", machine_.HostPath("C:\\L\\SHARED.TXT"));
     ASSERT_EQ(::chmod(machine_.HostPath("C:\\TARGET.TXT").c_str(), 0444), 0);
     EXPECT_EQ(Run("C:\\", kSure, [&] {
                   FillWorkList({"JUMP\\", "L\\"});
@@ -172,6 +177,11 @@ TEST_F(FileopsDelete, LinksGoAsLinksAndWhatTheyLeadToStays) {
     struct stat st;
     ASSERT_EQ(::stat(machine_.HostPath("C:\\TARGET.TXT").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
+    ASSERT_EQ(::stat((machine_.root + "/SHARED.TXT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_EQ(st.st_nlink, 1u);
+    char buf[64];
+    EXPECT_LT(::getxattr((machine_.root + "/SHARED.TXT").c_str(), "user.DOSATTRIB", buf, sizeof(buf)), 0);
     EXPECT_EQ(TreeListing(outside), (std::vector<std::pair<std::string, std::string>>{
                                         {"KEEP.TXT", "keep"}, {"deep/", ""}, {"deep/MORE.TXT", "more"}}));
 }
