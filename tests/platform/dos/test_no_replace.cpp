@@ -107,6 +107,15 @@ TEST_F(NoReplaceTest, RemoveLinkTakesTheLinkAndNeverItsTarget) {
     ASSERT_EQ(::stat(C("TARGET.TXT").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
     EXPECT_EQ(dos::RemoveLink("C:\\TARGET.TXT"), dos::errAccessDenied);
+    EXPECT_FALSE(dos::IsSharedFile("C:\\TARGET.TXT"));
+    // A second name of the same file goes as a name; the file keeps its mode.
+    fs::create_hard_link(C("TARGET.TXT"), C("SECOND.TXT"));
+    EXPECT_TRUE(dos::IsSharedFile("C:\\SECOND.TXT"));
+    EXPECT_TRUE(dos::IsSharedFile("C:\\TARGET.TXT"));
+    EXPECT_EQ(dos::RemoveLink("C:\\SECOND.TXT"), dos::errOk);
+    EXPECT_FALSE(fs::exists(C("SECOND.TXT")));
+    EXPECT_EQ(Slurp(C("TARGET.TXT")), "target");
+    EXPECT_FALSE(dos::IsSharedFile("C:\\TARGET.TXT"));
     EXPECT_EQ(dos::RemoveLink("C:\\NONE.TXT"), dos::errFileNotFound);
     machine::Current().config.drives[2].readonly = true;
     fs::create_symlink(C("TARGET.TXT"), C("LINK2.TXT"));
