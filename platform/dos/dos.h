@@ -93,8 +93,17 @@ uint16_t GetDir(uint8_t drive, std::string& dir);
 // current (so "A:" alone selects drive A: with its current directory).
 uint16_t ChDir(std::string_view path);
 uint16_t MkDir(std::string_view path);
-uint16_t RmDir(std::string_view path);     // 16 for a current directory, 5 when not empty
+// 16 for a current directory, 5 when not empty. Links that DOS does not
+// list (they lead out of the drive or nowhere) do not count: they go with
+// the directory, their targets stay. A link to a directory goes as a link.
+uint16_t RmDir(std::string_view path);
 uint16_t Erase(std::string_view path);     // 5 for read-only or a directory
+// True when the entry is a file that has further names on the host (a hard
+// link): changing its attributes would change them under every name.
+bool IsSharedFile(std::string_view path);
+// Removes a host link itself, whatever it points to, or one name of a shared
+// file; the file behind it is never touched. 5 when the entry is neither.
+uint16_t RemoveLink(std::string_view path);
 // Rename within one drive (also moving between directories); 17 across
 // drives, 5 onto an existing name.
 uint16_t Rename(std::string_view from, std::string_view to);

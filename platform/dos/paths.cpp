@@ -201,6 +201,33 @@ std::string LastName(const ResolvedPath& r) {
     return r.dosPath.substr(slash + 1);
 }
 
+// A directory that DOS sees empty may still hold links it does not list
+// (out of the drive, or leading nowhere). Those links are removed, never
+// what they point to; false when the directory holds anything else.
+bool RemoveUnlistedLinks(const std::string& hostDir, const std::string& rootReal) {
+    if (rootReal.empty()) return false;
+    DIR* dir = ::opendir(hostDir.c_str());
+    if (!dir) return false;
+    const int fd = ::dirfd(dir);
+    std::vector<std::string> links;
+    bool onlyLinks = true;
+    while (const struct dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st;
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode) ||
+            Confined(hostDir + "/" + name, rootReal)) {
+            onlyLinks = false;
+            break;
+        }
+        links.push_back(name);
+    }
+    bool removed = onlyLinks;
+    for (size_t i = 0; removed && i < links.size(); ++i) removed = ::unlinkat(fd, links[i].c_str(), 0) == 0;
+    ::closedir(dir);
+    return removed;
+}
+
 int DriveArg(uint8_t drive) {
     return drive == 0 ? M().state->currentDrive : drive - 1;
 }
@@ -307,8 +334,30 @@ uint16_t RmDir(std::string_view path) {
         // A link to a directory goes as a link; its target stays untouched.
         return ::unlink(r.hostPath.c_str()) == 0 ? uint16_t{errOk} : FromErrno(errno, errPathNotFound);
     }
+    if (::rmdir(r.hostPath.c_str()) == 0) return errOk;
+    if (errno != ENOTEMPTY && errno != EEXIST) return FromErrno(errno, errPathNotFound);
+    if (!RemoveUnlistedLinks(r.hostPath, DriveRootReal(r.drive))) return errAccessDenied;
     if (::rmdir(r.hostPath.c_str()) != 0) return FromErrno(errno, errPathNotFound);
     return errOk;
+}
+
+uint16_t RemoveLink(std::string_view path) {
+    ResolvedPath r;
+    if (const uint16_t err = Resolve(path, r)) return err;
+    if (const uint16_t err = CheckWritable(r.drive)) return err;
+    if (!r.exists) return errFileNotFound;
+    struct stat st;
+    if (r.device || ::lstat(r.hostPath.c_str(), &st) != 0) return errAccessDenied;
+    if (!S_ISLNK(st.st_mode) && !(S_ISREG(st.st_mode) && st.st_nlink > 1)) return errAccessDenied;
+    if (::unlink(r.hostPath.c_str()) != 0) return FromErrno(errno);
+    return errOk;
+}
+
+bool IsSharedFile(std::string_view path) {
+    ResolvedPath r;
+    if (Resolve(path, r) != errOk || !r.exists || r.device) return false;
+    struct stat st;
+    return ::lstat(r.hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
 }
 
 uint16_t Erase(std::string_view path) {
@@ -340,10 +389,19 @@ uint16_t Rename(std::string_view from, std::string_view to) {
     if (b.exists) return errAccessDenied;
     if (b.dosPath.compare(0, a.dosPath.size() + 1, a.dosPath + "\\") == 0) return errAccessDenied;
     if (::renameat2(AT_FDCWD, a.hostPath.c_str(), AT_FDCWD, b.hostPath.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return errAccessDenied;
         if (errno != EINVAL && errno != ENOSYS) return FromErrno(errno, errPathNotFound);
+        // Without an atomic no-replace rename: a file gets its new name as a
+        // hard link, which never replaces an entry, before the old name goes.
         struct stat st;
         if (::lstat(b.hostPath.c_str(), &st) == 0) return errAccessDenied;
-        if (::rename(a.hostPath.c_str(), b.hostPath.c_str()) != 0) return FromErrno(errno, errPathNotFound);
+        if (::lstat(a.hostPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+            if (::link(a.hostPath.c_str(), b.hostPath.c_str()) != 0)
+                return errno == EEXIST ? uint16_t{errAccessDenied} : FromErrno(errno, errPathNotFound);
+            ::unlink(a.hostPath.c_str());
+        } else if (::rename(a.hostPath.c_str(), b.hostPath.c_str()) != 0) {
+            return FromErrno(errno, errPathNotFound);
+        }
     }
     return errOk;
 }

@@ -7,7 +7,10 @@
 #include "shell/core/launcher_if.h"
 #include "shell/core/patch_block_use.h"
 #include "shell/core/shell_main.h"
+#include "shell/fileops/attributes.h"
 #include "shell/fileops/copy_move.h"
+#include "shell/fileops/date_time_label.h"
+#include "shell/fileops/delete_rename.h"
 #include "shell/fileops/fileops_support.h"
 #include "shell/fileops/work_list.h"
 #include "shell/panel/display_options.h"
@@ -146,8 +149,27 @@ void CommandClick() {
         case 4:
             CopyOrMove(MoveCursor, MoveFiles);
             break;
+        case 5:
+            if (MarkedCount == 0) break;
+            CollectMarked();
+            DeleteFiles();
+            ShowMouse();
+            Reread();
+            break;
+        case 6:
+            if (MarkedCount == 0) break;
+            CollectMarked();
+            RenameFiles();
+            Reread();
+            break;
         case 7:
             SortMenu();
+            break;
+        case 8:
+            if (MarkedCount != 0) {
+                CollectMarked();
+                if (SetAttributes()) Reread();
+            }
             break;
         case 9:
             DispMenu();
@@ -165,8 +187,6 @@ void CommandClick() {
             UtilWindow();
             break;
         default:
-            // Copy, Move, Del, Ren and Attr are not built yet: they show the
-            // pressed button only.
             break;
     }
 }
@@ -174,9 +194,15 @@ void CommandClick() {
 void ElsewhereClick() {
     WaitForRelease();
     switch (HitRelease(MouseX, MouseY, DateWindow)) {
-        case ReleaseArea::VolumeBox:  // the volume label command is not built yet
-        case ReleaseArea::SetDate:    // nor setting the date
-        case ReleaseArea::SetTime:    // nor the time
+        case ReleaseArea::VolumeBox:
+            SetVolumeLabel();
+            break;
+        case ReleaseArea::SetDate:
+            SetDateCommand();
+            break;
+        case ReleaseArea::SetTime:
+            SetTimeCommand();
+            break;
         case ReleaseArea::Nothing:
             break;
     }

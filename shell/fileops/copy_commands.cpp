@@ -30,13 +30,6 @@ void Title(int x1, int y1, int x2, int y2, const std::string& text) {
     gfx::OutTextXY(166, 18, text);
 }
 
-// The "*." and ".*" shorthand of a typed name.
-void ExpandTypedName(const WorkItem& item) {
-    if (InputLine.find("*.") != std::string::npos) InputLine = item.Name + InputLine.substr(1);
-    if (InputLine.find(".*") != std::string::npos)
-        InputLine = InputLine.substr(0, InputLine.find('.')) + item.Ext;
-}
-
 void CopyUnderTypedNames(const std::string& target) {
     int position = 0, remaining = MarkedCount;
     for (int i = 1; i <= MarkedCount && !Aborted; ++i) {
@@ -81,6 +74,12 @@ void MoveFileByRename(const std::string& name, const std::string& target) {
 }
 
 }  // namespace
+
+void ExpandTypedName(const WorkItem& item) {
+    if (InputLine.find("*.") != std::string::npos) InputLine = item.Name + InputLine.substr(1);
+    if (InputLine.find(".*") != std::string::npos)
+        InputLine = InputLine.substr(0, InputLine.find('.')) + item.Ext;
+}
 
 bool CopyFiles(std::string target) {
     SetCursorShape(BusyCursor);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+struct WorkItem;
+
 enum class CopyOutcome { Copied, Skipped, Failed };
 
 // The user answered All: later existing targets of the command are replaced.
@@ -16,6 +18,8 @@ char AskOverwrite(const std::string& name);
 CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool useTypedName);
 void CopyDir(const std::string& targetDir, const std::string& dirName, const std::string& newName);
 void MoveDir(const std::string& targetDir, const std::string& dirName, bool sameDrive);
+// The "*." and ".*" shorthand of a name typed for item, applied to InputLine.
+void ExpandTypedName(const WorkItem& item);
 // Sets Aborted when the floppy in drive (A or B) cannot be written.
 void ProbeWrite(char drive);
 // False when target is empty (the user cancelled the picker).
