@@ -2,13 +2,16 @@
 // data on the same file system, both timed by the wall clock in one run.
 // BM_CopyBigFile prints "speed_vs_cp" (cp's time / ours; target >= 0.9) for
 // a 256 MiB file; BM_CopyTree prints "time_vs_cp" (ours / cp's; target
-// <= 2) for 10,000 small files in 500 directories.
+// <= 2) for 10,000 small files in 500 directories. Each ratio is the median
+// of the ratios of runs paired one by one, as the page cache and the other
+// work of the machine change from run to run.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +72,11 @@ Drives& TheDrives() {
     return drives;
 }
 
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
@@ -89,8 +97,9 @@ double TimeCp(const std::string& from, const std::string& to) {
 
 void BM_CopyBigFile(benchmark::State& state) {
     Drives& d = TheDrives();
-    double ours = 0, cp = 0;
+    double ours = 0;
     int runs = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
         fs::remove(d.base + "/D/BIG.BIN");
         fs::remove(d.base + "/D/CP.BIN");
@@ -102,17 +111,17 @@ void BM_CopyBigFile(benchmark::State& state) {
         state.SetIterationTime(t);
         if (outcome != CopyOutcome::Copied) state.SkipWithError("the copy failed");
         ours += t;
-        cp += TimeCp(d.base + "/C/BIG.BIN", d.base + "/D/CP.BIN");
+        ratios.push_back(TimeCp(d.base + "/C/BIG.BIN", d.base + "/D/CP.BIN") / t);
         ++runs;
     }
-    state.counters["speed_vs_cp"] = cp / ours;
+    state.counters["speed_vs_cp"] = Median(ratios);
     state.counters["MiB_per_s"] = runs * 256.0 / ours;
 }
-BENCHMARK(BM_CopyBigFile)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyBigFile)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CopyTree(benchmark::State& state) {
     Drives& d = TheDrives();
-    double ours = 0, cp = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
         fs::remove_all(d.base + "/D/TREE");
         fs::remove_all(d.base + "/D/CPTREE");
@@ -122,13 +131,12 @@ void BM_CopyTree(benchmark::State& state) {
         CopyDir("D:\\", "TREE", "");
         const double t = Seconds(t0);
         state.SetIterationTime(t);
-        ours += t;
-        cp += TimeCp(d.base + "/C/TREE", d.base + "/D/CPTREE");
+        ratios.push_back(t / TimeCp(d.base + "/C/TREE", d.base + "/D/CPTREE"));
     }
-    state.counters["time_vs_cp"] = ours / cp;
+    state.counters["time_vs_cp"] = Median(ratios);
     state.counters["files"] = kDirs * kFilesPerDir;
 }
-BENCHMARK(BM_CopyTree)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyTree)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -40,6 +40,28 @@ bool ParseAttrText(const char* buf, ssize_t len, uint8_t& attr) {
 
 machine::Machine& M() { return machine::Current(); }
 
+namespace {
+
+// The look at a drive's folder that the drive check just took: a path is
+// checked and then resolved at once, and the resolution needs the same look.
+// A look older than a few milliseconds is not used: it would be no fresher
+// than the one a resolution makes itself.
+struct FolderLook {
+    int drive = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    long long takenMs = 0;
+};
+FolderLook g_lastLook;
+
+long long NowMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+}  // namespace
+
 uint16_t CheckDrive(int drive) {
     if (drive < 0 || drive >= 26 || drive >= machine::LastDriveCount()) return errInvalidDrive;
     machine::Machine& m = M();
@@ -47,6 +69,7 @@ uint16_t CheckDrive(int drive) {
     if (!map.mapped || m.faults[drive].notReady) return errNotReady;
     struct stat st;
     if (::stat(map.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return errNotReady;
+    g_lastLook = FolderLook{drive, st.st_dev, st.st_ino, NowMs()};
     return errOk;
 }
 
@@ -77,7 +100,13 @@ std::string DriveRootReal(int drive) {
     static Known known[26];
     const std::string& folder = M().config.drives[drive].folder;
     struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) return "";
+    if (g_lastLook.drive == drive && NowMs() - g_lastLook.takenMs <= 20) {
+        st.st_dev = g_lastLook.dev;
+        st.st_ino = g_lastLook.ino;
+    } else if (::stat(folder.c_str(), &st) != 0) {
+        return "";
+    }
+    g_lastLook.drive = -1;  // one look serves one resolution
     Known& k = known[drive];
     if (!k.real.empty() && k.folder == folder && k.dev == st.st_dev && k.ino == st.st_ino)
         return k.real;
