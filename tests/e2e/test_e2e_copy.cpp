@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/e2e/e2e_fixture.h"
 #include "tests/e2e/e2e_util.h"
 
 namespace fs = std::filesystem;
@@ -19,12 +20,9 @@ std::string ReadHost(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-TEST(CopyEndToEnd, MarkedFilesAndATreeArriveInThePickedDirectory) {
-    if (!fs::exists(e2e::DistDir() + "/kov") || !fs::exists(e2e::DistDir() + "/KOV.PRG"))
-        GTEST_SKIP() << "the distribution has no kov or KOV.PRG";
-    e2e::Machine m;
-    m.InstallDistribution();
-    m.WriteMachineFile();
+using CopyEndToEnd = e2e::ShellEndToEnd;
+
+TEST_F(CopyEndToEnd, MarkedFilesAndATreeArriveInThePickedDirectory) {
     std::string big(200000, '\0');
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 251);
     m.Write("A.TXT", big);
@@ -54,18 +52,10 @@ TEST(CopyEndToEnd, MarkedFilesAndATreeArriveInThePickedDirectory) {
         "wait 2\n"
         "shot after.png\n"
         "key Esc\n";
-    const std::string path = m.root + "/copy.script";
-    std::ofstream(path) << script;
-    const e2e::ProcessResult r = e2e::Run(
-        {e2e::DistDir() + "/kov"},
-        {{"KOV_MACHINE", m.machineFile}, {"KOV_SCRIPT", path}, {"KOV_DISPLAY", "headless"}}, m.root,
-        120);
+    const e2e::ProcessResult r = RunScript(script);
     ASSERT_EQ(r.exitCode, 0) << r.output;
 
-    e2e::Screen picker, ask, after;
-    ASSERT_TRUE(picker.Load(m.root + "/picker.png"));
-    ASSERT_TRUE(ask.Load(m.root + "/ask.png"));
-    ASSERT_TRUE(after.Load(m.root + "/after.png"));
+    const e2e::Screen picker = Shot("picker.png"), ask = Shot("ask.png"), after = Shot("after.png");
     EXPECT_EQ(picker.TextAt(110, 11, 40), "Directory of C:\\DST");
     EXPECT_EQ(ask.TextAt(166, 18, 40), "Copying files to C:\\DST");
     // The work list: DIRX and A.TXT done, B.TXT being copied.

@@ -5,35 +5,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/e2e/e2e_fixture.h"
 #include "tests/e2e/e2e_util.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TextScreenE2e : public ::testing::Test {
+class TextScreenE2e : public e2e::ShellEndToEnd {
 protected:
-    void SetUp() override {
-        if (!fs::exists(e2e::DistDir() + "/kov") || !fs::exists(e2e::DistDir() + "/KOV.PRG"))
-            GTEST_SKIP() << "the distribution has no kov or KOV.PRG";
-        m.InstallDistribution();
-        m.WriteMachineFile();
-    }
-
-    e2e::ProcessResult RunScript(const std::string& script) {
-        const std::string path = m.root + "/run.script";
-        std::ofstream(path) << script;
-        return e2e::Run({e2e::DistDir() + "/kov"},
-                        {{"KOV_MACHINE", m.machineFile}, {"KOV_SCRIPT", path}, {"KOV_DISPLAY", "headless"}},
-                        m.root, 120);
-    }
-
-    e2e::Screen Shot(const std::string& name) {
-        e2e::Screen s;
-        EXPECT_TRUE(s.Load(m.root + "/" + name)) << name;
-        return s;
-    }
-
     // The rows of a text screen shot that hold text.
     static std::vector<std::string> Rows(const e2e::Screen& s) {
         std::vector<std::string> rows;
@@ -46,8 +26,6 @@ protected:
             if (r.rfind(start, 0) == 0) return true;
         return false;
     }
-
-    e2e::Machine m;
 };
 
 TEST_F(TextScreenE2e, TheInterpretersDirIsSeenOnTheTextScreenAndTheShellComesBack) {

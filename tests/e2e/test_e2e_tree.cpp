@@ -7,38 +7,14 @@
 #include <iterator>
 #include <string>
 
+#include "tests/e2e/e2e_fixture.h"
 #include "tests/e2e/e2e_util.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TreeEndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!fs::exists(e2e::DistDir() + "/kov") || !fs::exists(e2e::DistDir() + "/KOV.PRG"))
-            GTEST_SKIP() << "the distribution has no kov or KOV.PRG";
-        m.InstallDistribution();
-        m.WriteMachineFile();
-    }
-    e2e::ProcessResult RunScript(const std::string& script) {
-        const std::string path = m.root + "/run.script";
-        std::ofstream(path) << script;
-        return e2e::Run({e2e::DistDir() + "/kov"},
-                        {{"KOV_MACHINE", m.machineFile}, {"KOV_SCRIPT", path}, {"KOV_DISPLAY", "headless"}},
-                        m.root, 120);
-    }
-    e2e::Screen Shot(const std::string& name) {
-        e2e::Screen s;
-        EXPECT_TRUE(s.Load(m.root + "/" + name)) << name;
-        return s;
-    }
-    std::string Cache() const {
-        std::ifstream f(m.driveC + "/UTILS/KOVTREEC.DAT", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    }
-    e2e::Machine m;
-};
+class TreeEndToEnd : public e2e::ShellEndToEnd {};
 
 TEST_F(TreeEndToEnd, TreeClickListsTheDirectoryAndMdirGrowsTheCache) {
     m.Write("PROJ\\SRC\\MAIN.C", "int main;\r\n");
