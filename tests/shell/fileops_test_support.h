@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <climits>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/input/input.h"
 #include "shell/core/globals.h"
 #include "shell/fileops/work_list.h"
 #include "shell/panel/entry_table.h"
@@ -91,5 +95,38 @@ inline bool ShotShowsAnyColour(const uitest::Picture& p, const std::string& text
                 if (uitest::TextDrawnAt(p, x, y, text, fg)) return true;
     return false;
 }
+
+// A temporary machine with drives C: and D: for the copy and move tests.
+class TwoDriveTest : public ::testing::Test {
+protected:
+    void SetUp() override { machine_.MapDrive('D'); }
+    void TearDown() override { dos::SetMemoryLimit(UINT32_MAX); }
+
+    // Runs body on the installed machine in directory dir, with the shell's
+    // screen up; the exit code of the run (3 when the script ran out, that
+    // is when a question or message came that the script did not expect).
+    int Run(const std::string& dir, const std::string& script, const std::function<void()>& body) {
+        if (!machine_.installed) machine_.Install();
+        return uitest::RunWithScreen(script + "wait 1\nkey Z\n", [&] {
+            ASSERT_EQ(dos::ChDir(dir), dos::errOk);
+            dos::GetDir(0, CurrentDir);
+            body();
+            // The sentinel key proves that every scripted answer was taken.
+            EXPECT_EQ(input::ReadKey(), 'Z');
+        });
+    }
+    uint32_t TimeOf(const std::string& dosPath) {
+        dos::SearchRec rec;
+        EXPECT_EQ(dos::FindFirst(dosPath, dos::faAnyFile, rec), dos::errOk) << dosPath;
+        return rec.time;
+    }
+    void Age(const std::string& dosPath, int days) {
+        fs::last_write_time(machine_.HostPath(dosPath),
+                            fs::file_time_type::clock::now() - std::chrono::hours(24 * days));
+    }
+    bool Exists(const std::string& dosPath) { return fs::exists(machine_.HostPath(dosPath)); }
+
+    harness::TempMachine machine_;
+};
 
 }  // namespace fileopstest

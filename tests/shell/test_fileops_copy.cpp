@@ -25,37 +25,7 @@ using namespace fileopstest;
 
 namespace {
 
-class FileopsCopy : public ::testing::Test {
-protected:
-    void SetUp() override { machine_.MapDrive('D'); }
-    void TearDown() override { dos::SetMemoryLimit(UINT32_MAX); }
-
-    // Runs body on the installed machine in directory dir, with the shell's
-    // screen up; the exit code of the run (3 when the script ran out, that
-    // is when a question or message came that the script did not expect).
-    int Run(const std::string& dir, const std::string& script, const std::function<void()>& body) {
-        if (!machine_.installed) machine_.Install();
-        return uitest::RunWithScreen(script + "wait 1\nkey Z\n", [&] {
-            ASSERT_EQ(dos::ChDir(dir), dos::errOk);
-            dos::GetDir(0, CurrentDir);
-            body();
-            // The sentinel key proves that every scripted answer was taken.
-            EXPECT_EQ(input::ReadKey(), 'Z');
-        });
-    }
-    uint32_t TimeOf(const std::string& dosPath) {
-        dos::SearchRec rec;
-        EXPECT_EQ(dos::FindFirst(dosPath, dos::faAnyFile, rec), dos::errOk) << dosPath;
-        return rec.time;
-    }
-    void Age(const std::string& dosPath, int days) {
-        fs::last_write_time(machine_.HostPath(dosPath),
-                            fs::file_time_type::clock::now() - std::chrono::hours(24 * days));
-    }
-    bool Exists(const std::string& dosPath) { return fs::exists(machine_.HostPath(dosPath)); }
-
-    harness::TempMachine machine_;
-};
+using FileopsCopy = TwoDriveTest;
 
 TEST_F(FileopsCopy, FilesKeepTheirBytesDateAndTime) {
     machine_.WriteFile("C:\\SRC\\BIG.BIN", Pattern(300000, 1));  // more than two buffers

@@ -21,28 +21,7 @@ using namespace fileopstest;
 
 namespace {
 
-class FileopsMove : public ::testing::Test {
-protected:
-    void SetUp() override { machine_.MapDrive('D'); }
-
-    int Run(const std::string& dir, const std::string& script, const std::function<void()>& body) {
-        if (!machine_.installed) machine_.Install();
-        return uitest::RunWithScreen(script + "wait 1\nkey Z\n", [&] {
-            ASSERT_EQ(dos::ChDir(dir), dos::errOk);
-            dos::GetDir(0, CurrentDir);
-            body();
-            EXPECT_EQ(input::ReadKey(), 'Z');  // every scripted answer was taken
-        });
-    }
-    bool Exists(const std::string& dosPath) { return fs::exists(machine_.HostPath(dosPath)); }
-    uint32_t TimeOf(const std::string& dosPath) {
-        dos::SearchRec rec;
-        EXPECT_EQ(dos::FindFirst(dosPath, dos::faAnyFile, rec), dos::errOk) << dosPath;
-        return rec.time;
-    }
-
-    harness::TempMachine machine_;
-};
+using FileopsMove = TwoDriveTest;
 
 TEST_F(FileopsMove, OnOneDriveFilesAndTreesAreRenamedIntoTheTarget) {
     machine_.WriteFile("C:\\SRC\\A.TXT", "a");
