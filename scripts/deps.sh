@@ -9,6 +9,7 @@ PACKAGES=(
   libsdl2-dev libpng-dev zlib1g-dev
   console-setup-linux hershey-fonts-data
   xvfb xdotool x11-apps imagemagick
+  tmux
 )
 
 missing=()

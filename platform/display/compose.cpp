@@ -59,6 +59,10 @@ void ComposeIndices(const CursorImage* cursor, uint8_t* out) {
 }
 
 void ComposeRgb(const CursorImage* cursor, uint8_t* rgb) {
+    if (!gfx::ScreenRefresh()) {  // refresh off: the monitor is black, cursor included
+        std::memset(rgb, 0, static_cast<size_t>(gfx::kWidth) * gfx::kHeight * 3);
+        return;
+    }
     std::vector<uint8_t> indices(static_cast<size_t>(gfx::kWidth) * gfx::kHeight);
     ComposeIndices(cursor, indices.data());
     uint8_t lut[16][3];

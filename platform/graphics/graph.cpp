@@ -55,6 +55,7 @@ void InitGraph(int& driver, int& mode, std::string_view /*path*/) {
     detail::ResetSettings();
     ClearDevice();
     S().active = true;
+    S().refreshOn = true;
     S().result = grOk;
     display::Open();
 }
@@ -69,6 +70,14 @@ void CloseGraph() {
 }
 
 bool GraphActive() { return S().active; }
+
+void SetScreenRefresh(bool on) {
+    if (S().refreshOn == on) return;
+    S().refreshOn = on;
+    detail::Touch();  // what the monitor shows changed, the framebuffer did not
+}
+
+bool ScreenRefresh() { return S().refreshOn; }
 
 int GraphResult() {
     int r = S().result;

@@ -50,6 +50,10 @@ void DetectGraph(int& driver, int& mode);  // VGA, VGAHi
 void InitGraph(int& driver, int& mode, std::string_view path);  // opens the display
 void CloseGraph();                          // back to text mode (the display closes)
 bool GraphActive();
+// Video BIOS 12h/36h: screen refresh off shows a black monitor while the
+// framebuffer keeps its content; on shows it again as it was.
+void SetScreenRefresh(bool on);
+bool ScreenRefresh();
 int GraphResult();                          // returns and clears
 std::string GraphErrorMsg(int code);
 

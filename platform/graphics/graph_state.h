@@ -12,6 +12,7 @@ struct State {
     uint8_t fb[kWidth * kHeight] = {};
     uint64_t generation = 1;
     bool active = false;
+    bool refreshOn = true;  // video BIOS 12h/36h: the picture reaches the monitor
     int result = grOk;
 
     int color = 15;

@@ -122,7 +122,9 @@ void RestoreMarks() {
     // bytes: a few huge files must not wrap the total round to negative.
     int64_t bytes = 0;
     for (int i = 1; i <= Count && i <= kMaxEntries; ++i) {
-        const bool marked = (bits[(i - 1) / 8] >> ((i - 1) % 8)) & 1;
+        // The directory may have changed with the same number of entries:
+        // a mark that falls on ".." is dropped, ".." is never marked.
+        const bool marked = ((bits[(i - 1) / 8] >> ((i - 1) % 8)) & 1) != 0 && Entries[i].Name != "..";
         Marks[i] = marked ? 1 : 0;
         if (!marked) continue;
         ++MarkedCount;

@@ -7,9 +7,11 @@
 #include "shell/core/launcher_if.h"
 #include "shell/core/patch_block_use.h"
 #include "shell/core/shell_main.h"
+#include "shell/panel/display_options.h"
 #include "shell/panel/drives.h"
 #include "shell/panel/entry_table.h"
 #include "shell/panel/file_list.h"
+#include "shell/panel/marking.h"
 #include "shell/panel/read_directory.h"
 #include "shell/programs/run_programs.h"
 #include "shell/tree/tree.h"
@@ -60,15 +62,14 @@ void RightClickEntry(int i) {
 void FileListClick() {
     const int first = Buttons;
     if (first > 2 || ShiftHeld()) {
-        // Drag marking is not built yet.
-        WaitForRelease();
+        DragMark();
         return;
     }
     int x = 0, y = 0, b = first;
     while (b == first) PollMouse(x, y, b);
     if (b != 0) {
-        // Another button joined: drag marking, not built yet.
-        WaitForRelease();
+        // Another button joined: marking from where the mouse is now.
+        DragMarkFrom(x, y, b);
         return;
     }
     ClickedIndex = EntryAt(MouseX, MouseY);
@@ -115,12 +116,21 @@ void CommandClick() {
         case 2:
             if (MakeDirectory()) Reread();
             break;
+        case 7:
+            SortMenu();
+            break;
+        case 9:
+            DispMenu();
+            break;
         case 11:
             ExecCommand("");
             break;
+        case 12:
+            MarkMenu();
+            break;
         default:
-            // Copy, Move, Del, Ren, Sort, Attr, Disp, Arch, Mark and
-            // Util are not built yet: they show the pressed button only.
+            // Copy, Move, Del, Ren, Attr, Arch and Util are not built yet:
+            // they show the pressed button only.
             break;
     }
 }

@@ -25,6 +25,7 @@
 #include "shell/panel/read_directory.h"
 #include "shell/ui/mouse.h"
 #include "shell/ui/panels.h"
+#include "shell/ui/screen_hold.h"
 
 namespace {
 
@@ -155,6 +156,7 @@ void ResetShellState() {
     FileMask = "*.*";
     CurrentDir.clear();
     VolumeLabel.clear();
+    ListDrawHeld = ListRedrawPending = false;
 }
 
 int ShellMain() {

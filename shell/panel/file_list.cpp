@@ -10,6 +10,7 @@
 #include "shell/core/globals.h"
 #include "shell/panel/entry_table.h"
 #include "shell/ui/mouse.h"
+#include "shell/ui/screen_hold.h"
 #include "shell/ui/widgets.h"
 
 namespace {
@@ -92,6 +93,10 @@ std::string SizeText(int32_t size, uint8_t attr, bool leftColumn) {
 bool CanPageDown() { return PageDownPossible(TopIndex); }
 
 void DrawMarkedFigures() {
+    if (ListDrawHeld) {
+        ListRedrawPending = true;
+        return;
+    }
     HideMouse();
     gfx::SetColor(0);
     gfx::SetFillStyle(gfx::SolidFill, 2);
@@ -105,6 +110,10 @@ void DrawMarkedFigures() {
 }
 
 void ShowDirectory(int top) {
+    if (ListDrawHeld) {
+        ListRedrawPending = true;
+        return;
+    }
     HideMouse();
     LastHour = LastMinute = LastSecond = "99";
 

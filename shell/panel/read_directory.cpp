@@ -82,6 +82,20 @@ void QuickSort(int lo, int hi, int order) {
     if (i < hi) QuickSort(i, hi, order);
 }
 
+char DriveOf(const std::string& dir) { return dir.empty() ? 'C' : dir[0]; }
+
+// The current directory of the default drive; when the drive has gone away,
+// the drive of the install directory becomes current instead.
+void FindCurrentDir() {
+    std::string dir;
+    if (dos::GetCurDir(0, dir) != dos::errOk && InstallDir.size() >= 2)
+        dos::ChDir(InstallDir.substr(0, 2));
+    if (dos::GetDir(0, CurrentDir) != dos::errOk)
+        CurrentDir = std::string(1, static_cast<char>('A' + dos::GetCurrentDrive())) + ":\\";
+}
+
+}  // namespace
+
 // "NAME.EXT" -> NAME and .EXT; ".." stays whole with no extension.
 void SplitName(const std::string& dosName, DirEntry& e) {
     if (dosName == "..") {
@@ -98,20 +112,6 @@ void SplitName(const std::string& dosName, DirEntry& e) {
         e.Ext = dosName.substr(dot, 4);
     }
 }
-
-char DriveOf(const std::string& dir) { return dir.empty() ? 'C' : dir[0]; }
-
-// The current directory of the default drive; when the drive has gone away,
-// the drive of the install directory becomes current instead.
-void FindCurrentDir() {
-    std::string dir;
-    if (dos::GetCurDir(0, dir) != dos::errOk && InstallDir.size() >= 2)
-        dos::ChDir(InstallDir.substr(0, 2));
-    if (dos::GetDir(0, CurrentDir) != dos::errOk)
-        CurrentDir = std::string(1, static_cast<char>('A' + dos::GetCurrentDrive())) + ":\\";
-}
-
-}  // namespace
 
 // Without a key (orders other than 1 to 4) the partitioning would still
 // exchange equal entries, so nothing is sorted at all.

@@ -5,8 +5,11 @@
 #include "shell/core/globals.h"
 #include "shell/panel/entry_table.h"
 #include "shell/panel/file_list.h"
+#include "shell/panel/display_options.h"
+#include "shell/panel/marking.h"
 #include "shell/panel/read_directory.h"
 #include "shell/tree/tree_keys.h"
+#include "shell/ui/screen_hold.h"
 
 namespace {
 
@@ -40,16 +43,24 @@ void CharacterKey(uint8_t ch) {
         case '\\':
             if (!FullView) GoToRoot();
             break;
-        case 'F':
-        case 'f':
+        case 'A': case 'a':
+            if (!DirsOnly) MarkAll();
+            break;
+        case 'N': case 'n':
+            if (!DirsOnly) MarkNone();
+            break;
+        case 'W': case 'w':
+            if (!DirsOnly) WriteMarksFile();
+            break;
+        case 'E': case 'e':
+            if (!DirsOnly) ShowExecutables();
+            break;
+        case 'F': case 'f':
             if (DirsOnly) FullViewKey();
             break;
-        case 'M':
-        case 'm':
+        case 'M': case 'm':
             if (DirsOnly && ArcOpened) ArcDirectoryKey();
             break;
-        // A, N, W and E (marking, the marks file, the executables display)
-        // are not built yet.
         default:
             break;
     }
@@ -58,15 +69,21 @@ void CharacterKey(uint8_t ch) {
 }  // namespace
 
 void KeyCommand(uint8_t ch, uint8_t scan) {
+    // Under an open dialog the list is only redrawn once the dialog has put
+    // back the screen it covers.
+    const bool outer = ListDrawHeld;
+    ListDrawHeld = outer || ListCovered();
     if (scan == 0) {
         CharacterKey(ch);
-        return;
+    } else {
+        switch (scan) {
+            case 71: PageFirst(); break;
+            case 79: PageLast(); break;
+            case 73: PageUp(); break;
+            case 81: PageDown(); break;
+            default: break;
+        }
     }
-    switch (scan) {
-        case 71: PageFirst(); break;
-        case 79: PageLast(); break;
-        case 73: PageUp(); break;
-        case 81: PageDown(); break;
-        default: break;
-    }
+    ListDrawHeld = outer;
+    DrawOwedList();
 }

@@ -100,6 +100,11 @@ void PollMouse(int& x, int& y, int& buttons) {
     if (DateWindow) UpdateClock();
 }
 
+void PollMouseNoKeys(int& x, int& y, int& buttons) {
+    input::MouseGetState(x, y, buttons);
+    if (DateWindow) UpdateClock();
+}
+
 bool ShiftHeld() { return (input::ShiftFlags() & 0x0F) != 0; }
 
 void WaitForClick() {

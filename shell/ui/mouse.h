@@ -23,6 +23,9 @@ void SetCursorShape(const CursorShape& shape);
 void PollMouse(int& x, int& y, int& buttons);
 // The same without the clock (start-up, text mode).
 void PollMouseNoClock(int& x, int& y, int& buttons);
+// The mouse and the clock, leaving a waiting key in the buffer (a wait that
+// a key ends without its command).
+void PollMouseNoKeys(int& x, int& y, int& buttons);
 bool ShiftHeld();
 
 // Common waits: for a click (press then release; returns early on ESC) and

@@ -9,6 +9,7 @@
 #include "shell/core/globals.h"
 #include "shell/core/patch_block_use.h"
 #include "shell/ui/mouse.h"
+#include "shell/ui/screen_hold.h"
 
 namespace {
 
@@ -131,10 +132,16 @@ void OpenWindow(int x1, int y1, int x2, int y2, int c) {
     ShowMouse();
 }
 
+SavedScreen::~SavedScreen() {
+    if (hold != 0) ReleaseScreenArea(hold);
+    std::free(image);
+}
+
 SavedScreen SaveScreen(int x1, int y1, int x2, int y2) {
     SavedScreen saved;
     saved.x = x1;
     saved.y = y1;
+    saved.hold = HoldScreenArea(x1, y1, x2, y2);
     // Without memory the area is simply not put back afterwards.
     saved.image = std::malloc(gfx::ImageSize(x1, y1, x2, y2));
     if (saved.image) {
@@ -157,6 +164,11 @@ void RestoreScreen(SavedScreen& saved) {
 void FreeScreen(SavedScreen& saved) {
     std::free(saved.image);
     saved.image = nullptr;
+    if (saved.hold != 0) {
+        ReleaseScreenArea(saved.hold);
+        saved.hold = 0;
+        DrawOwedList();
+    }
 }
 
 void PopupWindow(int x1, int y1, int x2, int y2, int windowColor, int textColor,

@@ -15,24 +15,29 @@ void PopupWindow(int x1, int y1, int x2, int y2, int windowColor, int textColor,
 
 // A saved piece of the screen (the graphics library's image of a rectangle).
 // It owns its image: one that was never put back (a run that ended inside a
-// dialog) is freed with it.
+// dialog) is freed with it. While it is held, keys do not draw the list
+// under it (shell/ui/screen_hold.h).
 struct SavedScreen {
     void* image = nullptr;
     int x = 0, y = 0;
+    int hold = 0;  // its entry in the registry of held pieces, 0 for none
 
     SavedScreen() = default;
     SavedScreen(const SavedScreen&) = delete;
     SavedScreen& operator=(const SavedScreen&) = delete;
-    SavedScreen(SavedScreen&& other) noexcept : image(other.image), x(other.x), y(other.y) {
+    SavedScreen(SavedScreen&& other) noexcept
+        : image(other.image), x(other.x), y(other.y), hold(other.hold) {
         other.image = nullptr;
+        other.hold = 0;
     }
     SavedScreen& operator=(SavedScreen&& other) noexcept {
         std::swap(image, other.image);
+        std::swap(hold, other.hold);
         x = other.x;
         y = other.y;
         return *this;
     }
-    ~SavedScreen() { std::free(image); }
+    ~SavedScreen();
 };
 SavedScreen SaveScreen(int x1, int y1, int x2, int y2);
 void RestoreScreen(SavedScreen& saved);  // puts the image back and frees it

@@ -232,4 +232,32 @@ TEST_F(ShellWindow, ExecTypedInTheWindowRunsAndTheWindowComesBack) {
     QuitAndExpectTheLauncherToEnd();
 }
 
+TEST_F(ShellWindow, HoldingTheMiddleButtonOverThreeRowsMarksThem) {
+    for (const char* f : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"}) m_.Write(f, "x\r\n");
+    if (!Start()) GTEST_SKIP() << "Xvfb could not start here";
+    ASSERT_TRUE(FindWindow());
+    ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    // C:\ lists UTILS, then A.TXT to D.TXT: rows 1 to 3 are A, B and C.
+    auto moveTo = [&](int x, int y) {
+        e2e::Run({xdotool_, "mousemove", "--window", wid_, std::to_string(x * scale_), std::to_string(y * scale_)},
+                 env_, m_.root, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    moveTo(100, 57);
+    e2e::Run({xdotool_, "mousedown", "2"}, env_, m_.root, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    moveTo(100, 68);
+    moveTo(100, 79);
+    e2e::Run({xdotool_, "mouseup", "2"}, env_, m_.root, 10);
+    moveTo(300, 300);  // the cursor off the markers
+    // Three markers and the marked figures: 3 files, 3 x 2,048 bytes.
+    EXPECT_EQ(TextWhen(555 - 8, 170, "3"), "3");
+    EXPECT_EQ(TextWhen(555 - 40, 180, "6,144"), "6,144");
+    EXPECT_EQ(TextWhen(67, 53, ">"), ">");
+    EXPECT_EQ(TextWhen(67, 64, ">"), ">");
+    EXPECT_EQ(TextWhen(67, 75, ">"), ">");
+    EXPECT_EQ(TextWhen(67, 86, ""), "");
+    QuitAndExpectTheLauncherToEnd();
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/dos/cp437.h"
+#include "platform/dos/dos.h"
 
 namespace viewer {
 
@@ -59,59 +60,72 @@ bool LooksBinary(std::string_view data) {
     return control * 10 > data.size();
 }
 
-std::vector<std::string> TextLines(std::string_view data, int tab) {
-    std::vector<std::string> lines;
-    std::string line;
-    int column = 0;
-    bool open = false;
-    for (char ch : data) {
-        if (ch == 0x1A) break;
-        if (ch == '\r') continue;
-        if (ch == '\n') {
-            lines.push_back(line);
-            line.clear();
-            column = 0;
-            open = false;
-            continue;
+const std::string& Glyph(uint8_t c) {
+    static const std::vector<std::string> table = [] {
+        std::vector<std::string> t(256);
+        for (int i = 1; i < 256; ++i) {
+            const char32_t u = cp437::ToUnicode(static_cast<uint8_t>(i));
+            if (u < 0x80) t[i] = std::string(1, static_cast<char>(u));
+            else if (u < 0x800) t[i] = {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
+            else
+                t[i] = {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+                        static_cast<char>(0x80 | (u & 0x3F))};
         }
-        open = true;
-        if (ch == '\t') {
-            int spaces = tab - column % tab;
-            line.append(static_cast<size_t>(spaces), ' ');
-            column += spaces;
-        } else if (static_cast<unsigned char>(ch) < 32 && ch != 27) {
-            line += cp437::ToUtf8(std::string_view(&ch, 1));  // the PC's symbol for it
-            ++column;
+        t[0] = " ";
+        return t;
+    }();
+    return table[c];
+}
+
+std::string HexRow(std::string_view bytes, int64_t offset, int width) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%08llX ", static_cast<unsigned long long>(offset));
+    std::string hex = buf, chars;
+    for (size_t i = 0; i < static_cast<size_t>(width); ++i) {
+        if (i < bytes.size()) {
+            unsigned char c = static_cast<unsigned char>(bytes[i]);
+            std::snprintf(buf, sizeof buf, " %02X", c);
+            hex += buf;
+            chars += c >= 32 && c < 127 ? static_cast<char>(c) : '.';
         } else {
-            line += static_cast<unsigned char>(ch) < 0x80 ? std::string(1, ch)
-                                                         : cp437::ToUtf8(std::string_view(&ch, 1));
-            ++column;
+            hex += "   ";
         }
     }
-    if (open) lines.push_back(line);
-    return lines;
+    return hex + "  |" + chars + "|";
 }
 
 std::vector<std::string> HexLines(std::string_view data, int width) {
     std::vector<std::string> lines;
-    size_t w = static_cast<size_t>(width);
-    for (size_t at = 0; at < data.size(); at += w) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%08zX ", at);
-        std::string hex = buf, chars;
-        for (size_t i = 0; i < w; ++i) {
-            if (at + i < data.size()) {
-                unsigned char c = static_cast<unsigned char>(data[at + i]);
-                std::snprintf(buf, sizeof buf, " %02X", c);
-                hex += buf;
-                chars += c >= 32 && c < 127 ? static_cast<char>(c) : '.';
-            } else {
-                hex += "   ";
-            }
-        }
-        lines.push_back(hex + "  |" + chars + "|");
-    }
+    const size_t w = static_cast<size_t>(width);
+    for (size_t at = 0; at < data.size(); at += w)
+        lines.push_back(HexRow(data.substr(at, w), static_cast<int64_t>(at), width));
     return lines;
+}
+
+std::string QuotedName(std::string_view name) {
+    constexpr size_t kMost = 80;
+    std::string out;
+    for (size_t i = 0; i < name.size() && i < kMost; ++i) {
+        out += Glyph(static_cast<uint8_t>(name[i]));
+    }
+    if (name.size() > kMost) out += "...";
+    return out;
+}
+
+std::string ErrorText(uint16_t code) {
+    switch (code) {
+        case dos::errFileNotFound: return "File not found";
+        case dos::errPathNotFound: return "Path not found";
+        case dos::errTooManyFiles: return "Too many open files";
+        case dos::errAccessDenied: return "Access denied";
+        case dos::errInvalidHandle: return "Invalid handle";
+        case dos::errInsufficientMemory: return "Insufficient memory";
+        case dos::errInvalidDrive: return "Invalid drive";
+        case dos::errNotReady: return "Drive not ready";
+        case dos::errSectorNotFound: return "Sector not found";
+        case dos::errReadFault: return "Read fault error";
+        default: return "General failure (DOS error " + std::to_string(code) + ")";
+    }
 }
 
 }  // namespace viewer

@@ -2,6 +2,7 @@
 // it is no text, as a hex dump, cut into the lines of the terminal.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,13 +21,26 @@ Settings ParseSettings(std::string_view text);
 
 // Binary: a NUL byte, or more than one in ten bytes a control character
 // other than tab, line feed, carriage return, form feed, Esc and Ctrl+Z.
+// The viewer decides on the first kSampleBytes of a file.
 bool LooksBinary(std::string_view data);
+constexpr size_t kSampleBytes = 64 * 1024;
 
-// The lines of a text file: CR LF or LF ends a line, Ctrl+Z ends the text,
-// tabs expanded, characters converted to UTF-8.
-std::vector<std::string> TextLines(std::string_view data, int tab);
+// How a byte of text reaches the terminal: printable ASCII as itself, every
+// other byte (control characters and Esc included) as the PC's symbol for it
+// in UTF-8, NUL as a blank. Nothing from a file becomes a control sequence.
+const std::string& Glyph(uint8_t c);
 
-// "00000010  48 65 6C ...  |He.|" lines.
+// "00000010  48 65 6C ...  |He.|": one line of the hex dump of the bytes
+// at a file offset, padded to width bytes.
+std::string HexRow(std::string_view bytes, int64_t offset, int width);
 std::vector<std::string> HexLines(std::string_view data, int width);
+
+// A name from the command line or a file, fit to be quoted in a message:
+// at most the first 80 characters, each shown as its code page 437 symbol,
+// "..." after a cut.
+std::string QuotedName(std::string_view name);
+
+// The DOS message of an error code ("File not found", "Access denied", ...).
+std::string ErrorText(uint16_t code);
 
 }  // namespace viewer
