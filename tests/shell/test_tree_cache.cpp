@@ -248,6 +248,16 @@ TEST_F(TreeCache, RemovingADirectoryTheCacheDoesNotListChangesNothing) {
     EXPECT_EQ(Cache(), before);
 }
 
+TEST_F(TreeCache, RemoveTakesStaleRecordsBelowTheDirectoryWithIt) {
+    treetest::Prepare(tm, {"C:\\A\\B\\C\\D", "C:\\A\\E"});
+    BuildTree();
+    // Emptied outside the shell after the scan; the cache still lists C and D.
+    fs::remove_all(tm.HostPath("C:\\A\\B\\C"));
+    ASSERT_EQ(dos::RmDir("C:\\A\\B"), dos::errOk);
+    TreeRemove("C:\\A\\B");
+    EXPECT_EQ(Loaded(), "0 C:\\|1 A|2 E|1 UTILS");
+}
+
 TEST_F(TreeCache, InsertUnderADirectoryTheCacheDoesNotListChangesNothing) {
     treetest::Prepare(tm, {"C:\\A"});
     BuildTree();
