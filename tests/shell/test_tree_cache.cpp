@@ -153,6 +153,21 @@ TEST_F(TreeCache, FailedWriteLeavesNoPartialCache) {
     EXPECT_FALSE(CacheExists());
 }
 
+TEST_F(TreeCache, ScanOfADriveThatCannotBeReadKeepsTheCache) {
+    treetest::Prepare(tm, {"C:\\A"});
+    tm.MapDrive('D');
+    tm.MakeDir("D:\\DATA");
+    ASSERT_EQ(dos::ChDir("D:\\"), dos::errOk);
+    CurrentDir = "D:\\";
+    BuildTree();
+    const std::string before = tm.ReadFile("C:\\UTILS\\KOVTREED.DAT");
+    tm.M().faults[3].notReady = true;
+    EXPECT_EQ(BuildTree(), 1);
+    tm.M().faults[3].notReady = false;
+    EXPECT_EQ(tm.ReadFile("C:\\UTILS\\KOVTREED.DAT"), before);
+    EXPECT_EQ(Loaded(), "0 D:\\|1 DATA");
+}
+
 TEST_F(TreeCache, CacheOfAnotherDriveIsNamedAfterIt) {
     treetest::Prepare(tm, {});
     tm.MapDrive('D');
