@@ -19,4 +19,5 @@ struct ScanPath {
 // in the byte order of their names. Record 0 is the root. Hidden and system
 // directories are not found; a directory whose path would not fit is left
 // out with its subtree. Stops adding at limit records; full tells so.
-void ScanDrive(const std::string& root, int limit, std::vector<ScanPath>& out, bool& full);
+// False when the root itself could not be read.
+bool ScanDrive(const std::string& root, int limit, std::vector<ScanPath>& out, bool& full);

@@ -153,6 +153,21 @@ TEST_F(TreeCache, FailedWriteLeavesNoPartialCache) {
     EXPECT_FALSE(CacheExists());
 }
 
+TEST_F(TreeCache, ScanOfADriveThatCannotBeReadKeepsTheCache) {
+    treetest::Prepare(tm, {"C:\\A"});
+    tm.MapDrive('D');
+    tm.MakeDir("D:\\DATA");
+    ASSERT_EQ(dos::ChDir("D:\\"), dos::errOk);
+    CurrentDir = "D:\\";
+    BuildTree();
+    const std::string before = tm.ReadFile("C:\\UTILS\\KOVTREED.DAT");
+    tm.M().faults[3].notReady = true;
+    EXPECT_EQ(BuildTree(), 1);
+    tm.M().faults[3].notReady = false;
+    EXPECT_EQ(tm.ReadFile("C:\\UTILS\\KOVTREED.DAT"), before);
+    EXPECT_EQ(Loaded(), "0 D:\\|1 DATA");
+}
+
 TEST_F(TreeCache, CacheOfAnotherDriveIsNamedAfterIt) {
     treetest::Prepare(tm, {});
     tm.MapDrive('D');
@@ -246,6 +261,16 @@ TEST_F(TreeCache, RemovingADirectoryTheCacheDoesNotListChangesNothing) {
     TreeRemove("C:\\LATE");
     TreeRemove("C:\\NOWHERE\\DEEP");
     EXPECT_EQ(Cache(), before);
+}
+
+TEST_F(TreeCache, RemoveTakesStaleRecordsBelowTheDirectoryWithIt) {
+    treetest::Prepare(tm, {"C:\\A\\B\\C\\D", "C:\\A\\E"});
+    BuildTree();
+    // Emptied outside the shell after the scan; the cache still lists C and D.
+    fs::remove_all(tm.HostPath("C:\\A\\B\\C"));
+    ASSERT_EQ(dos::RmDir("C:\\A\\B"), dos::errOk);
+    TreeRemove("C:\\A\\B");
+    EXPECT_EQ(Loaded(), "0 C:\\|1 A|2 E|1 UTILS");
 }
 
 TEST_F(TreeCache, InsertUnderADirectoryTheCacheDoesNotListChangesNothing) {
