@@ -2,10 +2,13 @@
 // the byte totals, the 512-entry cap and the marks.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -43,6 +46,13 @@ protected:
     void Age(const std::string& dosPath, int hours) {
         const auto base = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
         fs::last_write_time(machine_.HostPath(dosPath), base + std::chrono::hours(hours));
+    }
+    // Waits for the host's file clock to tick on (its resolution and a
+    // millisecond more), so that the next entry is made later.
+    static void NextTick() {
+        timespec res{};
+        ::clock_getres(CLOCK_REALTIME_COARSE, &res);
+        std::this_thread::sleep_for(std::chrono::nanoseconds(res.tv_nsec) + std::chrono::milliseconds(1));
     }
     void Enter(const std::string& dir) { ASSERT_EQ(dos::ChDir(dir), dos::errOk) << dir; }
     static std::string Listed() {
@@ -122,10 +132,16 @@ TEST_F(PanelRead, UnsortedKeepsTheDosOrderWithDirectoriesMixedIn) {
 TEST_F(PanelRead, ASortFieldWithoutAnOrderKeepsTheFilesInDosOrder) {
     // Written in this order, which is the DOS order: the directories come
     // first already, so gathering them moves no file.
+    // The host stamps creation times by its clock tick, so entries made
+    // within one tick tie and go by name: each is made a tick apart.
     machine_.MakeDir("C:\\QDIR");
+    NextTick();
     machine_.MakeDir("C:\\BDIR");
+    NextTick();
     File("C:\\Z.TXT", 1);
+    NextTick();
     File("C:\\M.TXT", 3);
+    NextTick();
     File("C:\\A.TXT", 2);
     for (int order : {0, 6, 7}) {
         SortOrder = static_cast<int16_t>(order);
