@@ -25,11 +25,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "bench/child_run.h"
+#include "bench/x_server.h"
 #include "platform/display/display.h"
 #include "platform/graphics/graph.h"
 #include "platform/input/input.h"
@@ -48,66 +48,6 @@ std::string DistDir() {
     return env && *env ? env : KOV_DIST_DIR;
 }
 
-// A private X server for the run; DISPLAY names it while it lives.
-struct XServer {
-    pid_t pid = -1;
-    std::string display;
-    XServer() {
-        for (const char* path : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"}) {
-            if (::access(path, X_OK) != 0) continue;
-            int fds[2];
-            if (::pipe(fds) != 0) return;
-            pid = ::fork();
-            if (pid == 0) {
-                const int null = ::open("/dev/null", O_RDWR);
-                ::dup2(null, 1);
-                ::dup2(null, 2);
-                ::close(fds[0]);
-                const std::string fd = std::to_string(fds[1]);
-                ::execl(path, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                        static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            ::close(fds[1]);
-            char c = 0;
-            std::string number;
-            while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-            ::close(fds[0]);
-            if (!number.empty()) display = ":" + number;
-            return;
-        }
-    }
-    ~XServer() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-XServer& X() {
-    static XServer server;
-    return server;
-}
-
-// CPU time of a process in seconds: the scheduler's own count where the
-// kernel gives it, else the clock ticks of /proc/PID/stat.
-double ProcessCpu(pid_t pid) {
-    std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
-    double ns = 0;
-    if (sched >> ns) return ns / 1e9;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream in(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && in >> field; ++i) {
-        if (i == 14) utime = std::stod(field);
-        if (i == 15) stime = std::stod(field);
-    }
-    return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
 // A number of /proc/PID/status ("Threads", "VmHWM" in kB, ...).
 double StatusField(pid_t pid, const std::string& name) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -117,11 +57,10 @@ double StatusField(pid_t pid, const std::string& name) {
     return -1;
 }
 
-double Wakeups(pid_t pid) { return StatusField(pid, "voluntary_ctxt_switches"); }
 
 void BM_IdleShellInWindow(benchmark::State& state) {
     const std::string shell = DistDir() + "/KOV.PRG";
-    if (X().display.empty()) {
+    if (bench::X().display.empty()) {
         state.SkipWithError("Xvfb is not installed or did not start");
         return;
     }
@@ -137,7 +76,7 @@ void BM_IdleShellInWindow(benchmark::State& state) {
     // The shell reads the launcher file beside it, with the shipped options:
     // the date and time window on, so that its clock ticks every second.
     for (auto _ : state) {
-        const pid_t pid = bench::Spawn({shell}, {"DISPLAY=" + X().display, "KOV_DISPLAY=sdl",
+        const pid_t pid = bench::Spawn({shell}, {"DISPLAY=" + bench::X().display, "KOV_DISPLAY=sdl",
                                                   "KOV_MACHINE=" + root + "/machine"});
         if (pid < 0) {
             state.SkipWithError("the shell did not start");
@@ -145,9 +84,9 @@ void BM_IdleShellInWindow(benchmark::State& state) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // its window up and drawn
         constexpr double kSeconds = 5;
-        const double cpu0 = ProcessCpu(pid), wake0 = Wakeups(pid);
+        const double cpu0 = bench::ProcessCpu(pid), wake0 = bench::VoluntarySwitches(pid);
         std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
-        const double cpu1 = ProcessCpu(pid), wake1 = Wakeups(pid);
+        const double cpu1 = bench::ProcessCpu(pid), wake1 = bench::VoluntarySwitches(pid);
         state.counters["cpu_percent"] = (cpu1 - cpu0) / kSeconds * 100;
         state.counters["waits_per_s"] = (wake1 - wake0) / kSeconds;
         state.counters["threads"] = StatusField(pid, "Threads");
@@ -170,11 +109,11 @@ double ThreadCpu() {
 }
 
 void BM_CursorMoveOverFrame(benchmark::State& state) {
-    if (X().display.empty()) {
+    if (bench::X().display.empty()) {
         state.SkipWithError("Xvfb is not installed or did not start");
         return;
     }
-    setenv("DISPLAY", X().display.c_str(), 1);
+    setenv("DISPLAY", bench::X().display.c_str(), 1);
     setenv("KOV_DISPLAY", "sdl", 1);
     setenv("KOV_SCALE", "1", 1);
     unsetenv("KOV_SCRIPT");

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/child_run.h"
+#include "bench/x_server.h"
 
 // SDL's start-up leaves an allocation of the system's message bus library
 // behind; it is not ours to free.
@@ -38,44 +39,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kHandOvers = 5;
-
-struct XServer {
-    pid_t pid = -1;
-    std::string display;
-    XServer() {
-        if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        pid = ::fork();
-        if (pid == 0) {
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                    "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        char c = 0;
-        std::string number;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (!number.empty()) display = ":" + number;
-    }
-    ~XServer() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-XServer& X() {
-    static XServer server;
-    return server;
-}
 
 // A machine with a distribution installed in C:\UTILS and a one-line text
 // file A.TXT, the second entry of the root.
@@ -99,7 +62,7 @@ struct WindowMachine {
         fs::remove_all(root, ec);
     }
     bench::ChildRun Kov(const std::string& dist, const std::string& script) const {
-        return bench::Run({dist + "/kov"}, {"DISPLAY=" + X().display, "KOV_DISPLAY=sdl",
+        return bench::Run({dist + "/kov"}, {"DISPLAY=" + bench::X().display, "KOV_DISPLAY=sdl",
                                             "KOV_MACHINE=" + root + "/machine", "KOV_SCRIPT=" + root + "/" + script});
     }
     // Seconds of one hand-over's round trip, from a pair of runs.
@@ -113,7 +76,7 @@ struct WindowMachine {
 };
 
 void BM_HandOverRoundTrip(benchmark::State& state) {
-    if (X().display.empty()) {
+    if (bench::X().display.empty()) {
         state.SkipWithError("Xvfb is not installed or did not start");
         return;
     }
@@ -145,33 +108,9 @@ void BM_HandOverRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_HandOverRoundTrip)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// CPU seconds of every thread of a process.
-double ProcessCpu(pid_t pid) {
-    double total = 0;
-    std::error_code ec;
-    for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-        std::ifstream sched(t.path() / "schedstat");
-        double ns = 0;
-        if (sched >> ns) total += ns / 1e9;
-    }
-    return total;
-}
-
-double Switches(pid_t pid) {
-    double total = 0;
-    std::error_code ec;
-    for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-        std::ifstream in(t.path() / "status");
-        std::string line;
-        while (std::getline(in, line))
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stod(line.substr(24));
-    }
-    return total;
-}
-
 void BM_IdleTextScreen(benchmark::State& state) {
     const std::string fakeShell = KOV_DIST_DIR "/../tests/launcher/kov_fake_shell";
-    if (X().display.empty() || !fs::exists(fakeShell)) {
+    if (bench::X().display.empty() || !fs::exists(fakeShell)) {
         state.SkipWithError("needs Xvfb and the target kov_fake_shell");
         return;
     }
@@ -184,7 +123,7 @@ void BM_IdleTextScreen(benchmark::State& state) {
     std::ofstream(root + "/machine") << "drive C " << root << "/C\ncurrent C:\\\nlauncher C:\\UTILS\\KOV.COM\n";
     std::ofstream(root + "/plan") << "2\tC:\\UTILS\\SLEEP.COM\t8\n0\n";
     for (auto _ : state) {
-        const pid_t pid = bench::Spawn({KOV_DIST_DIR "/kov"}, {"DISPLAY=" + X().display, "KOV_DISPLAY=sdl",
+        const pid_t pid = bench::Spawn({KOV_DIST_DIR "/kov"}, {"DISPLAY=" + bench::X().display, "KOV_DISPLAY=sdl",
                                                               "KOV_MACHINE=" + root + "/machine",
                                                               "FAKE_SHELL_PLAN=" + root + "/plan",
                                                               "FAKE_SHELL_LOG=" + root + "/log"});
@@ -194,9 +133,9 @@ void BM_IdleTextScreen(benchmark::State& state) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the program runs, the screen is drawn
         constexpr double kSeconds = 5;
-        const double cpu0 = ProcessCpu(pid), sw0 = Switches(pid);
+        const double cpu0 = bench::ProcessCpu(pid), sw0 = bench::VoluntarySwitches(pid);
         std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
-        const double cpu1 = ProcessCpu(pid), sw1 = Switches(pid);
+        const double cpu1 = bench::ProcessCpu(pid), sw1 = bench::VoluntarySwitches(pid);
         state.counters["cpu_percent"] = (cpu1 - cpu0) / kSeconds * 100;
         state.counters["waits_per_s"] = (sw1 - sw0) / kSeconds;
         ::kill(pid, SIGTERM);
