@@ -19,17 +19,7 @@
 
 namespace {
 
-int RunShell(const std::string& script) {
-    const int code = harness::RunProgram(
-        [] {
-            ResetShellState();
-            return ShellMain();
-        },
-        script);
-    SetColors();  // the shell's palette, to read its screenshots back
-    uitest::TakePalette();
-    return code;
-}
+using uitest::RunShell;
 
 using launchertest::FakeLauncher;
 

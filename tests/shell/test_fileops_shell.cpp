@@ -10,20 +10,14 @@
 #include "shell/core/globals.h"
 #include "shell/core/shell_main.h"
 #include "tests/harness/harness.h"
+#include "tests/shell/test_ui_support.h"
 #include "tests/shell/test_launcher_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int RunShell(const std::string& script) {
-    return harness::RunProgram(
-        [] {
-            ResetShellState();
-            return ShellMain();
-        },
-        script);
-}
+using uitest::RunShell;
 
 // C:\ lists UTILS, A.TXT, B.TXT at first: rows 0, 1, 2 from y 40; after
 // the rename B.TXT is row 1 and NEW.TXT row 2.

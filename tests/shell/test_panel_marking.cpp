@@ -286,17 +286,7 @@ protected:
             tm.WriteFile(name, std::string(1000, 'x'));
         }
     }
-    int RunShell(const std::string& script) {
-        const int code = harness::RunProgram(
-            [] {
-                ResetShellState();
-                return ShellMain();
-            },
-            script);
-        SetColors();
-        uitest::TakePalette();
-        return code;
-    }
+    static int RunShell(const std::string& script) { return uitest::RunShell(script); }
     static std::string Row(int r, int x = 100) {
         return std::to_string(x) + " " + std::to_string(40 + 11 * r + 5);
     }

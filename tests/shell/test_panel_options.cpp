@@ -51,17 +51,7 @@ class Options : public ::testing::Test {
 protected:
     void SetUp() override { tm.Install(); }
     void TearDown() override { ResetShellState(); }
-    int RunShell(const std::string& script) {
-        const int code = harness::RunProgram(
-            [] {
-                ResetShellState();
-                return ShellMain();
-            },
-            script);
-        SetColors();
-        uitest::TakePalette();
-        return code;
-    }
+    static int RunShell(const std::string& script) { return uitest::RunShell(script); }
     harness::TempMachine tm;
 };
 

@@ -8,18 +8,12 @@
 #include "shell/core/globals.h"
 #include "shell/core/shell_main.h"
 #include "tests/harness/harness.h"
+#include "tests/shell/test_ui_support.h"
 #include "tests/shell/test_launcher_support.h"
 
 namespace {
 
-int RunShell(const std::string& script) {
-    return harness::RunProgram(
-        [] {
-            ResetShellState();
-            return ShellMain();
-        },
-        script);
-}
+using uitest::RunShell;
 
 std::string ProgPath(const uint8_t* seg) { return reinterpret_cast<const char*>(seg + lblock::kProgPath); }
 std::string Tail(const uint8_t* seg) {

@@ -9,18 +9,12 @@
 #include "shell/core/shell_main.h"
 #include "shell/panel/entry_table.h"
 #include "tests/harness/harness.h"
+#include "tests/shell/test_ui_support.h"
 #include "tests/platform/dos/unprivileged.h"
 
 namespace {
 
-int RunShell(const std::string& script) {
-    return harness::RunProgram(
-        [] {
-            ResetShellState();
-            return ShellMain();
-        },
-        script);
-}
+using uitest::RunShell;
 
 std::string ListedNames() {
     std::string out;

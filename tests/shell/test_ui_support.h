@@ -42,6 +42,21 @@ inline int RunWithScreen(const std::string& script, const std::function<void()>&
         script);
 }
 
+// Runs the whole shell on the installed machine with input from script and
+// returns its exit code; the shell's palette is taken afterwards, so that its
+// screenshots can be read back.
+inline int RunShell(const std::string& script) {
+    const int code = harness::RunProgram(
+        [] {
+            ResetShellState();
+            return ShellMain();
+        },
+        script);
+    SetColors();
+    TakePalette();
+    return code;
+}
+
 // A picture as colour indices (-1 where a pixel matches no colour, such as
 // the cursor's).
 struct Picture {
