@@ -1,5 +1,7 @@
 #include "platform/dos/cp437.h"
 
+#include <vector>
+
 namespace cp437 {
 namespace {
 
@@ -101,6 +103,16 @@ std::string ToUtf8(std::string_view text) {
     return out;
 }
 
+const std::string& Glyph(uint8_t c) {
+    static const std::vector<std::string> table = [] {
+        std::vector<std::string> t(256);
+        t[0].push_back(' ');
+        for (int i = 1; i < 256; ++i) AppendUtf8(t[i], ToUnicode(static_cast<uint8_t>(i)));
+        return t;
+    }();
+    return table[c];
+}
+
 std::string ToTerminal(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -110,12 +122,10 @@ std::string ToTerminal(std::string_view text) {
         // shown as the PC showed it, so no file can send the terminal a
         // control sequence.
         const bool teletype = c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\a';
-        if (c == 0)
-            out += ' ';
+        if (teletype)
+            out += static_cast<char>(c);
         else
-            AppendUtf8(out, c >= 0x20 && c < 0x7F ? static_cast<char32_t>(c)
-                            : teletype             ? static_cast<char32_t>(c)
-                                                   : ToUnicode(c));
+            out += Glyph(c);
     }
     return out;
 }

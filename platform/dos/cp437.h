@@ -23,6 +23,9 @@ uint8_t ToUpper(uint8_t c);
 // character without a CP437 byte.
 std::string ToUtf8(std::string_view cp437Text);
 bool FromUtf8(std::string_view utf8, std::string& cp437Text);
+// The UTF-8 form of the glyph the PC shows for a byte: control bytes as
+// their symbols, NUL as a blank.
+const std::string& Glyph(uint8_t c);
 // CP437 text for a terminal: UTF-8 in which only line end, return, tab,
 // backspace and bell stay control characters; the other control bytes
 // become their PC symbols and NUL a blank.

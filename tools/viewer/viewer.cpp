@@ -60,22 +60,7 @@ bool LooksBinary(std::string_view data) {
     return control * 10 > data.size();
 }
 
-const std::string& Glyph(uint8_t c) {
-    static const std::vector<std::string> table = [] {
-        std::vector<std::string> t(256);
-        for (int i = 1; i < 256; ++i) {
-            const char32_t u = cp437::ToUnicode(static_cast<uint8_t>(i));
-            if (u < 0x80) t[i] = std::string(1, static_cast<char>(u));
-            else if (u < 0x800) t[i] = {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
-            else
-                t[i] = {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
-                        static_cast<char>(0x80 | (u & 0x3F))};
-        }
-        t[0] = " ";
-        return t;
-    }();
-    return table[c];
-}
+const std::string& Glyph(uint8_t c) { return cp437::Glyph(c); }
 
 std::string HexRow(std::string_view bytes, int64_t offset, int width) {
     char buf[32];
