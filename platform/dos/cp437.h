@@ -15,9 +15,14 @@ char32_t ToUnicode(uint8_t c);
 bool FromUnicode(char32_t u, uint8_t& c);
 
 // The upper-case form of a CP437 byte as DOS upper-cases names: a-z, and
-// the accented letters whose capital the code page also holds (\x81 u-umlaut
-// to \x9A, \x82 e-acute to \x90, ...). Other bytes are returned unchanged.
+// every accented small letter, to its capital where the code page holds one
+// (\x81 u-umlaut to \x9A, \x82 e-acute to \x90) and to the plain letter
+// where it does not (\x85 a-grave to A, \x8B i-diaeresis to I). Other bytes
+// are returned unchanged.
 uint8_t ToUpper(uint8_t c);
+// False when upper-casing the byte loses its accent (a-grave to A): a name
+// holding such a letter cannot be typed back as it stands.
+bool UpperKeepsLetter(uint8_t c);
 
 // UTF-8 text <-> CP437 bytes. FromUtf8 fails on invalid UTF-8 or a
 // character without a CP437 byte.

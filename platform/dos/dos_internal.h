@@ -46,6 +46,15 @@ bool NormalizeComponent(std::string_view comp, bool allowWildcards, std::string&
 // (those become '_').
 bool HostToCp437(const std::string& host, std::string& out);
 std::string DosToHost(std::string_view dosName);
+// The 8.3 name a host name is once upper-cased; false when it has none (not
+// a valid 8.3 name, characters without a CP437 form or whose capital loses
+// its accent, or a device's name).
+bool ShortCandidate(const std::string& host, std::string& candidate);
+// The parts of a host name's alias: the name up to 6 characters and the
+// extension up to 3, by the rule of FAT file systems for long names.
+void AliasBasis(const std::string& host, std::string& base, std::string& ext);
+// base + "~N" cut to 8 characters, then the extension.
+std::string AliasName(const std::string& base, const std::string& ext, int n);
 
 struct NamedEntry {
     std::string host;  // name on the host
@@ -65,6 +74,17 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
 std::shared_ptr<const std::vector<NamedEntry>> Listing(const std::string& hostDir, const std::string& rootReal);
 // True when path (which exists) lies inside rootReal once links are resolved.
 bool Confined(const std::string& path, const std::string& rootReal);
+
+// The host path a new entry takes as a copy or move of an existing one: the
+// original's host name in the target folder where the DOS names agree and
+// nothing there has that host name; the target's own host path otherwise.
+struct CarriedName {
+    std::string hostPath;
+    std::string remember;  // the DOS name to remember for it, "" when none is needed
+};
+CarriedName CarryHostName(const ResolvedPath& to, const ResolvedPath& from);
+// After the entry was made under carried.hostPath.
+void KeepCarriedName(const CarriedName& carried);
 
 // ---- Devices -------------------------------------------------------------
 

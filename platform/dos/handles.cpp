@@ -156,8 +156,10 @@ uint16_t Open(std::string_view path, uint8_t mode, int& handle) {
 namespace {
 
 // Creates, truncating an existing file, or with exclusive only a file that
-// does not exist yet (80 otherwise).
-uint16_t CreateFile(std::string_view path, uint8_t attr, bool exclusive, int& handle) {
+// does not exist yet (80 otherwise). A new file made as a copy of like (a
+// DOS path, empty for none) takes like's host name where it can.
+uint16_t CreateFile(std::string_view path, uint8_t attr, bool exclusive, int& handle,
+                    std::string_view like = {}) {
     handle = -1;
     ResolvedPath r;
     if (const uint16_t err = Resolve(path, r)) return err;
@@ -173,10 +175,14 @@ uint16_t CreateFile(std::string_view path, uint8_t attr, bool exclusive, int& ha
         if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
         if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return errAccessDenied;
     }
+    CarriedName carried{r.hostPath, {}};
+    ResolvedPath original;
+    if (!like.empty() && !r.exists && Resolve(like, original) == errOk) carried = CarryHostName(r, original);
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
-    const int fd = ::open(r.hostPath.c_str(), flags, 0644);
+    const int fd = ::open(carried.hostPath.c_str(), flags, 0644);
     if (fd < 0 && exclusive && errno == EEXIST) return errFileExists;
     if (fd < 0) return FromErrno(errno, errPathNotFound);
+    KeepCarriedName(carried);
     WriteAttrXattrFd(fd, static_cast<uint8_t>((attr & (faReadOnly | faHidden | faSysFile)) | faArchive));
     if (attr & faReadOnly) {
         struct stat st;
@@ -203,6 +209,10 @@ uint16_t Create(std::string_view path, uint8_t attr, int& handle) {
 
 uint16_t CreateNew(std::string_view path, uint8_t attr, int& handle) {
     return CreateFile(path, attr, true, handle);
+}
+
+uint16_t CreateNewLike(std::string_view path, std::string_view original, uint8_t attr, int& handle) {
+    return CreateFile(path, attr, true, handle, original);
 }
 
 uint16_t Read(int handle, void* buf, uint32_t count, uint32_t& done) {

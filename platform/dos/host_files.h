@@ -4,6 +4,7 @@
 // host starts only files that may be executed).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace dos {
@@ -24,5 +25,13 @@ bool DirWithin(std::string_view inner, std::string_view dir);
 // Copies the link from as a link of the same target to the new name to,
 // without following it. Fails with 5 when from is no link.
 uint16_t CopyLink(std::string_view from, std::string_view to);
+
+// A copy keeps its original's host name: the new file or directory path
+// (which must not exist; 80 or 5 as CreateNew and MkDir when it does) is made
+// under the host name of original where path's DOS name is original's and
+// the target folder holds no host entry of that name. The DOS name is path's
+// either way. (Rename does the same for a move under the same DOS name.)
+uint16_t CreateNewLike(std::string_view path, std::string_view original, uint8_t attr, int& handle);
+uint16_t MkDirLike(std::string_view path, std::string_view original);
 
 }  // namespace dos

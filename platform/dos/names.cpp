@@ -1,13 +1,16 @@
 // DOS names: 8.3 form, wildcards, aliases of host names that DOS cannot show.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <map>
+#include <unordered_map>
 #include <unordered_set>
+
+#include "platform/dos/alias_store.h"
 
 #include "platform/dos/cp437.h"
 #include "platform/dos/dos_internal.h"
@@ -40,34 +43,6 @@ void ToFcb(std::string_view s, char out[11]) {
             out[pos++] = UpperChar(s[i]);
         }
     }
-}
-
-std::string CleanPart(std::string_view s, size_t max) {
-    std::string out;
-    for (char c : s) {
-        if (out.size() >= max) break;
-        const unsigned char u = static_cast<unsigned char>(c);
-        out += (IsForbiddenNameChar(u) || c == '.' || c == '*' || c == '?') ? '_' : UpperChar(c);
-    }
-    return out;
-}
-
-// Splits a CP437 host name into the alias's base (up to 6 characters) and
-// extension (up to 3, from the last dot). Leading dots are dropped.
-void AliasParts(const std::string& cp, std::string& base, std::string& ext) {
-    size_t start = 0;
-    while (start < cp.size() && cp[start] == '.') ++start;
-    const std::string body = cp.substr(start);
-    const size_t dot = body.rfind('.');
-    base = CleanPart(dot == std::string::npos ? std::string_view(body) : std::string_view(body).substr(0, dot), 6);
-    ext = dot == std::string::npos ? "" : CleanPart(std::string_view(body).substr(dot + 1), 3);
-    if (base.empty()) base = "_";
-}
-
-std::string AliasName(const std::string& base, const std::string& ext, int n) {
-    const std::string tail = "~" + std::to_string(n);
-    std::string name = base.substr(0, std::min<size_t>(base.size(), 8 - tail.size())) + tail;
-    return ext.empty() ? name : name + "." + ext;
 }
 
 }  // namespace
@@ -168,30 +143,6 @@ struct HostEntry {
     bool operator<(const HostEntry& o) const { return name < o.name; }
 };
 
-// The 8.3 name a host name has once upper-cased; false when it has none (not
-// a valid 8.3 name, characters without a CP437 form, or a device's name).
-bool ShortCandidate(const std::string& host, std::string& candidate) {
-    // A plain ASCII name is its own CP437 form: upper-cased, it is valid when
-    // it is 1 to 8 allowed characters, then a dot and 1 to 3 more (the
-    // rules of NormalizeComponent, checked without building its parts).
-    if (host.size() <= 12 && std::all_of(host.begin(), host.end(), [](char c) { return c > 0; })) {
-        candidate = UpperName(host);
-        const size_t dot = candidate.find('.');
-        const size_t name = dot == std::string::npos ? candidate.size() : dot;
-        const size_t ext = dot == std::string::npos ? 0 : candidate.size() - dot - 1;
-        if (name < 1 || name > 8 || (dot != std::string::npos && (ext < 1 || ext > 3))) return false;
-        for (size_t i = 0; i < candidate.size(); ++i) {
-            const unsigned char u = static_cast<unsigned char>(candidate[i]);
-            if (i != dot && (IsForbiddenNameChar(u) || u == '*' || u == '?')) return false;
-        }
-        return DeviceOf(candidate) == Device::None;
-    }
-    std::string cp;
-    const bool exact = HostToCp437(host, cp);
-    candidate = UpperName(cp);
-    return exact && IsValidShortName(candidate) && DeviceOf(candidate) == Device::None;
-}
-
 // The common case of a directory whose names are all valid 8.3 names once
 // upper-cased, no two alike: each is its own DOS name, so no aliases are
 // needed, nor the passes that settle which name keeps its own. False (out
@@ -219,69 +170,106 @@ bool AllShortAndUnique(const std::vector<HostEntry>& listed, std::vector<NamedEn
     return true;
 }
 
+// Gives every listed entry its DOS name. Host names already in DOS form keep
+// them first (a lookup finds those without a listing); then the names the
+// table remembers; then the other host names that are valid once
+// upper-cased; the rest get new aliases, lowest free number first, in sorted
+// host order. table becomes what is to be remembered: the names of entries
+// that are gone are dropped, new aliases are added.
+void AssignNames(const std::vector<HostEntry>& listed, AliasTable& table, std::vector<NamedEntry>& out) {
+    const size_t count = listed.size();
+    std::vector<std::string> candidate(count);
+    std::vector<bool> valid(count), named(count, false);
+    for (size_t i = 0; i < count; ++i) valid[i] = ShortCandidate(listed[i].name, candidate[i]);
+    out.resize(count);
+    std::unordered_set<std::string> taken;
+    taken.reserve(count * 2);
+    auto give = [&](size_t i, const std::string& dos) {
+        out[i] = {listed[i].name, dos, listed[i].type};
+        named[i] = true;
+    };
+    for (size_t i = 0; i < count; ++i)
+        if (valid[i] && DosToHost(candidate[i]) == listed[i].name && taken.insert(candidate[i]).second)
+            give(i, candidate[i]);
+    AliasTable kept;
+    if (!table.names.empty()) {
+        std::unordered_map<std::string_view, size_t> index;
+        index.reserve(count * 2);
+        for (size_t i = 0; i < count; ++i) index.emplace(listed[i].name, i);
+        for (const auto& [host, dos] : table.names) {
+            const auto it = index.find(host);
+            if (it == index.end() || named[it->second]) continue;
+            if (!IsValidShortName(dos) || DeviceOf(dos) != Device::None || !taken.insert(dos).second) continue;
+            give(it->second, dos);
+            kept.names.emplace_back(host, dos);
+        }
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (valid[i] && !named[i] && taken.insert(candidate[i]).second) give(i, candidate[i]);
+    // Within one pass no name is freed, so the lowest free number of a basis
+    // only grows: the search for the next one starts where the last ended.
+    std::unordered_map<std::string, int> next;
+    for (size_t i = 0; i < count; ++i) {
+        if (named[i]) continue;
+        std::string base, ext;
+        AliasBasis(listed[i].name, base, ext);
+        int& n = next[base + "." + ext];
+        std::string alias;
+        do {
+            alias = AliasName(base, ext, ++n);
+        } while (!taken.insert(alias).second && n < 999999);
+        give(i, alias);
+        kept.names.emplace_back(listed[i].name, alias);
+    }
+    kept.known = table.known;
+    table = std::move(kept);
+}
+
 }  // namespace
 
 bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
                    std::vector<NamedEntry>& out) {
     out.clear();
-    DIR* dir = ::opendir(hostDir.c_str());
-    if (!dir) return false;
+    const int dirFd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return false;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        const int e = errno;
+        ::close(dirFd);
+        errno = e;
+        return false;
+    }
     std::vector<HostEntry> listed;
     while (dirent* e = ::readdir(dir)) {
         const std::string n = e->d_name;
         if (n == "." || n == "..") continue;
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
             struct stat st;
-            const std::string full = hostDir + "/" + n;
-            if (::lstat(full.c_str(), &st) != 0) {
+            if (::fstatat(dirFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 // A directory that may be read but not searched still gives
                 // the names; nothing can be reached through them.
                 if (errno != EACCES) continue;
-            } else if (S_ISLNK(st.st_mode) && !Confined(full, rootReal)) {
+            } else if (S_ISLNK(st.st_mode) && !Confined(hostDir + "/" + n, rootReal)) {
                 continue;
             }
         }
         listed.push_back({n, e->d_type});
     }
-    ::closedir(dir);
     std::sort(listed.begin(), listed.end());
-    if (AllShortAndUnique(listed, out)) return true;
-    std::vector<std::string> names;
-    names.reserve(listed.size());
-    for (const auto& l : listed) names.push_back(l.name);
-
-    const size_t count = names.size();
-    std::vector<std::string> candidate(count);
-    std::vector<bool> valid(count), named(count, false);
-    for (size_t i = 0; i < count; ++i) valid[i] = ShortCandidate(names[i], candidate[i]);
-    out.resize(count);
-    std::unordered_set<std::string> taken;
-    taken.reserve(count * 2);
-    // Real names: a host name already in DOS form keeps it first, then the
-    // others that are valid once upper-cased, in sorted order.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (size_t i = 0; i < count; ++i) {
-            if (!valid[i] || named[i]) continue;
-            if (pass == 0 && DosToHost(candidate[i]) != names[i]) continue;
-            if (!taken.insert(candidate[i]).second) continue;
-            out[i] = {names[i], candidate[i], listed[i].type};
-            named[i] = true;
+    AliasTable table = LoadAliases(dirFd);
+    if (!table.names.empty() || !AllShortAndUnique(listed, out)) {
+        const AliasTable before = table;
+        AssignNames(listed, table, out);
+        if (table.names != before.names) {
+            // Settled again under the store's lock, from the table as it is
+            // now, so that two programs listing at once give the same names.
+            AliasLock lock;
+            table = LoadAliases(dirFd);
+            AssignNames(listed, table, out);
+            SaveAliases(dirFd, hostDir, table);
         }
     }
-    // Aliases, numbered in sorted host order, never equal to a real name.
-    std::map<std::string, int> next;
-    for (size_t i = 0; i < count; ++i) {
-        if (named[i]) continue;
-        std::string cp, base, ext;
-        HostToCp437(names[i], cp);
-        AliasParts(cp, base, ext);
-        int& n = next[base + "." + ext];
-        std::string alias;
-        do {
-            alias = AliasName(base, ext, ++n);
-        } while (!taken.insert(alias).second && n < 999999);
-        out[i] = {names[i], alias, listed[i].type};
-    }
+    ::closedir(dir);
     return true;
 }
 

@@ -312,15 +312,27 @@ uint16_t ChDir(std::string_view path) {
     return errOk;
 }
 
-uint16_t MkDir(std::string_view path) {
+namespace {
+
+uint16_t MakeDirectory(std::string_view path, std::string_view like) {
     ResolvedPath r;
     if (const uint16_t err = Resolve(path, r)) return err;
     if (const uint16_t err = CheckWritable(r.drive)) return err;
     if (IsRoot(r) || r.exists || r.device) return errAccessDenied;
     if (HasWildcards(LastName(r))) return errPathNotFound;
-    if (::mkdir(r.hostPath.c_str(), 0755) != 0) return FromErrno(errno, errPathNotFound);
+    CarriedName carried{r.hostPath, {}};
+    ResolvedPath original;
+    if (!like.empty() && Resolve(like, original) == errOk) carried = CarryHostName(r, original);
+    if (::mkdir(carried.hostPath.c_str(), 0755) != 0) return FromErrno(errno, errPathNotFound);
+    KeepCarriedName(carried);
     return errOk;
 }
+
+}  // namespace
+
+uint16_t MkDir(std::string_view path) { return MakeDirectory(path, {}); }
+
+uint16_t MkDirLike(std::string_view path, std::string_view original) { return MakeDirectory(path, original); }
 
 uint16_t RmDir(std::string_view path) {
     ResolvedPath r;
@@ -388,6 +400,9 @@ uint16_t Rename(std::string_view from, std::string_view to) {
     if (HasWildcards(LastName(b))) return errPathNotFound;
     if (b.exists) return errAccessDenied;
     if (b.dosPath.compare(0, a.dosPath.size() + 1, a.dosPath + "\\") == 0) return errAccessDenied;
+    // A move to another directory under the same DOS name keeps the host name.
+    const CarriedName carried = CarryHostName(b, a);
+    b.hostPath = carried.hostPath;
     if (::renameat2(AT_FDCWD, a.hostPath.c_str(), AT_FDCWD, b.hostPath.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno == EEXIST) return errAccessDenied;
         if (errno != EINVAL && errno != ENOSYS) return FromErrno(errno, errPathNotFound);
@@ -403,6 +418,7 @@ uint16_t Rename(std::string_view from, std::string_view to) {
             return FromErrno(errno, errPathNotFound);
         }
     }
+    KeepCarriedName(carried);
     return errOk;
 }
 

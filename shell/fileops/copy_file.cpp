@@ -114,7 +114,9 @@ CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool
     uint16_t err = dos::errOk;
     do {
         RetryWanted = false;
-        err = dos::CreateNew(target, dos::faArchive, dst);
+        // A copy under its own name keeps the original's host name.
+        err = useTypedName ? dos::CreateNew(target, dos::faArchive, dst)
+                           : dos::CreateNewLike(target, name, dos::faArchive, dst);
         if (err != dos::errOk && err != dos::errFileExists) ShowDosError(err);
     } while (RetryWanted);
     if (err == dos::errFileExists) {

@@ -51,7 +51,7 @@ void CopyDir(const std::string& targetDir, const std::string& dirName, const std
         MessageBox(150, 200, 490, 250, "Cannot copy a directory inside itself");
         return;
     }
-    if (const uint16_t err = dos::MkDir(made)) {
+    if (const uint16_t err = newName.empty() ? dos::MkDirLike(made, dirName) : dos::MkDir(made)) {
         ShowDosError(err);
         return;
     }
@@ -79,7 +79,7 @@ void MoveDir(const std::string& targetDir, const std::string& dirName, bool same
         return;
     }
     const std::string made = targetDir + dirName;
-    if (const uint16_t err = dos::MkDir(made)) {
+    if (const uint16_t err = dos::MkDirLike(made, dirName)) {
         ShowDosError(err);
         return;
     }

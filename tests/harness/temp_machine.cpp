@@ -39,6 +39,9 @@ TempMachine::TempMachine() {
     std::string tmpl = (fs::temp_directory_path() / "kov-test-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed for " + tmpl);
     root = tmpl;
+    // The short names the layer remembers stay with this machine, for the
+    // test and the programs it starts.
+    ::setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
     MapDrive('C');
     config.current = "C:\\";
     config.sourcePath = root + "/machine";

@@ -41,7 +41,7 @@ TEST_F(HostArguments, RelativeNamesOfExistingEntriesBecomeHostNames) {
         {"SUB", "sub"},
         {"SUB\\", "sub/"},
         {"SUB\\TWO.TXT", "sub/two.txt"},
-        {"A_LONG~1.TXT", "a long name.txt"},
+        {"ALONGN~1.TXT", "a long name.txt"},
         {"NEW.ZIP", "NEW.ZIP"},            // not there: as typed
         {"..\\TMP", "..\\TMP"},            // outside the current directory: as typed
         {"-o", "-o"},
@@ -64,7 +64,7 @@ TEST_F(HostArguments, HostArgumentTakesEachKind) {
 }
 
 TEST_F(HostArguments, ListFilesAreTranslatedCopiesRemovedAfterTheRun) {
-    m.WriteFile(m.OnC("KOV.DAT"), "DATA.ZIP\r\nSUB\r\nONE.TXT\r\nA_LONG~1.TXT\r\n\r\nNEW.TXT  \r\nC:\\TMP\r\n");
+    m.WriteFile(m.OnC("KOV.DAT"), "DATA.ZIP\r\nSUB\r\nONE.TXT\r\nALONGN~1.TXT\r\n\r\nNEW.TXT  \r\nC:\\TMP\r\n");
     for (char prefix : {'@', '!'}) {
         std::string copy;
         {

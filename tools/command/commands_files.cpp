@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/host_files.h"
 #include "tools/command/interpreter.h"
 #include "tools/command/parse.h"
 
@@ -63,7 +64,9 @@ uint16_t CopyFile(const std::string& from, const std::string& to, bool append, b
         int64_t pos = 0;
         if (rc == dos::errOk) rc = dos::Seek(out, 0, dos::seekEnd, pos);
     } else {
-        rc = dos::Create(to, 0, out);
+        // A copy keeps the original's host name where it makes a new file.
+        rc = dos::CreateNewLike(to, from, 0, out);
+        if (rc == dos::errFileExists) rc = dos::Create(to, 0, out);
     }
     if (rc != dos::errOk) {
         dos::Close(in);

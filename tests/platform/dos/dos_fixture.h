@@ -36,6 +36,8 @@ protected:
         ASSERT_FALSE(base_.empty());
         fs::create_directories(base_ + "/C");
         fs::create_directories(base_ + "/D");
+        // The short names the layer remembers stay with this test.
+        ::setenv("XDG_STATE_HOME", (base_ + "/state").c_str(), 1);
         config_ = machine::MachineConfig{};
         config_.drives[0].removable = true;
         config_.drives[2] = {true, base_ + "/C", false, false};

@@ -229,7 +229,9 @@ TEST_F(FindTest, NamesThatNeedNoAliasAreTheirOwnNamesAndAClashGetsOne) {
     EXPECT_EQ(sorted(), (std::vector<std::string>{"A-B_C.1", "MIXED.DOC", "README.TXT", "README~1.TXT", "X"}));
     fs::remove(C("N/README.TXT"));
     Touch(C("N/name.toolong"));
-    EXPECT_EQ(sorted(), (std::vector<std::string>{"A-B_C.1", "MIXED.DOC", "NAME~1.TOO", "README.TXT", "X"}));
+    // An alias once given stays: readme.txt keeps README~1.TXT, so that
+    // whatever named it still finds this file.
+    EXPECT_EQ(sorted(), (std::vector<std::string>{"A-B_C.1", "MIXED.DOC", "NAME~1.TOO", "README~1.TXT", "X"}));
 }
 
 TEST_F(FindTest, VolumeLabels) {

@@ -31,11 +31,11 @@ TEST_F(FindDirsTest, ListsWhatFindFirstReportsOfTheSubdirectories) {
 
     std::vector<dos::SubdirEntry> found;
     ASSERT_EQ(dos::FindSubdirectories("C:\\", dos::faDirectory, found), dos::errOk);
-    EXPECT_EQ(Names(found), "LONG_D~1 TOOLS ");
+    EXPECT_EQ(Names(found), "LONGDI~1 TOOLS ");
     ASSERT_EQ(dos::FindSubdirectories("C:\\", dos::faDirectory | dos::faHidden, found), dos::errOk);
-    EXPECT_EQ(Names(found), "HID LONG_D~1 TOOLS ");
+    EXPECT_EQ(Names(found), "HID LONGDI~1 TOOLS ");
     ASSERT_EQ(dos::FindSubdirectories("c:\\", dos::faDirectory | dos::faHidden | dos::faSysFile, found), dos::errOk);
-    EXPECT_EQ(Names(found), "HID LONG_D~1 SYS TOOLS ");
+    EXPECT_EQ(Names(found), "HID LONGDI~1 SYS TOOLS ");
     for (const dos::SubdirEntry& e : found) EXPECT_TRUE(e.attr & dos::faDirectory) << e.name;
     // The same names and attributes as find-first reports.
     std::vector<std::string> viaFind, viaDirs;

@@ -250,7 +250,7 @@ TEST_F(MachineEnvTest, AdoptsTheHostWorkingFolder) {
     machine::AdoptHostWorkingDir();
     std::string cur;
     EXPECT_EQ(dos::GetDir(0, cur), 0);
-    EXPECT_EQ(cur, "C:\\SUB_FO~1\\DEEP");
+    EXPECT_EQ(cur, "C:\\SUBFOL~1\\DEEP");
     machine::Install(c);
     fs::current_path(dir_ + "/outside");
     machine::AdoptHostWorkingDir();

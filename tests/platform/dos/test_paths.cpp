@@ -218,7 +218,7 @@ TEST_F(PathTest, AliasesAreStableNumberedAndNeverARealName) {
         Touch(C("AL/") + n);
     const std::vector<std::string> expected = {
         ".", "..", "A.TXT", "A~1.TXT", "BASHRC~1", "CAF\x90.TXT", "LONGER~1.TXT", "LONGER~2.TXT",
-        "LONGER~3.TXT", "LOWER.TXT", "MY_FIL~1.GZ", "X~1.HTM", "__~1.TXT"};
+        "LONGER~3.TXT", "LOWER.TXT", "MYFILE~1.GZ", "X~1.HTM", "__~1.TXT"};
     std::vector<std::string> names = DosNames("C:\\AL\\*.*");
     std::sort(names.begin(), names.end());
     std::vector<std::string> want = expected;
@@ -253,8 +253,9 @@ TEST_F(PathTest, CreatedNamesAreUpperCaseOnTheHost) {
 }
 
 // Host names in UTF-8; the DOS names they get through the code page's case
-// pairs (u-umlaut 81h becomes 9Ah, like a-z) while a letter without a capital
-// in the code page (a-grave 85h) stays as it is.
+// pairs (u-umlaut 81h becomes 9Ah, like a-z). A letter without a capital of
+// its own in the code page loses its accent in DOS's upper case (a-grave to
+// A), so its name gets an alias that can be typed back.
 TEST_F(PathTest, NamesAreUpperCasedThroughTheCodePagesCasePairs) {
     fs::create_directories(C("CP"));
     const std::pair<const char*, const char*> cases[] = {
@@ -263,7 +264,8 @@ TEST_F(PathTest, NamesAreUpperCasedThroughTheCodePagesCasePairs) {
         {"\xC3\xA9" "t\xC3\xA9.doc", "\x90" "T\x90.DOC"},  // \u00E9t\u00E9.doc
         {"\xC3\xB1" "u", "\xA5" "U"},                   // \u00F1u
         {"\xC3\xA7" "a.\xC3\xA6", "\x80" "A.\x92"},       // \u00E7a.\u00E6
-        {"\xC3\xA0" "la.txt", "\x85" "LA.TXT"},         // \u00E0la.txt: no capital in the code page
+        {"\xC3\xA0" "la.txt", "ALA~1.TXT"},           // \u00E0la.txt: no capital in the code page
+        {"na\xC3\xAFve caf\xC3\xA9.md", "NAIVEC~1.MD"},   // na\u00EFve caf\u00E9.md
     };
     std::vector<std::string> want = {".", ".."};
     for (const auto& [host, dosName] : cases) {

@@ -81,9 +81,9 @@ TEST_F(PermissionTest, EntriesThatCannotBeExaminedAreStillListed) {
         return out;
     });
     const std::string dirAttr = std::to_string(dos::faDirectory), fileAttr = std::to_string(dos::faArchive);
-    EXPECT_EQ(report, "./" + dirAttr + "/0 ../" + dirAttr + "/0 A.TXT/" + fileAttr + "/0 LONG_N~1.TXT/" + fileAttr +
+    EXPECT_EQ(report, "./" + dirAttr + "/0 ../" + dirAttr + "/0 A.TXT/" + fileAttr + "/0 LONGNA~1.TXT/" + fileAttr +
                           "/0 SUB/" + dirAttr + "/0 end 18\n"
-                          "A.TXT/" + fileAttr + "/0 LONG_N~1.TXT/" + fileAttr + "/0 end 18\n"
+                          "A.TXT/" + fileAttr + "/0 LONGNA~1.TXT/" + fileAttr + "/0 end 18\n"
                           "open 5\n"
                           "pass 0\n");
 }

@@ -1,0 +1,45 @@
+// The short names given to host names, remembered per directory so that an
+// alias stays with its file whatever else comes and goes, across runs of
+// every program, as a FAT directory keeps its short names. The tables live
+// in the user's state folder ($XDG_STATE_HOME/kov/names, else
+// ~/.local/state/kov/names), one file per host directory, so that nothing is
+// written into the user's folders and read-only drives keep their aliases
+// too. A directory is known by its file system and inode (which a rename of
+// the folder keeps) and its creation time (which tells a new folder that
+// took a removed one's inode).
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dos::detail {
+
+struct AliasTable {
+    // Host name and the DOS name it was given, in the order they were given.
+    std::vector<std::pair<std::string, std::string>> names;
+    bool known = false;  // the table file existed
+};
+
+// The table of the directory open as dirFd (empty when there is none).
+AliasTable LoadAliases(int dirFd);
+// Replaces the table; an empty one removes it. False when the state folder
+// cannot be written (the aliases then hold for this listing only).
+bool SaveAliases(int dirFd, const std::string& hostDir, const AliasTable& table);
+// Gives the host entry `host` of hostDir the DOS name `dos` for good.
+void RememberAlias(const std::string& hostDir, const std::string& host, const std::string& dos);
+
+// Holds the store's lock, so that a table is read, changed and written by
+// one process at a time.
+class AliasLock {
+public:
+    AliasLock();
+    ~AliasLock();
+    AliasLock(const AliasLock&) = delete;
+    AliasLock& operator=(const AliasLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace dos::detail
