@@ -1,0 +1,260 @@
+// Short aliases of long host names: their form, that they never move to
+// another file, and that copies and moves keep the user's host names.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+
+#include "platform/dos/host_files.h"
+#include "tests/platform/dos/dos_fixture.h"
+
+namespace dostest {
+namespace {
+
+class AliasTest : public DosTest {
+protected:
+    // DOS name -> host name of every entry of a directory (. and .. left out).
+    std::map<std::string, std::string> Names(const std::string& dosDir) {
+        std::map<std::string, std::string> out;
+        dos::SearchRec rec;
+        for (uint16_t err = dos::FindFirst(dosDir + "\\*.*", dos::faAnyFile & ~dos::faVolumeID, rec);
+             err == dos::errOk; err = dos::FindNext(rec)) {
+            if (rec.name == "." || rec.name == "..") continue;
+            dos::ResolvedPath r;
+            EXPECT_EQ(dos::Resolve(dosDir + "\\" + rec.name, r), dos::errOk) << rec.name;
+            out[rec.name] = r.hostPath.substr(r.hostPath.rfind('/') + 1);
+        }
+        return out;
+    }
+    // Makes the listing kept for a directory stale, as a change would.
+    void Unsettle(const std::string& hostDir) {
+        Touch(hostDir + "/.probe");
+        fs::remove(hostDir + "/.probe");
+    }
+};
+
+// The rule of FAT file systems: spaces and all periods but the last dropped,
+// characters a short name cannot hold to '_', upper case through the code
+// page's own table, six characters and ~N, three of the last extension.
+TEST_F(AliasTest, LongNamesGetTheAliasOfTheFatRule) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Long File Name 1.txt", "LONGFI~1.TXT"},
+        {"My Document", "MYDOCU~1"},
+        {"a.b.c.d", "ABC~1.D"},
+        {"x.y z", "X~1.YZ"},
+        {"IMG_20230101_120001.jpg", "IMG_20~1.JPG"},
+        {".bashrc", "BASHRC~1"},
+        {"archive.tar.gz", "ARCHIV~1.GZ"},
+        {"a+b=c[1];d,e.txt", "A_B_C_~1.TXT"},
+        {"page.html", "PAGE~1.HTM"},
+        {"naïve café.md", "NAIVEC~1.MD"},
+        {"résumé.doc", "R\x90SUM\x90.DOC"},  // capitals of its own: the real name, upper-cased
+        {"Ärger.txt", "\x8ERGER.TXT"},
+        {"à la carte.txt", "ALACAR~1.TXT"},
+        {"日本.txt", "__~1.TXT"},
+        {"   .txt", "TXT~1"},
+    };
+    for (const auto& [host, alias] : cases) {
+        SCOPED_TRACE(host);
+        fs::create_directories(C("R"));
+        Touch(C("R/") + host, host);
+        const auto names = Names("C:\\R");
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(names.begin()->first, alias);
+        EXPECT_EQ(names.begin()->second, host);
+        // The alias reads back as the file, typed in either case.
+        int h = -1;
+        std::string small = alias;
+        std::transform(small.begin(), small.end(), small.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+        ASSERT_EQ(dos::Open("C:\\R\\" + small, dos::omRead, h), dos::errOk);
+        dos::Close(h);
+        fs::remove_all(C("R"));
+    }
+}
+
+TEST_F(AliasTest, TheTenthAliasOfABasisStaysEightCharacters) {
+    fs::create_directories(C("P"));
+    for (int i = 1; i <= 11; ++i) Touch(C("P/photograph" + std::to_string(i) + ".jpeg"), std::to_string(i));
+    const auto names = Names("C:\\P");
+    ASSERT_EQ(names.size(), 11u);
+    EXPECT_EQ(names.count("PHOTOG~9.JPE"), 1u);
+    EXPECT_EQ(names.count("PHOTO~10.JPE"), 1u);
+    EXPECT_EQ(names.count("PHOTO~11.JPE"), 1u);
+    for (const auto& [dosName, host] : names) {
+        EXPECT_TRUE(dos::IsValidShortName(dosName)) << dosName;
+        EXPECT_EQ(Slurp(C("P/") + host), host.substr(10, host.size() - 15)) << dosName;
+    }
+}
+
+// An alias names its file for as long as the file keeps its host name:
+// other files coming and going, renamed on the host, or a new start of the
+// layer never hand it to another file.
+TEST_F(AliasTest, AnAliasNeverMovesToAnotherFile) {
+    fs::create_directories(C("L"));
+    for (int i = 1; i <= 3; ++i) Touch(C("L/Long File Name " + std::to_string(i) + ".txt"));
+    const auto first = Names("C:\\L");
+    EXPECT_EQ(first.at("LONGFI~1.TXT"), "Long File Name 1.txt");
+    EXPECT_EQ(first.at("LONGFI~3.TXT"), "Long File Name 3.txt");
+
+    // A name that sorts first takes the lowest free number, not ~1.
+    Touch(C("L/Long File Name 0.txt"));
+    auto names = Names("C:\\L");
+    EXPECT_EQ(names.at("LONGFI~1.TXT"), "Long File Name 1.txt");
+    EXPECT_EQ(names.at("LONGFI~4.TXT"), "Long File Name 0.txt");
+
+    // The first goes: the others keep theirs, and ~1 is free for a new one.
+    fs::remove(C("L/Long File Name 1.txt"));
+    names = Names("C:\\L");
+    EXPECT_EQ(names.count("LONGFI~1.TXT"), 0u);
+    EXPECT_EQ(names.at("LONGFI~2.TXT"), "Long File Name 2.txt");
+    EXPECT_EQ(names.at("LONGFI~4.TXT"), "Long File Name 0.txt");
+    fs::rename(C("L/Long File Name 3.txt"), C("L/Long File Name 9.txt"));
+    names = Names("C:\\L");
+    EXPECT_EQ(names.at("LONGFI~1.TXT"), "Long File Name 9.txt");
+    EXPECT_EQ(names.at("LONGFI~2.TXT"), "Long File Name 2.txt");
+
+    // A new start of the layer, as another program or the next run sees it.
+    machine::Reset();
+    machine::Install(config_);
+    Unsettle(C("L"));
+    EXPECT_EQ(Names("C:\\L"), names);
+}
+
+TEST_F(AliasTest, ARemovedAliasStaysFreeOfTheFileItNamedUntilNeeded) {
+    // The Del of a marked alias must not leave the next one naming another
+    // file: the names of the remaining files are those they had.
+    fs::create_directories(C("PH"));
+    for (int i = 1; i <= 6; ++i) Touch(C("PH/IMG_20230101_12000" + std::to_string(i) + ".jpg"), std::to_string(i));
+    const auto before = Names("C:\\PH");
+    for (const char* marked : {"IMG_20~1.JPG", "IMG_20~2.JPG", "IMG_20~3.JPG"})
+        ASSERT_EQ(dos::Erase(std::string("C:\\PH\\") + marked), dos::errOk) << marked;
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_EQ(fs::exists(C("PH/IMG_20230101_12000" + std::to_string(i) + ".jpg")), i > 3) << i;
+    auto after = Names("C:\\PH");
+    for (const auto& [dosName, host] : after) EXPECT_EQ(before.at(dosName), host);
+}
+
+TEST_F(AliasTest, AReadOnlyDriveKeepsItsAliasesToo) {
+    fs::create_directories(D("R"));
+    Touch(D("R/Quarterly Report.txt"));
+    config_.drives[3].readonly = true;
+    machine::Install(config_);
+    EXPECT_EQ(Names("D:\\R").at("QUARTE~1.TXT"), "Quarterly Report.txt");
+    Touch(D("R/Quarterly Plan.txt"));  // sorts first
+    const auto names = Names("D:\\R");
+    EXPECT_EQ(names.at("QUARTE~1.TXT"), "Quarterly Report.txt");
+    EXPECT_EQ(names.at("QUARTE~2.TXT"), "Quarterly Plan.txt");
+}
+
+TEST_F(AliasTest, WithoutAStateFolderTheAliasesStillFollowTheRule) {
+    Touch(base_ + "/notafolder");
+    ::setenv("XDG_STATE_HOME", (base_ + "/notafolder").c_str(), 1);
+    fs::create_directories(C("N"));
+    Touch(C("N/Long File Name 1.txt"));
+    Touch(C("N/Long File Name 2.txt"));
+    const auto names = Names("C:\\N");
+    EXPECT_EQ(names.at("LONGFI~1.TXT"), "Long File Name 1.txt");
+    EXPECT_EQ(names.at("LONGFI~2.TXT"), "Long File Name 2.txt");
+}
+
+// A table left by a removed folder is not taken for the new folder that
+// gets its inode.
+TEST_F(AliasTest, ANewFolderDoesNotInheritARemovedFoldersNames) {
+    fs::create_directories(C("OLD"));
+    Touch(C("OLD/Long File Name 2.txt"));
+    Touch(C("OLD/Long File Name 3.txt"));
+    EXPECT_EQ(Names("C:\\OLD").at("LONGFI~1.TXT"), "Long File Name 2.txt");
+    fs::remove_all(C("OLD"));
+    for (int i = 0; i < 20; ++i) {
+        fs::create_directories(C("NEW"));
+        Touch(C("NEW/Long File Name 3.txt"));
+        EXPECT_EQ(Names("C:\\NEW").at("LONGFI~1.TXT"), "Long File Name 3.txt");
+        fs::remove_all(C("NEW"));
+    }
+}
+
+struct CarryCase {
+    const char* sourceHost;  // below C:\SRC
+    bool directory;
+    const char* targetHost;  // expected host name below D:\DST
+};
+
+// Copies and moves under the original's DOS name keep the host name, and the
+// DOS side sees the same 8.3 name in the target.
+TEST_F(AliasTest, CopiesAndMovesKeepTheHostName) {
+    const CarryCase cases[] = {
+        {"index.md", false, "index.md"},
+        {"My Report 2024.txt", false, "My Report 2024.txt"},
+        {"Holiday Photos", true, "Holiday Photos"},
+        {"README.TXT", false, "README.TXT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sourceHost);
+        fs::create_directories(C("SRC"));
+        fs::create_directories(D("DST"));
+        if (c.directory)
+            fs::create_directories(C("SRC/") + c.sourceHost);
+        else
+            Touch(C("SRC/") + c.sourceHost, "data");
+        const auto src = Names("C:\\SRC");
+        ASSERT_EQ(src.size(), 1u);
+        const std::string dosName = src.begin()->first;
+        const std::string from = "C:\\SRC\\" + dosName, to = "D:\\DST\\" + dosName;
+        if (c.directory) {
+            ASSERT_EQ(dos::MkDirLike(to, from), dos::errOk);
+        } else {
+            int h = -1;
+            ASSERT_EQ(dos::CreateNewLike(to, from, dos::faArchive, h), dos::errOk);
+            dos::Close(h);
+        }
+        EXPECT_EQ(Names("D:\\DST"), (std::map<std::string, std::string>{{dosName, c.targetHost}}));
+        // A move within the drive: the rename keeps the host name too.
+        fs::create_directories(C("MOVED"));
+        ASSERT_EQ(dos::Rename(from, "C:\\MOVED\\" + dosName), dos::errOk);
+        EXPECT_EQ(Names("C:\\MOVED"), (std::map<std::string, std::string>{{dosName, c.sourceHost}}));
+        fs::remove_all(C("SRC"));
+        fs::remove_all(C("MOVED"));
+        fs::remove_all(D("DST"));
+    }
+}
+
+TEST_F(AliasTest, ACarriedAliasKeepsItsNumberWhereTheTargetWouldGiveAnother) {
+    fs::create_directories(C("SRC"));
+    fs::create_directories(D("DST"));
+    Touch(C("SRC/Long File Name 1.txt"));
+    Touch(C("SRC/Long File Name 2.txt"));
+    ASSERT_EQ(Names("C:\\SRC").at("LONGFI~2.TXT"), "Long File Name 2.txt");
+    int h = -1;
+    ASSERT_EQ(dos::CreateNewLike("D:\\DST\\LONGFI~2.TXT", "C:\\SRC\\LONGFI~2.TXT", dos::faArchive, h), dos::errOk);
+    dos::Close(h);
+    EXPECT_EQ(Names("D:\\DST"), (std::map<std::string, std::string>{{"LONGFI~2.TXT", "Long File Name 2.txt"}}));
+    machine::Reset();
+    machine::Install(config_);
+    Unsettle(D("DST"));
+    EXPECT_EQ(Names("D:\\DST").count("LONGFI~2.TXT"), 1u);
+}
+
+TEST_F(AliasTest, ANameTypedForTheCopyOrAClashingHostNameIsMadeInDosForm) {
+    fs::create_directories(C("SRC"));
+    fs::create_directories(D("DST"));
+    Touch(C("SRC/notes.txt"), "new");
+    Touch(C("SRC/NOTES.TXT"), "dos");  // notes.txt becomes NOTES~1.TXT
+    Touch(D("DST/notes.txt"), "old");  // listed as NOTES.TXT there
+    ASSERT_EQ(Names("C:\\SRC").at("NOTES~1.TXT"), "notes.txt");
+    int h = -1;
+    ASSERT_EQ(dos::CreateNewLike("D:\\DST\\NOTES~1.TXT", "C:\\SRC\\NOTES~1.TXT", dos::faArchive, h), dos::errOk);
+    dos::Close(h);
+    EXPECT_EQ(Slurp(D("DST/notes.txt")), "old") << "an existing host file is never taken over";
+    EXPECT_TRUE(fs::exists(D("DST/NOTES~1.TXT")));
+    // A typed name differs from the original's: made as typed.
+    ASSERT_EQ(dos::CreateNewLike("D:\\DST\\OTHER.TXT", "C:\\SRC\\NOTES~1.TXT", dos::faArchive, h), dos::errOk);
+    dos::Close(h);
+    EXPECT_TRUE(fs::exists(D("DST/OTHER.TXT")));
+    EXPECT_EQ(dos::CreateNewLike("D:\\DST\\OTHER.TXT", "C:\\SRC\\NOTES~1.TXT", dos::faArchive, h),
+              dos::errFileExists);
+}
+
+}  // namespace
+}  // namespace dostest
