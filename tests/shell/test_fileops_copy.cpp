@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,57 @@ TEST_F(FileopsCopy, ACancelledPickerCopiesNothingAndPutsTheLabelBack) {
               }),
               0);
     EXPECT_FALSE(Exists("D:\\A.TXT"));
+}
+
+}  // namespace
+
+namespace {
+
+// The content of a file read through the DOS layer, by its DOS name.
+std::string DosRead(const std::string& dosPath) {
+    int h = -1;
+    if (dos::Open(dosPath, dos::omRead, h) != dos::errOk) return "(none)";
+    char buf[256];
+    uint32_t done = 0;
+    dos::Read(h, buf, sizeof buf, done);
+    dos::Close(h);
+    return std::string(buf, done);
+}
+
+// The user's host names survive a copy or a move to another drive: the
+// case and the long names stay, and DOS sees the same 8.3 names there.
+TEST_F(FileopsCopy, CopiesAndMovesKeepTheUsersHostNames) {
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "Move" : "Copy");
+        const std::string src = machine_.HostPath("C:\\SRC"), dst = machine_.HostPath("D:\\");
+        fs::create_directories(src + "/Holiday Photos");
+        machine_.WriteFile("C:\\SRC\\X", "");  // makes SRC's folders
+        std::ofstream(src + "/index.md") << "index";
+        std::ofstream(src + "/My Report 2024.txt") << "report";
+        std::ofstream(src + "/Holiday Photos/Beach Day.jpg") << "beach";
+        EXPECT_EQ(Run("C:\\SRC", "", [&] {
+                      FillWorkList({"INDEX.MD", "MYREPO~1.TXT", "HOLIDA~1\\"});
+                      EXPECT_TRUE(move ? MoveFiles("D:\\") : CopyFiles("D:\\"));
+                  }),
+                  0);
+        std::ifstream index(dst + "/index.md"), report(dst + "/My Report 2024.txt"),
+            beach(dst + "/Holiday Photos/Beach Day.jpg");
+        std::string a, b, c;
+        index >> a;
+        report >> b;
+        beach >> c;
+        EXPECT_EQ(a, "index");
+        EXPECT_EQ(b, "report");
+        EXPECT_EQ(c, "beach");
+        EXPECT_EQ(DosRead("D:\\MYREPO~1.TXT"), "report");
+        EXPECT_EQ(DosRead("D:\\HOLIDA~1\\BEACHD~1.JPG"), "beach");
+        EXPECT_EQ(fs::exists(src + "/index.md"), !move);
+        EXPECT_EQ(fs::exists(src + "/Holiday Photos"), !move);
+        fs::remove_all(src);
+        fs::remove_all(dst + "/index.md");
+        fs::remove_all(dst + "/My Report 2024.txt");
+        fs::remove_all(dst + "/Holiday Photos");
+    }
 }
 
 }  // namespace
