@@ -46,6 +46,35 @@ std::vector<std::string> SplitDir(const std::string& dir) {
     return out;
 }
 
+// The current directory of a drive as components of a path inside it. It
+// comes from the machine file or from the shared state, which any program
+// may have written: "." and ".." are applied as in any path (so nothing
+// climbs above the root) and a name DOS could not have made puts the drive
+// back at its root. The stored form is mended to match.
+std::vector<std::string> CurDirComponents(int drive) {
+    const std::string stored = CurDirOf(drive);
+    std::vector<std::string> comps;
+    bool valid = true;
+    for (const std::string& c : SplitDir(stored)) {
+        if (c == ".") continue;
+        if (c == "..") {
+            if (!comps.empty()) comps.pop_back();
+            continue;
+        }
+        std::string norm;
+        if (!NormalizeComponent(c, false, norm)) {
+            valid = false;
+            break;
+        }
+        comps.push_back(norm);
+    }
+    if (!valid) comps.clear();
+    std::string mended;
+    for (size_t i = 0; i < comps.size(); ++i) mended += (i ? "\\" : "") + comps[i];
+    if (mended != stored) SetCurDirOf(drive, mended);
+    return comps;
+}
+
 struct Parsed {
     int drive = 0;
     bool explicitDrive = false;
@@ -73,7 +102,7 @@ uint16_t Parse(std::string_view path, Parsed& p, bool lexicalOnly = false) {
         if (!p.explicitDrive) return errPathNotFound;
         p.driveOnly = true;
     }
-    if (path.empty() || !IsSep(path[0])) p.comps = SplitDir(CurDirOf(p.drive));
+    if (path.empty() || !IsSep(path[0])) p.comps = CurDirComponents(p.drive);
     std::vector<std::string> raw = SplitDir(std::string(path));
     for (size_t i = 0; i < raw.size(); ++i) {
         const std::string& c = raw[i];
@@ -155,6 +184,10 @@ uint16_t ResolveParsed(const Parsed& p, ResolvedPath& out) {
     for (size_t i = 0; i < p.comps.size(); ++i) {
         const std::string& comp = p.comps[i];
         const bool last = i + 1 == p.comps.size();
+        // Every component is a name inside its directory: nothing that the
+        // host would take as a step up or across.
+        if (comp.empty() || comp == "." || comp == ".." || comp.find('/') != std::string::npos)
+            return errPathNotFound;
         if (i > 0) dos += '\\';
         if (last && !HasWildcards(comp) && DeviceOf(comp) != Device::None) {
             out.device = true;
@@ -266,13 +299,13 @@ uint16_t SetCurrentDrive(uint8_t drive) {
 uint16_t GetCurDir(uint8_t drive, std::string& dir) {
     const int d = DriveArg(drive);
     if (const uint16_t err = CheckDrive(d)) return err;
+    Parsed p;
+    p.drive = d;
+    p.comps = CurDirComponents(d);
     std::string cur = CurDirOf(d);
     if (!cur.empty()) {
         // A current directory that has gone away falls back to the root.
         ResolvedPath r;
-        Parsed p;
-        p.drive = d;
-        p.comps = SplitDir(cur);
         if (ResolveParsed(p, r) != errOk || !r.exists || !IsDir(r.hostPath)) {
             cur.clear();
             SetCurDirOf(d, cur);

@@ -1,4 +1,5 @@
 // DOS path resolution, current directories, names and aliases.
+#include <cstring>
 #include <set>
 
 #include "tests/platform/dos/dos_fixture.h"
@@ -166,6 +167,33 @@ TEST_F(PathTest, NoSpellingLeadsOutOfTheDriveFolder) {
     EXPECT_TRUE(attr & dos::faDirectory);
     EXPECT_TRUE(dos::IsLink("C:\\INDOS"));
     EXPECT_FALSE(dos::IsLink("C:\\DOS"));
+}
+
+// A current directory comes from the machine file or from the shared state,
+// which any program may write: whatever it holds, paths resolved against it
+// stay inside the drive, and it reads back as a directory of the drive.
+TEST_F(PathTest, AWrittenCurrentDirectoryNeverLeadsOutOfTheDrive) {
+    Touch(base_ + "/secret.txt", "secret");
+    const std::pair<const char*, const char*> cases[] = {
+        {"..", ""},           {"..\\..", ""},     {"DOS\\..\\..", ""},
+        {"DOS\\SUB\\..", "DOS"}, {".\\DOS", "DOS"}, {"DOS\\*", ""},
+        {"DOS\\a:b", ""},     {"../..", ""},
+    };
+    for (const auto& [written, seen] : cases) {
+        SCOPED_TRACE(written);
+        char* cur = machine::Current().state->curDir[2];
+        std::memset(cur, 0, sizeof(machine::Current().state->curDir[2]));
+        std::memcpy(cur, written, std::strlen(written));
+        dos::ResolvedPath r;
+        ASSERT_EQ(dos::Resolve("..\\secret.txt", r), dos::errOk);
+        EXPECT_FALSE(r.exists);
+        EXPECT_EQ(r.hostPath.compare(0, C().size() + 1, C() + "/"), 0) << r.hostPath;
+        int h = -1;
+        EXPECT_NE(dos::Open("..\\SECRET.TXT", dos::omRead, h), dos::errOk);
+        std::string dir;
+        ASSERT_EQ(dos::GetDir(3, dir), dos::errOk);
+        EXPECT_EQ(dir, std::string("C:\\") + seen);
+    }
 }
 
 // A link whose host name is already the DOS name, leading out of the drive or
