@@ -72,6 +72,47 @@ struct Drive {
     }
 };
 
+// A drive shaped like a copy of /usr/include: 1,220 folders holding 8,400
+// files, most with names too long for DOS (so with aliases), as in a
+// drive of sources.
+struct SourceDrive {
+    std::string base, folder;
+    int dirs = 1;
+    SourceDrive() {
+        char tmpl[] = "/tmp/kov-bench-tree-src-XXXXXX";
+        base = ::mkdtemp(tmpl);
+        folder = base + "/C";
+        fs::create_directories(folder + "/UTILS");
+        // The aliases the layer remembers are kept with the benchmark.
+        ::setenv("XDG_STATE_HOME", (base + "/state").c_str(), 1);
+        int files = 0;
+        for (int a = 0; dirs < 1220; ++a) {
+            const std::string top = folder + "/library_" + std::to_string(a);
+            fs::create_directory(top);
+            ++dirs;
+            for (int b = 0; b < 19 && dirs < 1220; ++b) {
+                const std::string sub = top + "/component" + std::to_string(b);
+                fs::create_directory(sub);
+                ++dirs;
+                for (int f = 0; f < 7 && files < 8400; ++f, ++files)
+                    std::ofstream(sub + "/header_of_part_" + std::to_string(f) + ".h") << "#pragma once\n";
+            }
+        }
+    }
+    ~SourceDrive() {
+        std::error_code ec;
+        fs::remove_all(base, ec);
+    }
+    void Use() const {
+        machine::MachineConfig config;
+        config.drives[2] = {true, folder, false, false};
+        machine::Install(config);
+        InstallDir = "C:\\UTILS\\";
+        dos::ChDir("C:\\");
+        CurrentDir = "C:\\";
+    }
+};
+
 Drive& DriveOf(int dirs) {
     static std::map<int, Drive> drives;
     auto it = drives.find(dirs);
@@ -153,10 +194,32 @@ void BM_LoadTree(benchmark::State& state) {
     state.counters["ratio"] = load / scan;
 }
 
+// The scan of a drive whose folders hold files, over find and sort of it
+// (ratio <= 1.2): the listing already tells folders from files, so a file
+// costs no look of its own.
+void BM_BuildTreeWithFiles(benchmark::State& state) {
+    static SourceDrive d;
+    d.Use();
+    BuildTree();  // the first scan gives the aliases; later ones read them
+    const double base = SecondsOf([&] { FindAndSort(d.folder); }, 5);
+    int count = 0;
+    const auto t0 = Clock::now();
+    for (auto _ : state) {
+        count = BuildTree();
+        benchmark::DoNotOptimize(count);
+    }
+    const double scan =
+        std::chrono::duration<double>(Clock::now() - t0).count() / static_cast<double>(state.iterations());
+    state.counters["records"] = count;
+    state.counters["ratio"] = scan / base;
+    state.SetLabel("target: ratio <= 1.2");
+}
+
 // find and sort run as child processes: timed by the wall clock.
 BENCHMARK(BM_FindSort)->Arg(600)->Arg(20000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildTree)->Arg(600)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTree)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildTreeWithFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Listing the subdirectories of a directory with one resolution of its path.
 #include "platform/dos/find_dirs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@ uint16_t ListHost(const std::string& hostPath, const std::string& rootReal, uint
     if (dirFd < 0) return errPathNotFound;
     const uint8_t allowed = static_cast<uint8_t>(attr & (faHidden | faSysFile));
     for (const NamedEntry& n : names) {
+        // The directory read tells most entries' kind: files need no look.
+        if (n.type != DT_DIR && n.type != DT_LNK && n.type != DT_UNKNOWN) continue;
         struct stat st;
         if (::fstatat(dirFd, n.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         const bool link = S_ISLNK(st.st_mode);
