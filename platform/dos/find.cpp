@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <thread>
 
 #include "platform/dos/dos_internal.h"
 
@@ -115,6 +116,51 @@ bool Advance(FindState& s, SearchRec& rec) {
     return false;
 }
 
+// The one look at the disk that an entry of the search costs, for the
+// entries first to last: the order of writing and what find-next reports.
+// Returns the matching entries to put on the heap.
+std::vector<uint32_t> ExamineRange(FindState& s, int dirFd, const std::string& mask, size_t first, size_t last) {
+    std::vector<uint32_t> matching;
+    const std::vector<NamedEntry>& names = *s.listing;
+    for (size_t i = first; i < last; ++i) {
+        if (!WildcardMatch(mask, names[i].dos)) continue;
+        struct statx sx;
+        if (::statx(dirFd, names[i].host.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+            if (errno != EACCES) continue;
+            s.stats[i].born = INT64_MAX;
+            matching.push_back(static_cast<uint32_t>(i));
+            continue;
+        }
+        const statx_timestamp& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
+        s.stats[i] = {static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec, sx.stx_mtime.tv_sec,
+                      static_cast<int64_t>(sx.stx_size), sx.stx_mode, true};
+        matching.push_back(static_cast<uint32_t>(i));
+    }
+    return matching;
+}
+
+// A large directory is looked at by several threads at once: the looks are
+// the kernel's work, each a path lookup and an inode read, and they spread
+// over the processor's cores where one thread would wait for each in turn.
+void ExamineAll(FindState& s, int dirFd, const std::string& mask) {
+    constexpr size_t kPerThread = 4096;
+    const size_t count = s.listing->size();
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min<size_t>({cores, 8, (count + kPerThread - 1) / kPerThread});
+    if (threads <= 1) {
+        s.heap = ExamineRange(s, dirFd, mask, 0, count);
+        return;
+    }
+    std::vector<std::vector<uint32_t>> parts(threads);
+    std::vector<std::thread> workers;
+    const size_t step = (count + threads - 1) / threads;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back([&, t] { parts[t] = ExamineRange(s, dirFd, mask, t * step, std::min(count, (t + 1) * step)); });
+    parts[0] = ExamineRange(s, dirFd, mask, 0, std::min(count, step));
+    for (std::thread& w : workers) w.join();
+    for (const auto& part : parts) s.heap.insert(s.heap.end(), part.begin(), part.end());
+}
+
 std::string LabelEntryName(const std::string& label) {
     return label.size() > 8 ? label.substr(0, 8) + "." + label.substr(8) : label;
 }
@@ -163,21 +209,10 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
         // name, after the others.
         const int dirFd = ::open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         state->stats.resize(names.size());
-        for (size_t i = 0; i < names.size(); ++i) {
-            if (!WildcardMatch(mask, names[i].dos)) continue;
-            struct statx sx;
-            if (dirFd < 0 || ::statx(dirFd, names[i].host.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
-                if (dirFd < 0 || errno != EACCES) continue;
-                state->stats[i].born = INT64_MAX;
-                state->heap.push_back(static_cast<uint32_t>(i));
-                continue;
-            }
-            const statx_timestamp& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
-            state->stats[i] = {static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec, sx.stx_mtime.tv_sec,
-                               static_cast<int64_t>(sx.stx_size), sx.stx_mode, true};
-            state->heap.push_back(static_cast<uint32_t>(i));
+        if (dirFd >= 0) {
+            ExamineAll(*state, dirFd, mask);
+            ::close(dirFd);
         }
-        if (dirFd >= 0) ::close(dirFd);
         std::make_heap(state->heap.begin(), state->heap.end(), Later{state.get()});
     }
     if (!Advance(*state, rec)) return errNoMoreFiles;
