@@ -263,5 +263,34 @@ TEST_F(FindTest, VolumeLabels) {
     EXPECT_EQ(dos::SetVolumeLabel(4, "X"), dos::errNotReady);
 }
 
+// A directory large enough to be looked at by several threads gives every
+// entry once, in the order of writing (creation time, then name), as a
+// small one does.
+TEST_F(FindTest, ALargeDirectoryListsEveryEntryOnceInTheOrderOfWriting) {
+    fs::create_directories(C("BIG"));
+    constexpr int kCount = 12000;
+    for (int i = 0; i < kCount; ++i) {
+        // Written in an order that is not the order of the names.
+        const int n = (i * 7919) % kCount;
+        const int fd = ::open((C("BIG") + "/F" + std::to_string(100000 + n) + ".DAT").c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    std::vector<std::pair<int64_t, std::string>> expected;
+    for (const auto& e : fs::directory_iterator(C("BIG"))) {
+        struct statx sx;
+        ASSERT_EQ(::statx(AT_FDCWD, e.path().c_str(), 0, STATX_BTIME | STATX_CTIME, &sx), 0);
+        const statx_timestamp& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
+        expected.emplace_back(int64_t{t.tv_sec} * 1000000000 + t.tv_nsec, e.path().filename().string());
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> found;
+    dos::SearchRec rec;
+    for (uint16_t err = dos::FindFirst("C:\\BIG\\*.*", 0, rec); err == dos::errOk; err = dos::FindNext(rec))
+        found.push_back(rec.name);
+    ASSERT_EQ(found.size(), expected.size());
+    for (size_t i = 0; i < found.size(); ++i) ASSERT_EQ(found[i], expected[i].second) << i;
+}
+
 }  // namespace
 }  // namespace dostest
