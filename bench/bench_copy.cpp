@@ -22,6 +22,7 @@
 #include "platform/machine/machine.h"
 #include "shell/core/globals.h"
 #include "shell/fileops/copy_move.h"
+#include "shell/fileops/delete_rename.h"
 #include "shell/panel/entry_table.h"
 
 extern char** environ;
@@ -137,6 +138,44 @@ void BM_CopyTree(benchmark::State& state) {
     state.counters["files"] = kDirs * kFilesPerDir;
 }
 BENCHMARK(BM_CopyTree)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// rm -rf of a folder, as a child process, timed by the wall clock.
+double TimeRm(const std::string& folder) {
+    std::vector<std::string> args = {"rm", "-rf", folder};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto t0 = Clock::now();
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "rm", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return Seconds(t0);
+}
+
+// Del of the tree of 10,000 files against rm -rf of the same: "time_vs_rm"
+// (ours / rm's; target <= 1.5).
+void BM_DeleteTree(benchmark::State& state) {
+    Drives& d = TheDrives();
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        fs::remove_all(d.base + "/D/TREE");
+        fs::remove_all(d.base + "/D/RMTREE");
+        TimeCp(d.base + "/C/TREE", d.base + "/D/TREE");
+        TimeCp(d.base + "/C/TREE", d.base + "/D/RMTREE");
+        dos::ChDir("D:\\");
+        const auto t0 = Clock::now();
+        DeleteDir("TREE");
+        const double t = Seconds(t0);
+        dos::ChDir("C:\\");
+        state.SetIterationTime(t);
+        if (fs::exists(d.base + "/D/TREE")) state.SkipWithError("the tree is still there");
+        ratios.push_back(t / TimeRm(d.base + "/D/RMTREE"));
+    }
+    state.counters["time_vs_rm"] = Median(ratios);
+    state.SetLabel("target: time_vs_rm <= 1.5");
+}
+BENCHMARK(BM_DeleteTree)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -104,6 +104,11 @@ bool IsSharedFile(std::string_view path);
 // Removes a host link itself, whatever it points to, or one name of a shared
 // file; the file behind it is never touched. 5 when the entry is neither.
 uint16_t RemoveLink(std::string_view path);
+// Erases a name whatever the attributes of what it names: a read-only,
+// hidden or system file goes, a link goes as a link, a file with further
+// names on the host loses only this one (its contents and attributes stay
+// with the others). For removing whole trees. 5 for a directory.
+uint16_t EraseName(std::string_view path);
 // Rename within one drive (also moving between directories); 17 across
 // drives, 5 onto an existing name.
 uint16_t Rename(std::string_view from, std::string_view to);

@@ -422,6 +422,19 @@ uint16_t Erase(std::string_view path) {
     return errOk;
 }
 
+uint16_t EraseName(std::string_view path) {
+    ResolvedPath r;
+    if (const uint16_t err = Resolve(path, r)) return err;
+    if (const uint16_t err = CheckWritable(r.drive)) return err;
+    if (!r.exists) return errFileNotFound;
+    if (r.device) return errAccessDenied;
+    struct stat st;
+    if (::lstat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
+    if (S_ISDIR(st.st_mode)) return errAccessDenied;
+    if (::unlink(r.hostPath.c_str()) != 0) return FromErrno(errno);
+    return errOk;
+}
+
 uint16_t Rename(std::string_view from, std::string_view to) {
     ResolvedPath a, b;
     if (const uint16_t err = Resolve(from, a)) return err;

@@ -72,21 +72,15 @@ bool WithRetry(Op op) {
     }
 }
 
-// One entry inside a directory being removed: its attributes are cleared so
-// that read-only, hidden and system files go too. A link is removed as a
-// link, and a file with other names loses only this one: what they lead to
-// keeps its attributes and its contents.
+// One entry inside a directory being removed: read-only, hidden and system
+// files go too. A link is removed as a link, and a file with other names
+// loses only this one: what they lead to keeps its attributes and contents.
 void EraseInside(const dos::SearchRec& rec) {
     const std::string& name = rec.name;
     if (rec.attr & dos::faDirectory) {
         DeleteDir(name);
-    } else if (dos::IsLink(name) || dos::IsSharedFile(name)) {
-        WithRetry([&] { return dos::RemoveLink(name); });
     } else {
-        WithRetry([&] {
-            dos::SetFAttr(name, 0);
-            return dos::Erase(name);
-        });
+        WithRetry([&] { return dos::EraseName(name); });
     }
 }
 
