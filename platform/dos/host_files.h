@@ -34,4 +34,10 @@ uint16_t CopyLink(std::string_view from, std::string_view to);
 uint16_t CreateNewLike(std::string_view path, std::string_view original, uint8_t attr, int& handle);
 uint16_t MkDirLike(std::string_view path, std::string_view original);
 
+// Moves a file or a whole directory tree in one step where the host can:
+// as Rename, but also to another drive whose folder is on the same host
+// file system (17 where it is not). What the tree holds keeps its host
+// names, its aliases and its links, as a rename keeps them.
+uint16_t MoveWhole(std::string_view from, std::string_view to);
+
 }  // namespace dos

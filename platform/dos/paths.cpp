@@ -435,12 +435,15 @@ uint16_t EraseName(std::string_view path) {
     return errOk;
 }
 
-uint16_t Rename(std::string_view from, std::string_view to) {
+namespace {
+
+uint16_t RenameEntry(std::string_view from, std::string_view to, bool acrossDrives) {
     ResolvedPath a, b;
     if (const uint16_t err = Resolve(from, a)) return err;
     if (const uint16_t err = Resolve(to, b)) return err;
-    if (a.drive != b.drive) return errNotSameDevice;
+    if (a.drive != b.drive && !acrossDrives) return errNotSameDevice;
     if (const uint16_t err = CheckWritable(a.drive)) return err;
+    if (const uint16_t err = CheckWritable(b.drive)) return err;
     if (!a.exists) return errFileNotFound;
     if (IsRoot(a) || IsRoot(b) || a.device || b.device) return errAccessDenied;
     if (HasWildcards(LastName(b))) return errPathNotFound;
@@ -451,6 +454,7 @@ uint16_t Rename(std::string_view from, std::string_view to) {
     b.hostPath = carried.hostPath;
     if (::renameat2(AT_FDCWD, a.hostPath.c_str(), AT_FDCWD, b.hostPath.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno == EEXIST) return errAccessDenied;
+        if (errno == EXDEV) return errNotSameDevice;
         if (errno != EINVAL && errno != ENOSYS) return FromErrno(errno, errPathNotFound);
         // Without an atomic no-replace rename: a file gets its new name as a
         // hard link, which never replaces an entry, before the old name goes.
@@ -467,6 +471,12 @@ uint16_t Rename(std::string_view from, std::string_view to) {
     KeepCarriedName(carried);
     return errOk;
 }
+
+}  // namespace
+
+uint16_t Rename(std::string_view from, std::string_view to) { return RenameEntry(from, to, false); }
+
+uint16_t MoveWhole(std::string_view from, std::string_view to) { return RenameEntry(from, to, true); }
 
 uint16_t GetFAttr(std::string_view path, uint8_t& attr) {
     ResolvedPath r;

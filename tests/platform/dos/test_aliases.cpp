@@ -256,5 +256,39 @@ TEST_F(AliasTest, ANameTypedForTheCopyOrAClashingHostNameIsMadeInDosForm) {
               dos::errFileExists);
 }
 
+// A tree moved in one step, to another drive on the same host file system:
+// what it holds keeps its host names, its aliases and its links.
+TEST_F(AliasTest, ATreeMovedWholeKeepsItsNamesAliasesAndLinks) {
+    fs::create_directories(C("TREE/Sub Folder"));
+    Touch(C("TREE/Sub Folder/Long File Name 2.txt"), "two");
+    Touch(C("TREE/Sub Folder/Long File Name 3.txt"), "three");
+    Touch(base_ + "/outside.txt", "outside");
+    fs::create_symlink(base_ + "/outside.txt", C("TREE/out.lnk"));
+    const auto inside = Names("C:\\TREE\\SUBFOL~1");
+    Touch(C("TREE/Sub Folder/Long File Name 1.txt"), "one");  // sorts first, comes last
+    ASSERT_EQ(Names("C:\\TREE\\SUBFOL~1").at("LONGFI~3.TXT"), "Long File Name 1.txt");
+    fs::create_directories(D("DST"));
+    ASSERT_EQ(dos::MoveWhole("C:\\TREE", "D:\\DST\\TREE"), dos::errOk);
+    EXPECT_FALSE(fs::exists(C("TREE")));
+    EXPECT_TRUE(fs::is_symlink(D("DST/TREE/out.lnk")));
+    auto moved = Names("D:\\DST\\TREE\\SUBFOL~1");
+    for (const auto& [dosName, host] : inside) EXPECT_EQ(moved.at(dosName), host);
+    EXPECT_EQ(moved.at("LONGFI~3.TXT"), "Long File Name 1.txt");
+    // Onto an existing name nothing moves.
+    fs::create_directories(C("TREE"));
+    EXPECT_EQ(dos::MoveWhole("D:\\DST\\TREE", "C:\\TREE"), dos::errAccessDenied);
+    EXPECT_TRUE(fs::exists(D("DST/TREE/Sub Folder/Long File Name 1.txt")));
+    // Another host file system: nothing moves, the caller copies instead.
+    char tmpl[] = "/dev/shm/kov-move-XXXXXX";
+    if (struct stat a, b; ::mkdtemp(tmpl) && ::stat(tmpl, &a) == 0 && ::stat(base_.c_str(), &b) == 0 &&
+                          a.st_dev != b.st_dev) {
+        config_.drives[4] = {true, tmpl, false, false};
+        machine::Install(config_);
+        EXPECT_EQ(dos::MoveWhole("D:\\DST\\TREE", "E:\\TREE"), dos::errNotSameDevice);
+        EXPECT_TRUE(fs::exists(D("DST/TREE/Sub Folder/Long File Name 1.txt")));
+    }
+    fs::remove_all(tmpl);
+}
+
 }  // namespace
 }  // namespace dostest
