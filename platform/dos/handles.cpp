@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
 #include "platform/dos/dos_internal.h"
+#include "platform/dos/host_files.h"
 
 namespace dos {
 namespace {
@@ -349,6 +351,59 @@ uint16_t CopyExecuteBits(int fromHandle, int toHandle) {
     const mode_t mode = (st.st_mode & 07777 & ~exec) | (sf.st_mode & exec);
     if (mode != (st.st_mode & 07777) && ::fchmod(to->fd, mode) != 0) return FromErrno(errno);
     return errOk;
+}
+
+CopyStep CopyBetween(int fromHandle, int toHandle, uint32_t count, void* buffer, uint32_t bufferSize) {
+    CopyStep step;
+    OpenFile* from = Lookup(fromHandle);
+    OpenFile* to = Lookup(toHandle);
+    if (!from || !to) {
+        step.readError = errInvalidHandle;
+        return step;
+    }
+    // The kernel copies between two files of the drives; devices, and drives
+    // told to fail (the tests' full disks and bad drives), take the way
+    // through the buffer, which the read and write calls account for.
+    const bool plain = from->device == Device::None && to->device == Device::None && from->canRead &&
+                       to->canWrite && !M().faults[from->drive].notReady && !M().faults[from->drive].failReads &&
+                       M().faults[to->drive].failWritesAfter < 0;
+    if (plain && CheckWritableOpen(to->drive) == errOk) {
+        bool kernelCannot = false;
+        while (step.done < count) {
+            const ssize_t n = ::copy_file_range(from->fd, nullptr, to->fd, nullptr, count - step.done, 0);
+            if (n > 0) {
+                step.done += static_cast<uint32_t>(n);
+                continue;
+            }
+            if (n == 0) break;  // the end of the source
+            if (errno == EINTR) continue;
+            if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
+                step.writeFailed = true;
+                break;
+            }
+            // Other file systems, or an error that must be told to one side:
+            // the way through the buffer says which.
+            kernelCannot = true;
+            break;
+        }
+        if (step.done > 0 && !to->written) MarkArchive(to->fd);
+        if (step.done > 0) {
+            to->written = true;
+            to->writtenAfterTime = to->timeSet;
+        }
+        if (!kernelCannot || step.done > 0) return step;
+    }
+    // Through the buffer: one read and one write of at most its size.
+    if (buffer == nullptr || bufferSize == 0) {
+        step.readError = errInsufficientMemory;
+        return step;
+    }
+    uint32_t got = 0, put = 0;
+    step.readError = Read(fromHandle, buffer, std::min(count, bufferSize), got);
+    if (step.readError != errOk || got == 0) return step;
+    step.writeFailed = Write(toHandle, buffer, got, put) != errOk || put != got;
+    step.done = put;
+    return step;
 }
 
 }  // namespace dos

@@ -34,6 +34,19 @@ uint16_t CopyLink(std::string_view from, std::string_view to);
 uint16_t CreateNewLike(std::string_view path, std::string_view original, uint8_t attr, int& handle);
 uint16_t MkDirLike(std::string_view path, std::string_view original);
 
+// One step of a copy between two open files, from and to their positions:
+// up to count bytes copied inside the kernel where it can (no pass through
+// the program's memory), else one read into buffer and one write of it.
+// done is 0 at the end of the source. readError is what Read would have
+// said; writeFailed a write error or a full disk (fewer bytes written than
+// read), as the copy commands tell the two apart.
+struct CopyStep {
+    uint16_t readError = 0;
+    bool writeFailed = false;
+    uint32_t done = 0;
+};
+CopyStep CopyBetween(int fromHandle, int toHandle, uint32_t count, void* buffer, uint32_t bufferSize);
+
 // Moves a file or a whole directory tree in one step where the host can:
 // as Rename, but also to another drive whose folder is on the same host
 // file system (17 where it is not). What the tree holds keeps its host
