@@ -1,5 +1,5 @@
-// One file copied through two DOS memory blocks, the overwrite question and
-// the floppy probe.
+// One file copied inside the kernel or through a DOS memory block, the
+// overwrite question and the floppy probe.
 #include <string>
 
 #include "platform/dos/dos.h"
@@ -18,6 +18,8 @@ namespace {
 // read of 65,535 bytes would leave every later read one byte off the host's
 // page boundaries, which costs about half again the time of a large copy.
 constexpr uint32_t kBufferSize = 4096 * 16;
+// What one step of the kernel's copy may take before the window is served.
+constexpr uint32_t kStepSize = 8u << 20;
 
 struct Choice {
     int x1, x2;
@@ -147,27 +149,20 @@ CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool
         EraseQuietly(target);
         return CopyOutcome::Failed;
     }
-    void* bufB = dos::GetMem(kBufferSize);
-
+    // The kernel copies between the two files where it can, a step of many
+    // buffers at a time; the buffer takes over where it cannot (a device,
+    // another file system, a drive told to fail).
     uint16_t readError = 0;
     bool writeError = false;
-    uint32_t first = 0;
+    dos::CopyStep step;
     do {
-        uint32_t second = 0;
-        readError = dos::Read(src, bufA, kBufferSize, first);
-        if (readError == 0 && bufB != nullptr && first == kBufferSize)
-            readError = dos::Read(src, bufB, kBufferSize, second);
-        if (readError == 0 && first > 0) {
-            uint32_t done = 0;
-            writeError = dos::Write(dst, bufA, first, done) != 0 || done != first;
-            if (!writeError && second > 0)
-                writeError = dos::Write(dst, bufB, second, done) != 0 || done != second;
-        }
+        step = dos::CopyBetween(src, dst, kStepSize, bufA, kBufferSize);
+        readError = step.readError;
+        writeError = step.writeFailed;
         KeepWindowAlive();
-    } while (first > 0 && readError == 0 && !writeError);
+    } while (step.done > 0 && readError == 0 && !writeError);
 
     dos::FreeMem(bufA);
-    if (bufB != nullptr) dos::FreeMem(bufB);
     uint32_t stamp = 0;
     dos::GetFileTime(src, stamp);
     // The date and time go onto the open target: nothing is written after
