@@ -180,3 +180,48 @@ BENCHMARK(BM_DeleteTree)->Iterations(5)->UseManualTime()->Unit(benchmark::kMilli
 }  // namespace
 
 BENCHMARK_MAIN();
+
+// mv from to, as a child process, timed by the wall clock.
+double TimeMv(const std::string& from, const std::string& to) {
+    std::vector<std::string> args = {"mv", from, to};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto t0 = Clock::now();
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "mv", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return Seconds(t0);
+}
+
+// Move of the tree of 10,000 files to another drive letter on the same host
+// file system, and within one drive, against mv of the same:
+// "time_vs_mv" (ours / mv's; target <= 5).
+void BM_MoveTree(benchmark::State& state) {
+    Drives& d = TheDrives();
+    const bool sameDrive = state.range(0) != 0;
+    const std::string into = sameDrive ? "C:\\MOVED\\" : "D:\\";
+    const std::string landed = d.base + (sameDrive ? "/C/MOVED/MV" : "/D/MV");
+    std::vector<double> ratios;
+    fs::create_directories(d.base + "/C/MOVED");
+    for (auto _ : state) {
+        fs::remove_all(landed);
+        fs::remove_all(d.base + "/C/MV");
+        fs::remove_all(d.base + "/C/MVBYMV");
+        fs::remove_all(d.base + "/D/MVBYMV");
+        TimeCp(d.base + "/C/TREE", d.base + "/C/MV");
+        TimeCp(d.base + "/C/TREE", d.base + "/C/MVBYMV");
+        const auto t0 = Clock::now();
+        Aborted = false;
+        MoveDir(into, "MV", sameDrive);
+        const double t = Seconds(t0);
+        state.SetIterationTime(t);
+        if (!fs::exists(landed + "/D499/F19.TXT") || fs::exists(d.base + "/C/MV")) state.SkipWithError("not moved");
+        ratios.push_back(t / TimeMv(d.base + "/C/MVBYMV", d.base + (sameDrive ? "/C/MOVED/MVBYMV" : "/D/MVBYMV")));
+        fs::remove_all(d.base + "/C/MOVED/MVBYMV");
+    }
+    state.counters["time_vs_mv"] = Median(ratios);
+    state.SetLabel(sameDrive ? "within one drive; target: time_vs_mv <= 5" : "to another drive letter; target: time_vs_mv <= 5");
+}
+BENCHMARK(BM_MoveTree)->Arg(0)->Arg(1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

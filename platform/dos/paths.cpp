@@ -442,6 +442,11 @@ uint16_t RenameEntry(std::string_view from, std::string_view to, bool acrossDriv
     if (const uint16_t err = Resolve(from, a)) return err;
     if (const uint16_t err = Resolve(to, b)) return err;
     if (a.drive != b.drive && !acrossDrives) return errNotSameDevice;
+    // A drive told to fail (the tests' full disks and bad drives) stands for
+    // a disk of its own: nothing moves onto or off it without being copied.
+    if (a.drive != b.drive && (M().faults[a.drive].failWritesAfter >= 0 || M().faults[b.drive].failWritesAfter >= 0 ||
+                               M().faults[a.drive].failReads || M().faults[b.drive].failReads))
+        return errNotSameDevice;
     if (const uint16_t err = CheckWritable(a.drive)) return err;
     if (const uint16_t err = CheckWritable(b.drive)) return err;
     if (!a.exists) return errFileNotFound;

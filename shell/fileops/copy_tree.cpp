@@ -79,6 +79,10 @@ void MoveDir(const std::string& targetDir, const std::string& dirName, bool same
         return;
     }
     const std::string made = targetDir + dirName;
+    // Where the host can rename the whole tree (a free target name on the
+    // same host file system), it moves in one step with its names, aliases
+    // and links; otherwise each entry goes by itself.
+    if (dos::MoveWhole(dirName, made) == dos::errOk) return;
     if (const uint16_t err = dos::MkDirLike(made, dirName)) {
         ShowDosError(err);
         return;

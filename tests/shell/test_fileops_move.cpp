@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,39 @@ TEST_F(FileopsMove, AcrossDrivesTheSourceGoesOnlyAfterACompleteCopy) {
     EXPECT_FALSE(Exists("D:\\RO.TXT"));
     EXPECT_EQ(TreeListing(machine_.HostPath("D:\\T")), tree);
     EXPECT_FALSE(Exists("C:\\T"));
+}
+
+// Both drives on one host file system: a marked tree moves in one step,
+// everything in it keeping its host name, its alias and its links, also a
+// link that leads out of the drive and that DOS does not list.
+TEST_F(FileopsMove, AcrossDrivesOnOneHostFileSystemATreeMovesWhole) {
+    machine_.WriteFile("C:\\T\\ONE.TXT", "one");
+    machine_.Install();
+    const std::string t = machine_.HostPath("C:\\T");
+    std::ofstream(t + "/Long Name 2.txt") << "two";
+    const std::string outside = machine_.root + "/outside.txt";
+    std::ofstream(outside) << "outside";
+    fs::create_symlink(outside, t + "/out.lnk");
+    dos::SearchRec rec;
+    ASSERT_EQ(dos::FindFirst("C:\\T\\LONGNA~1.TXT", 0, rec), dos::errOk);
+    std::ofstream(t + "/Long Name 1.txt") << "one again";  // sorts first: ~2 for a fresh listing
+    ASSERT_EQ(dos::FindFirst("C:\\T\\LONGNA~2.TXT", 0, rec), dos::errOk);
+    EXPECT_EQ(Run("C:\\", "", [&] {
+                  FillWorkList({"T\\"});
+                  MoveFiles("D:\\");
+              }),
+              0);
+    EXPECT_FALSE(Exists("C:\\T"));
+    const std::string d = machine_.HostPath("D:\\T");
+    EXPECT_TRUE(fs::is_symlink(d + "/out.lnk"));
+    EXPECT_EQ(fs::read_symlink(d + "/out.lnk"), outside);
+    int h = -1;
+    char buf[16];
+    uint32_t done = 0;
+    ASSERT_EQ(dos::Open("D:\\T\\LONGNA~1.TXT", dos::omRead, h), dos::errOk);
+    dos::Read(h, buf, sizeof buf, done);
+    dos::Close(h);
+    EXPECT_EQ(std::string(buf, done), "two");
 }
 
 TEST_F(FileopsMove, AFullTargetDiskKeepsTheSource) {
