@@ -62,7 +62,7 @@ struct NamedEntry {
     unsigned char type = 0;  // the host's entry type (DT_DIR, ...), DT_UNKNOWN when not given
 };
 // The entries of a host directory with their DOS names (real names and
-// aliases), in sorted host order. Links that lead outside the drive or
+// aliases), in no order to rely on. Links that lead outside the drive or
 // nowhere are left out; an entry the directory's permissions do not let us
 // examine keeps its name. False when the directory cannot be read (errno
 // tells why).

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/dos/dos_internal.h"
 
 namespace dos {
@@ -35,6 +37,8 @@ uint16_t ListHost(const std::string& hostPath, const std::string& rootReal, uint
         out.push_back({n.dos, a, link, std::move(path), rootReal});
     }
     ::close(dirFd);
+    std::sort(out.begin(), out.end(),
+              [](const SubdirEntry& a, const SubdirEntry& b) { return a.hostPath < b.hostPath; });
     return errOk;
 }
 

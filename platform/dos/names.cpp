@@ -255,9 +255,11 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
         }
         listed.push_back({n, e->d_type});
     }
-    std::sort(listed.begin(), listed.end());
     AliasTable table = LoadAliases(dirFd);
+    // Where every name is its own DOS name the order does not matter; the
+    // numbering of aliases follows the sorted host names.
     if (!table.names.empty() || !AllShortAndUnique(listed, out)) {
+        std::sort(listed.begin(), listed.end());
         const AliasTable before = table;
         AssignNames(listed, table, out);
         if (table.names != before.names) {
