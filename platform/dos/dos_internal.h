@@ -68,6 +68,9 @@ struct NamedEntry {
 // tells why).
 bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
                    std::vector<NamedEntry>& out);
+// The same for a directory already open as openDir (which stays open).
+bool ListDirectoryAt(int openDir, const std::string& hostDir, const std::string& rootReal,
+                     std::vector<NamedEntry>& out);
 // The same listing, shared: the last one read is kept and handed out again
 // while the directory is unchanged (see listing.cpp). nullptr when the
 // directory cannot be read (errno tells why).

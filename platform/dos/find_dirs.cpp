@@ -19,9 +19,12 @@ uint16_t ListHost(const std::string& hostPath, const std::string& rootReal, uint
                   std::vector<SubdirEntry>& out) {
     out.clear();
     std::vector<NamedEntry> names;
-    if (!ListDirectory(hostPath, rootReal, names)) return errPathNotFound;
     const int dirFd = ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return errPathNotFound;
+    if (!ListDirectoryAt(dirFd, hostPath, rootReal, names)) {
+        ::close(dirFd);
+        return errPathNotFound;
+    }
     const uint8_t allowed = static_cast<uint8_t>(attr & (faHidden | faSysFile));
     for (const NamedEntry& n : names) {
         // The directory read tells most entries' kind: files need no look.

@@ -229,9 +229,22 @@ void AssignNames(const std::vector<HostEntry>& listed, AliasTable& table, std::v
 
 bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
                    std::vector<NamedEntry>& out) {
+    const int fd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool listed = ListDirectoryAt(fd, hostDir, rootReal, out);
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return listed;
+}
+
+bool ListDirectoryAt(int openDir, const std::string& hostDir, const std::string& rootReal,
+                     std::vector<NamedEntry>& out) {
     out.clear();
-    const int dirFd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::fcntl(openDir, F_DUPFD_CLOEXEC, 0);
     if (dirFd < 0) return false;
+    // The read starts at the directory's beginning whoever read it before.
+    ::lseek(dirFd, 0, SEEK_SET);
     DIR* dir = ::fdopendir(dirFd);
     if (!dir) {
         const int e = errno;
