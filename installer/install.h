@@ -35,6 +35,12 @@ bool EnterTargetDirectory(const std::string& target);
 // Copies every distribution file from source to target (both with a final
 // backslash), writing a line for each.
 void CopyDistribution(const std::string& source, const std::string& target);
+// The lines of KOV_UTIL.DAT with the directory the shipped lines name
+// (C:\UTILS\, in any case) replaced by target, which ends in a backslash.
+std::string UtilLinesFor(const std::string& lines, const std::string& target);
+// Makes the copied KOV_UTIL.DAT of target name target where the shipped one
+// names C:\UTILS\; nothing is reported, and a failure leaves the copy as it was.
+void PointUtilLinesAt(const std::string& target);
 // The 42 bytes of the directory field and the 49 bytes of the launcher path
 // field for a target path with its final backslash.
 std::string DirectoryField(const std::string& target);

@@ -60,6 +60,7 @@ int Install() {
     target += '\\';
     txt::WriteLn();
     CopyDistribution(source, target);
+    PointUtilLinesAt(target);
     dos::ChDir(target.substr(0, target.size() - 1));
     PatchInstalledFiles(target, blockOffset);
     StartKovcfg();

@@ -91,6 +91,7 @@ bool SetAttributes() {
         return false;
     }
     int remaining = MarkedCount, position = 0;
+    const WorkListHold held;
     ShowWorkList(1);
     gfx::SetFillStyle(gfx::SolidFill, 11);
     gfx::Bar(111, 18, 575, 28);

@@ -89,6 +89,7 @@ bool CopyFiles(std::string target) {
     }
     OverwriteAll = false;
     Aborted = false;
+    const WorkListHold held;
     ShowWorkList(1);
     Title(165, 11, 630, 37, "Copying files to " + target);
     if (target == CurrentDir) {
@@ -123,6 +124,7 @@ bool MoveFiles(std::string target) {
         return false;
     }
     int position = 0, remaining = MarkedCount;
+    const WorkListHold held;
     ShowWorkList(1);
     Title(165, 18, 575, 28, "Moving files to " + target);
     OverwriteAll = false;

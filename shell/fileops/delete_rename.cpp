@@ -113,6 +113,7 @@ void DeleteDir(const std::string& name) {
 void DeleteFiles() {
     HideMouse();
     int remaining = MarkedCount, position = 0;
+    const WorkListHold held;
     ShowWorkList(1);
     gfx::SetFillStyle(gfx::SolidFill, 11);
     gfx::Bar(10, 8, 575, 40);
@@ -141,6 +142,7 @@ void DeleteFiles() {
 
 void RenameFiles() {
     int remaining = MarkedCount, position = 0;
+    const WorkListHold held;
     ShowWorkList(1);
     gfx::SetColor(1);
     gfx::SetFillStyle(gfx::SolidFill, 11);

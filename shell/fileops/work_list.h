@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/panel/entry_table.h"
+#include "shell/ui/screen_hold.h"
 
 struct WorkItem {
     std::string Name;  // up to 8 characters
@@ -14,6 +15,21 @@ struct WorkItem {
 };
 
 inline WorkItem WorkList[kMaxEntries + 1];  // index 0 unused; 1..MarkedCount valid
+
+// A command's work list stands where the list is drawn, and the command
+// works on its names in the current directory: for as long as one of these
+// lives, keys change the table's view at most (shell/ui/screen_hold.h).
+class WorkListHold {
+public:
+    WorkListHold() : hold_(65, 8, 459, 470), outer_(WorkListInUse) { WorkListInUse = true; }
+    ~WorkListHold() { WorkListInUse = outer_; }
+    WorkListHold(const WorkListHold&) = delete;
+    WorkListHold& operator=(const WorkListHold&) = delete;
+
+private:
+    ListHold hold_;
+    bool outer_;
+};
 
 // Appends every marked entry of the table to WorkList, in table order.
 void CollectMarked();

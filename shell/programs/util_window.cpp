@@ -18,6 +18,7 @@
 #include "shell/ui/message_box.h"
 #include "shell/ui/mouse.h"
 #include "shell/ui/panels.h"
+#include "shell/ui/screen_hold.h"
 #include "shell/ui/widgets.h"
 
 namespace {
@@ -162,6 +163,9 @@ void UtilWindow() {
     s.n = static_cast<int>(ReadUtilLines().size());
     s.m = s.n;
 
+    // The window saves nothing under it: while it is up, keys change the
+    // table only, and the list is drawn again once it has gone.
+    ListHold held(10, 10, 630, 469);
     HideMouse();
     gfx::SetFillStyle(gfx::SolidFill, 11);
     gfx::Bar(10, 10, 630, 40);
@@ -208,6 +212,7 @@ void UtilWindow() {
         break;
     }
 
+    held.Release();
     DrawScreen();
     ShowDirectory(TopIndex);
     if (chosen == 0) return;

@@ -10,6 +10,7 @@
 #include "shell/tree/tree_page.h"
 #include "shell/ui/mouse.h"
 #include "shell/ui/panels.h"
+#include "shell/ui/screen_hold.h"
 #include "shell/ui/widgets.h"
 
 namespace {
@@ -118,6 +119,9 @@ void TreeWindow(int mode, const CursorShape& cursor) {
         return;
     }
     if (LoadTree() < 0) BuildWithBusyCursor(cursor);
+    // The window saves nothing under it: while it is up, keys change the
+    // table only, and the list is drawn again once it has gone.
+    const ListHold held(10, 10, 630, 470);
     DrawWindow();
     RunWindow(cursor);
 }

@@ -21,7 +21,19 @@ void GoToRoot() {
     ShowDirectory(1);
 }
 
+// The keys that change the marks, the table's entries or the directory.
+bool ChangesWhatACommandWorksOn(uint8_t ch) {
+    switch (ch) {
+        case '\\': case 'A': case 'a': case 'N': case 'n':
+        case 'W': case 'w': case 'E': case 'e':
+            return true;
+        default:
+            return false;
+    }
+}
+
 void CharacterKey(uint8_t ch) {
+    if (WorkListInUse && ChangesWhatACommandWorksOn(ch)) return;
     switch (ch) {
         case 27:
             EscHit = true;

@@ -38,6 +38,13 @@ int HoldScreenArea(int x1, int y1, int x2, int y2) {
     return id;
 }
 
+void ListHold::Release() {
+    if (id_ == 0) return;
+    ReleaseScreenArea(id_);
+    id_ = 0;
+    DrawOwedList();
+}
+
 void ReleaseScreenArea(int id) {
     for (auto it = Held.begin(); it != Held.end(); ++it)
         if (it->id == id) {

@@ -22,3 +22,25 @@ void DrawOwedList();
 // The registry of the held pieces (kept by SaveScreen and FreeScreen).
 int HoldScreenArea(int x1, int y1, int x2, int y2);
 void ReleaseScreenArea(int id);
+
+// A window that keeps nothing of the screen under it but stands over the
+// list while it waits for input (the Tree window, the Util window, the work
+// list of a file command) holds its area the same way, for as long as this
+// lives or until Release; the redraw owed is drawn then.
+class ListHold {
+public:
+    ListHold(int x1, int y1, int x2, int y2) : id_(HoldScreenArea(x1, y1, x2, y2)) {}
+    ~ListHold() { Release(); }
+    ListHold(const ListHold&) = delete;
+    ListHold& operator=(const ListHold&) = delete;
+    void Release();
+
+private:
+    int id_;
+};
+
+// Set while a file command works through its work list: it works on the
+// first MarkedCount names of the list, in the current directory, so a key
+// that would change the marks, the table's entries or the directory does
+// nothing then.
+inline bool WorkListInUse = false;

@@ -124,6 +124,45 @@ TEST_P(Answer, InstallsIntoDKovAndPatchesBothFields) {
 
 INSTANTIATE_TEST_SUITE_P(Install, Answer, ::testing::Values("d:\\kov", "D:\\KOV\\", "D:\\Kov"));
 
+// The shipped command lines name C:\UTILS; installed elsewhere they name the
+// directory installed into, and installed into C:\UTILS they stay as they are.
+TEST_F(InstallTest, CommandLinesNameTheDirectoryInstalledInto) {
+    const std::string shipped = "dir /w\r\nv C:\\UTILS\\KOV210.DOC\r\nv c:\\utils\\WHATS.NEW\r\n"
+                                "C:\\UTILSX\\TOOL.EXE C:\\UTILS\r\nver\r\n";
+    m.WriteFile("A:\\KOV_UTIL.DAT", shipped);
+    struct Case {
+        const char* answer;
+        const char* dir;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"d:\\kov", "D:\\KOV\\",
+         "dir /w\r\nv D:\\KOV\\KOV210.DOC\r\nv D:\\KOV\\WHATS.NEW\r\nC:\\UTILSX\\TOOL.EXE C:\\UTILS\r\nver\r\n"},
+        {"C:\\UTILS\\", "C:\\UTILS\\", shipped},
+        {"c:\\utils", "C:\\UTILS\\", shipped},
+    };
+    for (const Case& c : cases) {
+        m.SetCurrent("A:\\");  // the installer leaves the target current
+        const auto run = Run(std::string(c.answer) + "\n");
+        EXPECT_EQ(run.code, 0) << run.output;
+        EXPECT_EQ(m.ReadFile(std::string(c.dir) + "KOV_UTIL.DAT"), c.lines) << c.answer;
+        EXPECT_FALSE(Exists(std::string(c.dir) + "KOV_UTIL.NEW")) << c.answer;
+    }
+    EXPECT_EQ(m.ReadFile("A:\\KOV_UTIL.DAT"), shipped) << "the distribution stays as it was";
+}
+
+// A disk too full for the rewritten lines keeps the copied ones.
+TEST_F(InstallTest, CommandLinesThatCannotBeRewrittenStayAsCopied) {
+    const std::string shipped = "v C:\\UTILS\\KOV210.DOC\r\n";
+    m.WriteFile("A:\\KOV_UTIL.DAT", shipped);
+    // WHATS.NEW, copied last, fills the disk before the lines are rewritten.
+    m.WriteFile("A:\\WHATS.NEW", std::string(200000, 'w'));
+    m.M().faults[3].failWritesAfter = 200000;
+    EXPECT_EQ(Run("D:\\KOV\n").code, 101) << "the patch of the shell file finds the disk full";
+    EXPECT_EQ(m.ReadFile("D:\\KOV\\KOV_UTIL.DAT"), shipped);
+    EXPECT_FALSE(Exists("D:\\KOV\\KOV_UTIL.NEW"));
+}
+
 TEST_F(InstallTest, FortyTwoCharactersWithTheBackslashFillBothFields) {
     const std::string parent = "D:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH";
     m.MakeDir(parent);

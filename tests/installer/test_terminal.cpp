@@ -79,6 +79,18 @@ TEST_F(Terminal, InstallThenKovcfgThenTheInstalledShell) {
                                              "type 9\n"  // QUIT without save, typed into KOVCFG
                                              "key Enter\n"
                                              "wait 3\n"
+                                             // Util, its second line (the viewer on
+                                             // KOV210.DOC), Enter at the command line,
+                                             // q for the viewer after its first page.
+                                             "click 40 380\n"
+                                             "wait 3\n"
+                                             "shot util.png\n"
+                                             "click 200 72\n"
+                                             "wait 3\n"
+                                             "key Enter\n"
+                                             "wait 3\n"
+                                             "type q\n"
+                                             "wait 3\n"
                                              "key Esc\n";
     const auto kov = e2e::Run({e2e::DistDir() + "/kov"},
                               {{"KOV_MACHINE", machineFile}, {"KOV_SCRIPT", m.root + "/run.script"},
@@ -94,6 +106,15 @@ TEST_F(Terminal, InstallThenKovcfgThenTheInstalledShell) {
     // A click on KOVCFG.EXE runs it through the launcher on its text screen;
     // the script's keys reach it, it leaves, and the shell comes back.
     EXPECT_NE(kov.output.find("Welcome to the KOV configuration program"), std::string::npos) << kov.output;
+    // The installed command lines name C:\KOV: the viewer line shows the
+    // installed KOV210.DOC.
+    e2e::Screen util;
+    ASSERT_TRUE(util.Load(m.root + "/util.png"));
+    EXPECT_EQ(util.TextAt(90, 68, 40), "v C:\\KOV\\KOV210.DOC");
+    const std::string doc = Slurp(Installed("KOV210.DOC"));
+    const std::string docLine = doc.substr(doc.find("KOV shows"), 40);
+    EXPECT_NE(kov.output.find(docLine), std::string::npos) << kov.output;
+    EXPECT_EQ(kov.output.find("Path not found"), std::string::npos) << kov.output;
 }
 
 TEST_F(Terminal, KovcfgFromAHostShellInsideTheMachineSavesItsSettings) {

@@ -2,7 +2,9 @@
 // finding programs on a temporary machine.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,37 @@ TEST_F(RunnerTest, FindsDosProgramsFirstThenHostPrograms) {
     EXPECT_FALSE(runner::FindProgram("/bin/true", p, error));
     EXPECT_FALSE(runner::FindProgram("", p, error));
     EXPECT_EQ(error, "No command interpreter is set (COMSPEC)");
+}
+
+// A bare name is looked up along the host's PATH: a file of that name that
+// may not be executed, or a directory of that name, is passed over for the
+// real program further on, which is the one that runs.
+TEST_F(RunnerTest, TheHostPathSkipsWhatCannotBeExecuted) {
+    for (const char* dir : {"plain", "folder/kovprobe", "real"}) fs::create_directories(m.root + "/" + dir);
+    std::ofstream(m.root + "/plain/kovprobe") << "#!/bin/sh\necho not this one\n";
+    fs::permissions(m.root + "/plain/kovprobe", fs::perms(0644));
+    m.CopyExecutable(KOV_ECHO_ARGS, m.root + "/real/kovprobe");
+    const char* old = std::getenv("PATH");
+    const std::string saved = old ? old : "";
+    const std::string path = m.root + "/plain:" + m.root + "/folder:" + m.root + "/real:" + saved;
+    ::setenv("PATH", path.c_str(), 1);
+    const std::string log = m.root + "/args.log";
+    ::setenv("ECHO_ARGS_LOG", log.c_str(), 1);
+    const std::string found = runner::FindOnHostPath("kovprobe");
+    runner::Program p;
+    std::string error;
+    const bool program = runner::FindProgram("kovprobe", p, error);
+    const runner::Result r = runner::RunCommand("kovprobe", " one");
+    ::unsetenv("ECHO_ARGS_LOG");
+    ::setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(found, m.root + "/real/kovprobe");
+    ASSERT_TRUE(program) << error;
+    EXPECT_EQ(p.where, runner::Where::Host);
+    EXPECT_EQ(p.hostPath, m.root + "/real/kovprobe");
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_EQ(r.exitCode, 0);
+    const std::vector<std::string> expected = {"cwd=" + m.OnC("WORK"), "arg=one", "end"};
+    EXPECT_EQ(testutil::Lines(testutil::DiskMachine::ReadFile(log)), expected);
 }
 
 TEST_F(RunnerTest, RunKeepsTheExitCodeAndRunsInTheCurrentDirectory) {

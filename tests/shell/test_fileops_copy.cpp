@@ -117,6 +117,23 @@ TEST_F(FileopsCopy, FullDiskErasesTheTargetAndStopsTheCommand) {
     EXPECT_EQ(machine_.ReadFile("C:\\A.BIN"), Pattern(200000, 3));
 }
 
+// A file smaller than one copy buffer is written by a single write; on a
+// full disk that write is short, and the copy must fail on it.
+TEST_F(FileopsCopy, ASmallFileWrittenShortOntoAFullDiskFails) {
+    machine_.WriteFile("C:\\S.BIN", Pattern(3000, 5));
+    machine_.Install();
+    machine_.M().faults[3].failWritesAfter = 1000;
+    EXPECT_EQ(Run("C:\\", std::string("shot full.png\n") + kDismiss, [&] {
+                  FillWorkList({"S.BIN"});
+                  CopyFiles("D:\\");
+                  EXPECT_TRUE(Aborted);
+              }),
+              0);
+    EXPECT_TRUE(ShotShowsAnyColour(uitest::ReadShot(uitest::Shot("full.png")), "Disk full"));
+    EXPECT_TRUE(fs::is_empty(machine_.HostPath("D:\\"))) << "no target, whole or short";
+    EXPECT_EQ(machine_.ReadFile("C:\\S.BIN"), Pattern(3000, 5));
+}
+
 TEST_F(FileopsCopy, ReadErrorErasesTheTargetAndGoesOn) {
     machine_.MapDrive('E');
     machine_.WriteFile("E:\\A.TXT", "first");

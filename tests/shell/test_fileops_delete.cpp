@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "shell/tree/tree.h"
 #include "shell/tree/tree_cache.h"
 #include "tests/harness/harness.h"
+#include "tests/platform/dos/unprivileged.h"
 #include "tests/shell/fileops_test_support.h"
 #include "tests/shell/test_tree_support.h"
 #include "tests/shell/test_ui_support.h"
@@ -143,6 +145,34 @@ TEST_F(FileopsDelete, ADeepTreeGoesAndTheCacheLosesEveryDirectoryOfIt) {
               0);
     EXPECT_FALSE(Exists("C:\\T"));
     EXPECT_TRUE(Exists("C:\\KEEP\\IN"));
+}
+
+// A directory that cannot be removed keeps its record in the tree cache,
+// and so does every directory above it: a file inside that cannot be erased
+// (its directory may not be written, for an ordinary user), or an entry
+// that DOS is not shown (a link that leads out of the drive).
+TEST_F(FileopsDelete, ADirectoryThatStaysKeepsItsRecordInTheCache) {
+    machine_.WriteFile("C:\\T\\B\\F.TXT", "stays");
+    machine_.WriteFile("C:\\T\\GOES.TXT", "goes");
+    machine_.Install();
+    ::chmod(machine_.HostPath("C:\\T\\B").c_str(), 0555);
+    // The erase of F.TXT, then the removals of B and of T: three boxes.
+    std::string script = kSure;
+    for (int box = 0; box < 3; ++box) script += std::string("wait 1\n") + kDismiss;
+    const std::string report = testutil::AsOrdinaryUser(machine_.root, [&] {
+        std::string records;
+        const int code = Run("C:\\", script, [&] {
+            BuildTree();
+            FillWorkList({"T\\"});
+            DeleteFiles();
+            if (LoadTree() >= 0) records = treetest::Records(TreeRecs);
+        });
+        return std::to_string(code) + " " + records;
+    });
+    ::chmod(machine_.HostPath("C:\\T\\B").c_str(), 0755);
+    EXPECT_EQ(report, "0 0 C:\\|1 T|2 B|1 UTILS");
+    EXPECT_EQ(machine_.ReadFile("C:\\T\\B\\F.TXT"), "stays");
+    EXPECT_FALSE(Exists("C:\\T\\GOES.TXT"));
 }
 
 // A link to a folder outside every drive goes as a link: the files it

@@ -158,6 +158,66 @@ TEST_F(FileopsMove, AFullTargetDiskKeepsTheSource) {
     EXPECT_FALSE(Exists("D:\\B.TXT"));
 }
 
+// A directory moved to another drive: a file inside it whose copy fails
+// (a full target disk, a read fault on the source) keeps its source, and so
+// does the directory that holds it; a file copied whole before the failure
+// is moved.
+TEST_F(FileopsMove, AFailedCopyInsideAMovedDirectoryKeepsThatSource) {
+    struct Case {
+        const char* what;
+        bool fullDisk;      // else every read of the source drive fails
+        const char* script; // the boxes the failures show
+    };
+    machine_.MapDrive('E');
+    machine_.Install();
+    for (const Case& c : std::vector<Case>{{"full disk", true, "key Esc\nkey Esc\nkey Esc\n"},
+                                           {"read fault", false, "key Esc\nkey Esc\nkey Esc\nkey Esc\n"}}) {
+        machine_.WriteFile("E:\\T\\BIG.BIN", Pattern(100000, 11));
+        machine_.WriteFile("E:\\T\\SUB\\IN.BIN", Pattern(3000, 12));
+        if (c.fullDisk) {
+            machine_.M().faults[3].failWritesAfter = 5000;
+        } else {
+            machine_.M().faults[4].failReads = true;
+        }
+        EXPECT_EQ(Run("E:\\", c.script, [&] {
+                      FillWorkList({"T\\"});
+                      MoveFiles("D:\\");
+                  }),
+                  0)
+            << c.what;
+        machine_.M().faults[3].failWritesAfter = -1;
+        machine_.M().faults[4].failReads = false;
+        EXPECT_EQ(machine_.ReadFile("E:\\T\\BIG.BIN"), Pattern(100000, 11)) << c.what;
+        EXPECT_FALSE(Exists("D:\\T\\BIG.BIN")) << c.what;
+        // The small file either moved whole or stayed whole, never both nor
+        // neither.
+        const bool moved = Exists("D:\\T\\SUB\\IN.BIN");
+        EXPECT_NE(moved, Exists("E:\\T\\SUB\\IN.BIN")) << c.what;
+        EXPECT_EQ(machine_.ReadFile(moved ? "D:\\T\\SUB\\IN.BIN" : "E:\\T\\SUB\\IN.BIN"), Pattern(3000, 12))
+            << c.what;
+        fs::remove_all(machine_.HostPath("E:\\T"));
+        fs::remove_all(machine_.HostPath("D:\\T"));
+    }
+}
+
+// A file smaller than one copy buffer that reaches a full disk is written
+// short by its first and only write: the move fails, the short target goes,
+// the source stays.
+TEST_F(FileopsMove, ASmallFileWrittenShortOntoAFullDiskKeepsItsSource) {
+    machine_.WriteFile("C:\\S.BIN", Pattern(3000, 13));
+    machine_.Install();
+    machine_.M().faults[3].failWritesAfter = 1000;
+    EXPECT_EQ(Run("C:\\", std::string("shot full.png\n") + kDismiss, [&] {
+                  FillWorkList({"S.BIN"});
+                  MoveFiles("D:\\");
+                  EXPECT_TRUE(Aborted);
+              }),
+              0);
+    EXPECT_TRUE(ShotShowsAnyColour(uitest::ReadShot(uitest::Shot("full.png")), "Disk full"));
+    EXPECT_EQ(machine_.ReadFile("C:\\S.BIN"), Pattern(3000, 13));
+    EXPECT_TRUE(fs::is_empty(machine_.HostPath("D:\\"))) << "no target, whole or short";
+}
+
 TEST_F(FileopsMove, AnOverwriteAnsweredNoLeavesBothFiles) {
     machine_.WriteFile("C:\\SRC\\A.TXT", "new");
     machine_.WriteFile("C:\\DST\\A.TXT", "old");

@@ -2,9 +2,12 @@
 // the byte totals, the 512-entry cap and the marks.
 #include <gtest/gtest.h>
 
-#include <time.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -47,12 +50,30 @@ protected:
         const auto base = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
         fs::last_write_time(machine_.HostPath(dosPath), base + std::chrono::hours(hours));
     }
-    // Waits for the host's file clock to tick on (its resolution and a
-    // millisecond more), so that the next entry is made later.
-    static void NextTick() {
-        timespec res{};
-        ::clock_getres(CLOCK_REALTIME_COARSE, &res);
-        std::this_thread::sleep_for(std::chrono::nanoseconds(res.tv_nsec) + std::chrono::milliseconds(1));
+    // The stamp the DOS layer orders a directory's entries by: the birth
+    // time, or the change time where the file system keeps none.
+    int64_t BornAt(const std::string& dosPath) {
+        struct statx sx;
+        if (::statx(AT_FDCWD, machine_.HostPath(dosPath).c_str(), AT_SYMLINK_NOFOLLOW,
+                    STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+            return INT64_MIN;
+        const statx_timestamp& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
+        return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    // Makes the entry dosPath with make(), strictly later than the entry
+    // before it. The host stamps entries by a coarse clock that a busy
+    // machine may leave standing for a while, so no pause is long enough for
+    // certain: an entry that came out with the earlier one's stamp is made
+    // again until the clock has moved on.
+    void MakeAfter(const std::string& before, const std::string& dosPath, const std::function<void()>& make) {
+        const int64_t earlier = BornAt(before);
+        for (int tries = 0;; ++tries) {
+            make();
+            if (BornAt(dosPath) > earlier) return;
+            ASSERT_LT(tries, 10000) << dosPath << " never came out later than " << before;
+            fs::remove(machine_.HostPath(dosPath));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     void Enter(const std::string& dir) { ASSERT_EQ(dos::ChDir(dir), dos::errOk) << dir; }
     static std::string Listed() {
@@ -132,17 +153,13 @@ TEST_F(PanelRead, UnsortedKeepsTheDosOrderWithDirectoriesMixedIn) {
 TEST_F(PanelRead, ASortFieldWithoutAnOrderKeepsTheFilesInDosOrder) {
     // Written in this order, which is the DOS order: the directories come
     // first already, so gathering them moves no file.
-    // The host stamps creation times by its clock tick, so entries made
-    // within one tick tie and go by name: each is made a tick apart.
+    // Entries made within one tick of the host's clock tie and go by name:
+    // each is made strictly after the one before.
     machine_.MakeDir("C:\\QDIR");
-    NextTick();
-    machine_.MakeDir("C:\\BDIR");
-    NextTick();
-    File("C:\\Z.TXT", 1);
-    NextTick();
-    File("C:\\M.TXT", 3);
-    NextTick();
-    File("C:\\A.TXT", 2);
+    MakeAfter("C:\\QDIR", "C:\\BDIR", [&] { machine_.MakeDir("C:\\BDIR"); });
+    MakeAfter("C:\\BDIR", "C:\\Z.TXT", [&] { File("C:\\Z.TXT", 1); });
+    MakeAfter("C:\\Z.TXT", "C:\\M.TXT", [&] { File("C:\\M.TXT", 3); });
+    MakeAfter("C:\\M.TXT", "C:\\A.TXT", [&] { File("C:\\A.TXT", 2); });
     for (int order : {0, 6, 7}) {
         SortOrder = static_cast<int16_t>(order);
         ReadDirectory(false);

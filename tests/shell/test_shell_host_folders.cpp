@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 
+#include "platform/dos/dos.h"
 #include "shell/core/globals.h"
 #include "shell/core/shell_main.h"
 #include "shell/panel/entry_table.h"
@@ -15,6 +19,21 @@
 namespace {
 
 using uitest::RunShell;
+
+namespace fs = std::filesystem;
+
+// The whole content of a file read through the DOS layer; "" when it
+// cannot be opened.
+std::string ReadThroughDos(const std::string& dosPath) {
+    int h = -1;
+    if (dos::Open(dosPath, dos::omRead, h) != dos::errOk) return "";
+    std::string out;
+    char buf[512];
+    uint32_t got = 0;
+    while (dos::Read(h, buf, sizeof buf, got) == dos::errOk && got > 0) out.append(buf, got);
+    dos::Close(h);
+    return out;
+}
 
 std::string ListedNames() {
     std::string out;
@@ -55,6 +74,61 @@ TEST_F(ShellHostFolders, ADirectoryThatCannotBeReadIsNotEntered) {
     });
     ::chmod(tm.HostPath("C:\\LOCKED").c_str(), 0755);
     EXPECT_EQ(report, "3|C:\\|LOCKED NOTE.TXT ");
+}
+
+// Ten long names of one stem need aliases up to ~10: each name the shell lists
+// is a valid 8.3 name of its own, and opening it gives that file, so that
+// the tenth alias never falls onto the first (a nine-character name cut to
+// eight would).
+TEST_F(ShellHostFolders, TenLongNamesOfOneStemEachListAndOpenAsTheirOwnFile) {
+    std::set<std::string> contents;
+    for (int n = 1; n <= 10; ++n) {
+        const std::string content = "photograph number " + std::to_string(n);
+        std::ofstream(tm.root + "/C/photograph" + std::to_string(n) + ".jpeg") << content;
+        contents.insert(content);
+    }
+    EXPECT_EQ(RunShell("wait 2"), 3);
+    std::set<std::string> names, opened;
+    for (int i = 1; i <= Count; ++i) {
+        const std::string name = Entries[i].Name + Entries[i].Ext;
+        if (Entries[i].Ext != ".JPE") continue;
+        EXPECT_TRUE(dos::IsValidShortName(name)) << name;
+        EXPECT_TRUE(names.insert(name).second) << name << " is listed twice";
+        opened.insert(ReadThroughDos("C:\\" + name));
+    }
+    EXPECT_EQ(names.size(), 10u);
+    EXPECT_EQ(opened, contents);
+    // The layer's own search gives the same names, none of them cut.
+    std::set<std::string> found;
+    dos::SearchRec rec;
+    for (uint16_t e = dos::FindFirst("C:\\*.JPE", dos::faAnyFile, rec); e == dos::errOk; e = dos::FindNext(rec)) {
+        EXPECT_TRUE(dos::IsValidShortName(rec.name)) << rec.name;
+        found.insert(rec.name);
+    }
+    EXPECT_EQ(found, names);
+}
+
+// Drive C: is the folder <root>/C. A link to <root>/C2, a folder beside it
+// whose name merely begins with the drive's, leads out of the drive: it is
+// neither listed nor opened, while a link inside the drive is both.
+TEST_F(ShellHostFolders, ALinkIntoASiblingFolderNamedLikeTheDriveIsOutside) {
+    fs::create_directories(tm.root + "/C2/SUB");
+    std::ofstream(tm.root + "/C2/secret.txt") << "secret";
+    std::ofstream(tm.root + "/C/real.txt") << "inside";
+    fs::create_symlink(tm.root + "/C2/secret.txt", tm.root + "/C/LEAK.TXT");
+    fs::create_symlink("../C2/secret.txt", tm.root + "/C/LEAK2.TXT");
+    fs::create_directory_symlink(tm.root + "/C2", tm.root + "/C/LEAKDIR");
+    fs::create_symlink(tm.root + "/C/real.txt", tm.root + "/C/OK.TXT");
+    EXPECT_EQ(RunShell("wait 2"), 3);
+    const std::string listed = ListedNames();
+    EXPECT_NE(listed.find("OK.TXT "), std::string::npos) << listed;
+    for (const char* name : {"LEAK.TXT", "LEAK2.TXT", "LEAKDIR"})
+        EXPECT_EQ(listed.find(name), std::string::npos) << listed;
+    EXPECT_EQ(ReadThroughDos("C:\\OK.TXT"), "inside");
+    for (const char* path : {"C:\\LEAK.TXT", "C:\\LEAK2.TXT", "C:\\LEAKDIR\\SECRET.TXT"})
+        EXPECT_EQ(ReadThroughDos(path), "") << path;
+    EXPECT_NE(dos::ChDir("C:\\LEAKDIR\\SUB"), dos::errOk);
+    EXPECT_EQ(ReadThroughDos("C:\\REAL.TXT"), "inside");
 }
 
 }  // namespace

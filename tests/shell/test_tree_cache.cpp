@@ -232,6 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "NEW", "0 C:\\|1 DOS|2 BIN|2 NEW|2 ZIP|3 DEEP|1 EXTRA|1 UTILS"},
         UpdateCase{"insert after the last child", {"C:\\DOS\\BIN", "C:\\EXTRA"}, "C:\\", true,
                    "C:\\DOS\\NEW", "0 C:\\|1 DOS|2 BIN|2 NEW|1 EXTRA|1 UTILS"},
+        UpdateCase{"insert after a sibling's subtree", {"C:\\A\\B\\C", "C:\\A\\D"}, "C:\\", true, "C:\\M",
+                   "0 C:\\|1 A|2 B|3 C|2 D|1 M|1 UTILS"},
         UpdateCase{"insert at the end", {"C:\\A"}, "C:\\", true, "C:\\ZZ\\",
                    "0 C:\\|1 A|1 UTILS|1 ZZ"},
         UpdateCase{"insert relative with dot dot", {"C:\\A\\B", "C:\\C"}, "C:\\A\\B", true, "..\\..\\C\\N",

@@ -337,6 +337,20 @@ TEST_F(TreeButtons, MdirMakesTheDirectoryAndTheCacheGainsIt) {
     EXPECT_TRUE(listed);
 }
 
+// The new directory goes after the whole subtree of the sibling before it,
+// never inside it: M after A and A's B, before UTILS.
+TEST_F(TreeButtons, MdirBesideADirectoryWithASubtreeLandsAfterThatSubtree) {
+    Prepare({"C:\\A\\B", "C:\\UTILS"});
+    Run("wait 2\nkey Esc");  // the cache exists
+    EXPECT_EQ(Press(105, "wait 2\ntype M\nkey Enter\nwait 2", "C:\\"), "C:\\");
+    ASSERT_TRUE(fs::is_directory(tm.HostPath("C:\\M")));
+    std::vector<TreeRec> recs;
+    CurrentDir = "C:\\";
+    InstallDir = installDir;
+    ASSERT_TRUE(ReadTreeCache(recs));
+    EXPECT_EQ(Records(recs), "0 C:\\|1 A|2 B|1 M|1 UTILS");
+}
+
 TEST_F(TreeButtons, MdirOfAnExistingNameShowsTheErrorAndAsksAgain) {
     Prepare({"C:\\A"});
     EXPECT_EQ(Press(105,
