@@ -76,7 +76,7 @@ void ShowMessage(const std::string& text) {
     if (pid > 0) terminal->Serve(pid);
 }
 
-// The last line of DOSBox's log that says something, for a message.
+// The last line of DOSBox's log, for a message.
 std::string LastLogLine(const std::string& path) {
     std::string text;
     if (FILE* f = std::fopen(path.c_str(), "r")) {
@@ -84,7 +84,7 @@ std::string LastLogLine(const std::string& path) {
         while (std::fgets(buf, sizeof buf, f)) {
             std::string line(buf);
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-            if (!line.empty() && line.rfind("ALSA", 0) != 0) text = line;
+            if (!line.empty()) text = line;
         }
         std::fclose(f);
     }
@@ -134,19 +134,21 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
     if (!run.Make(program.dosPath, std::string(tail), !window, setup, error) || !run.WriteConfig(setup, error))
         return fail(error);
 
-    dosrun::EmbeddedWindow embedded;
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0 && std::strncmp(*e, "SDL_WINDOWID=", 13) != 0 &&
-            std::strncmp(*e, "SDL_AUDIODRIVER=", 16) != 0)
-            env.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        if (entry.rfind("SDL_", 0) != 0) env.emplace_back(entry);
+    }
     if (!window) {
         env.emplace_back("SDL_VIDEODRIVER=dummy");
         env.emplace_back("SDL_AUDIODRIVER=dummy");
     } else {
+        // DOSBox's window opens over kov's (dos_window.h says why not in it).
         const machine::SharedState* state = machine::Current().state;
         const int kov = state && state->launcherPid ? state->launcherPid : static_cast<int>(::getpid());
-        if (embedded.Open(kov)) env.emplace_back("SDL_WINDOWID=" + embedded.Id());
+        int x = 0, y = 0;
+        if (dosrun::KovWindowOrigin(kov, x, y))
+            env.emplace_back("SDL_VIDEO_WINDOW_POS=" + std::to_string(x) + "," + std::to_string(y));
     }
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -183,8 +185,11 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
         const pid_t box = ::fork();
         if (box == 0) {
             if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != self) ::_exit(127);
-            ::sigaction(SIGINT, &oldInt, nullptr);
-            ::sigaction(SIGQUIT, &oldQuit, nullptr);
+            // DOSBox takes Ctrl+C on the terminal as the request to end
+            // (its SDL does so only for a SIGINT left at its default), also
+            // when kov was started with it ignored.
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGQUIT, SIG_DFL);
             if (::dup2(log, STDOUT_FILENO) >= 0 && ::dup2(log, STDERR_FILENO) >= 0 && ::chdir(run.Path().c_str()) == 0)
                 ::execve(dosbox.c_str(), argv, envp.data());
             const Report r{kExecFailed, errno};
@@ -221,7 +226,6 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
     while (::read(report[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r))
         if (got.kind != kExecFailed) got = r;
     ::close(report[0]);
-    embedded.Close();
 
     if (pid < 0) return fail(std::string("cannot start DOSBox: ") + std::strerror(errno));
     if (got.kind == kExecFailed) return fail(std::string("cannot start DOSBox: ") + std::strerror(got.value));
@@ -247,8 +251,14 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
     if (code == -1)
         return fail("DOSBox does not find " + proc::Printable(program.dosPath) +
                     " (DOSBox's short names of long host names can differ from the ones shown here)");
+    // DOSBox was closed (its window, Ctrl+F9, Ctrl+C) while the program ran,
+    // or it stopped on an error of its own, which its log names.
     const std::string last = LastLogLine(run.LogPath());
-    return fail("DOSBox ended before the program did" + (last.empty() ? "" : " (" + proc::Printable(last) + ")"));
+    const bool fatal = last.rfind("Exit to error", 0) == 0;
+    result.error = proc::Printable(program.name) + " did not end: " +
+                   (fatal ? "DOSBox stopped (" + proc::Printable(last) + ")" : std::string("DOSBox was closed first"));
+    ShowMessage(result.error);
+    return result;
 }
 
 }  // namespace runner

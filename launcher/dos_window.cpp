@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
+#include <type_traits>
 #include <vector>
 
 namespace dosrun {
@@ -20,14 +21,9 @@ struct X11 {
     decltype(&XInternAtom) internAtom = nullptr;
     decltype(&XGetWindowProperty) getProperty = nullptr;
     decltype(&XGetWindowAttributes) getAttributes = nullptr;
-    decltype(&XCreateSimpleWindow) createWindow = nullptr;
-    decltype(&XMapRaised) mapRaised = nullptr;
-    decltype(&XSetInputFocus) setFocus = nullptr;
-    decltype(&XDestroyWindow) destroyWindow = nullptr;
+    decltype(&XTranslateCoordinates) translate = nullptr;
     decltype(&XSync) sync = nullptr;
     decltype(&XSetErrorHandler) setErrorHandler = nullptr;
-    decltype(&XBlackPixel) blackPixel = nullptr;
-    decltype(&XDefaultScreen) defaultScreen = nullptr;
 
     bool Load(void* lib) {
         auto take = [lib](auto& fn, const char* name) {
@@ -38,10 +34,8 @@ struct X11 {
                take(rootWindow, "XDefaultRootWindow") && take(queryTree, "XQueryTree") &&
                take(free, "XFree") && take(internAtom, "XInternAtom") &&
                take(getProperty, "XGetWindowProperty") && take(getAttributes, "XGetWindowAttributes") &&
-               take(createWindow, "XCreateSimpleWindow") && take(mapRaised, "XMapRaised") &&
-               take(setFocus, "XSetInputFocus") && take(destroyWindow, "XDestroyWindow") &&
-               take(sync, "XSync") && take(setErrorHandler, "XSetErrorHandler") &&
-               take(blackPixel, "XBlackPixel") && take(defaultScreen, "XDefaultScreen");
+               take(translate, "XTranslateCoordinates") && take(sync, "XSync") &&
+               take(setErrorHandler, "XSetErrorHandler");
     }
 };
 
@@ -98,58 +92,23 @@ Window FindWindowOf(Display* d, long pid) {
 
 }  // namespace
 
-EmbeddedWindow::~EmbeddedWindow() { Close(); }
-
-bool EmbeddedWindow::Open(int launcherPid) {
-    Close();
-    x11_ = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!x11_ || !Fn().Load(x11_)) {
-        Close();
-        return false;
-    }
-    Display* d = Fn().openDisplay(nullptr);
-    if (!d) {
-        Close();
-        return false;
-    }
-    display_ = d;
-    auto old = Fn().setErrorHandler(&IgnoreError);
-    const Window host = FindWindowOf(d, launcherPid);
-    XWindowAttributes a{};
-    if (host && Fn().getAttributes(d, host, &a)) {
-        const int screen = Fn().defaultScreen(d);
-        window_ = Fn().createWindow(d, host, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
-                                    0, Fn().blackPixel(d, screen), Fn().blackPixel(d, screen));
-        Fn().mapRaised(d, window_);
-        Fn().sync(d, False);
-        Fn().setFocus(d, window_, RevertToParent, CurrentTime);
-        Fn().sync(d, False);
-    }
-    Fn().setErrorHandler(old);
-    if (!window_) {
-        Close();
-        return false;
-    }
-    return true;
-}
-
-std::string EmbeddedWindow::Id() const { return window_ ? std::to_string(window_) : ""; }
-
-void EmbeddedWindow::Close() {
-    if (display_) {
-        auto* d = static_cast<Display*>(display_);
-        if (window_) {
+bool KovWindowOrigin(int launcherPid, int& x, int& y) {
+    void* lib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return false;
+    bool found = false;
+    if (Fn().Load(lib)) {
+        if (Display* d = Fn().openDisplay(nullptr)) {
             auto old = Fn().setErrorHandler(&IgnoreError);
-            Fn().destroyWindow(d, window_);
+            const Window kov = FindWindowOf(d, launcherPid);
+            Window child = 0;
+            if (kov) found = Fn().translate(d, kov, Fn().rootWindow(d), 0, 0, &x, &y, &child) != 0;
             Fn().sync(d, False);
             Fn().setErrorHandler(old);
+            Fn().closeDisplay(d);
         }
-        Fn().closeDisplay(d);
     }
-    display_ = nullptr;
-    window_ = 0;
-    if (x11_) ::dlclose(x11_);
-    x11_ = nullptr;
+    ::dlclose(lib);
+    return found;
 }
 
 }  // namespace dosrun

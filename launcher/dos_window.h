@@ -1,33 +1,18 @@
-// A window inside kov's own for DOSBox to draw into: DOSBox's SDL 1.2
-// draws into the X window that SDL_WINDOWID names. A child window of its
-// own (rather than kov's window itself) takes the program's keys and mouse
-// while it is there, and goes when the run ends, uncovering kov's text
-// screen. libX11 is loaded only when a DOS program runs in a window.
+// Where kov's window is, so that DOSBox's own window opens over it.
+//
+// DOSBox 0.74 is an SDL 1.2 program, and SDL 1.2 can draw into an existing
+// X window named by SDL_WINDOWID: Debian 12's SDL 1.2 library and the SDL 2
+// based compatibility library both draw there, but neither takes keys in
+// such a window, so a DOS program could not be used in it. DOSBox therefore
+// opens its own window, placed at kov's (SDL_VIDEO_WINDOW_POS), and kov
+// waits as for any program. libX11 is loaded only when a DOS program runs
+// in a window.
 #pragma once
-
-#include <string>
 
 namespace dosrun {
 
-class EmbeddedWindow {
-public:
-    EmbeddedWindow() = default;
-    EmbeddedWindow(const EmbeddedWindow&) = delete;
-    EmbeddedWindow& operator=(const EmbeddedWindow&) = delete;
-    ~EmbeddedWindow();
-
-    // Covers the X window of the process launcherPid (kov's window) with a
-    // child window and gives it the keyboard. False when there is no X
-    // display or no such window (DOSBox then opens its own).
-    bool Open(int launcherPid);
-    // The window's id as SDL_WINDOWID wants it; "" when not open.
-    std::string Id() const;
-    void Close();
-
-private:
-    void* x11_ = nullptr;      // the libX11 handle
-    void* display_ = nullptr;  // the connection
-    unsigned long window_ = 0;
-};
+// The top-left corner on the screen of the largest shown X window of the
+// process launcherPid; false without an X display or such a window.
+bool KovWindowOrigin(int launcherPid, int& x, int& y);
 
 }  // namespace dosrun
