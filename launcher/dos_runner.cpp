@@ -249,7 +249,7 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
         return result;
     }
     if (code == -1)
-        return fail("DOSBox does not find " + proc::Printable(program.dosPath) +
+        return fail("DOSBox does not find it or the current directory " + proc::Printable(setup.currentDir) +
                     " (DOSBox's short names of long host names can differ from the ones shown here)");
     // DOSBox was closed (its window, Ctrl+F9, Ctrl+C) while the program ran,
     // or it stopped on an error of its own, which its log names.

@@ -77,6 +77,9 @@ std::string DosboxBatch(const DosboxRun& run) {
         if (!HasRedirection(name) && !HasRedirection(value))
             c += "set " + BatchText(name) + "=" + BatchText(value) + "\n";
     for (const auto& dir : run.otherDirs) c += "cd " + BatchText(dir) + "\n";
+    // A directory DOSBox names otherwise (a long host name) would leave the
+    // program in another one: it is not run then.
+    if (run.currentDir.size() > 3) c += "if not exist " + BatchText(run.currentDir) + "\\NUL goto missing\n";
     c += run.currentDir.substr(0, 2) + "\n";
     c += "cd " + BatchText(run.currentDir.size() > 2 ? run.currentDir.substr(2) : "\\") + "\n";
     const std::string exitFile = std::string(1, run.privateLetter) + ":\\" + kExitCodeFile;

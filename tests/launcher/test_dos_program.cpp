@@ -148,7 +148,7 @@ TEST(DosboxConfig, AutoexecOfTwentyFiveLongMountsStaysWithinDosboxsLimit) {
 
 TEST(DosboxConfig, BatchSetsTheMachineAndRunsTheProgramWithItsTail) {
     const std::string b = dosrun::DosboxBatch(SampleRun());
-    for (const char* line : {"set PATH=C:\\UTILS\r\n", "set PROMPT=$p$g\r\n", "cd D:\\X\r\n", "C:\r\ncd \\WORK\r\n",
+    for (const char* line : {"set PATH=C:\\UTILS\r\n", "set PROMPT=$p$g\r\n", "cd D:\\X\r\n", "if not exist C:\\WORK\\NUL goto missing\r\nC:\r\ncd \\WORK\r\n",
                              "if not exist D:\\X\\HELLO.COM goto missing\r\n", "D:\\X\\HELLO.COM a  100%%\r\n",
                              "echo none>Y:\\EXITCODE.TXT\r\n", ":done\r\nY:\r\nSCREEN.COM\r\nexit\r\n"})
         EXPECT_NE(b.find(line), std::string::npos) << line;
