@@ -16,7 +16,7 @@ namespace runner {
 
 // True when the file is a DOS program for DOSBox rather than for execv:
 // it starts with the MZ signature, or its name ends in .COM and it is no
-// host executable (no ELF image, no "#!" script).
+// host executable (no ELF image, no "#!" script) and no plain text.
 bool IsDosProgram(const std::string& hostPath);
 
 // The arguments joined as a command tail, one blank between them.

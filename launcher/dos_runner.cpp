@@ -96,13 +96,19 @@ std::string LastLogLine(const std::string& path) {
 bool IsDosProgram(const std::string& hostPath) {
     const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    unsigned char head[4] = {};
+    unsigned char head[512] = {};
     const ssize_t n = ::read(fd, head, sizeof head);
     ::close(fd);
     if (n >= 2 && ((head[0] == 'M' && head[1] == 'Z') || (head[0] == 'Z' && head[1] == 'M'))) return true;
+    if (!EndsWithCom(hostPath) || n < 0) return false;
     const bool elf = n >= 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F';
     const bool script = n >= 2 && head[0] == '#' && head[1] == '!';
-    return EndsWithCom(hostPath) && !elf && !script;
+    // Plain text is no machine code: such a file is left to the host, which
+    // refuses it, rather than run as instructions.
+    bool text = true;  // an empty file too
+    for (ssize_t i = 0; i < n && text; ++i)
+        text = head[i] == '\t' || head[i] == '\n' || head[i] == '\r' || (head[i] >= 0x20 && head[i] < 0x7F);
+    return !elf && !script && !text;
 }
 
 std::string JoinTail(const std::vector<std::string>& args) {

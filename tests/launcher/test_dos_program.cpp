@@ -38,6 +38,8 @@ TEST(DosProgram, TellsDosProgramsFromHostExecutables) {
         {"lower.com", std::string("\xcd\x20", 2), true},
         {"HOST.COM", std::string("\x7f" "ELF\x02\x01", 6), false},
         {"SCRIPT.COM", "#!/bin/sh\necho\n", false},
+        {"TEXT.COM", "touch PWNED\r\n", false},
+        {"EMPTY.COM", "", false},
         {"HOST.EXE", std::string("\x7f" "ELF\x02\x01", 6), false},
         {"TEXT.EXE", "plain text", false},
         {"README.TXT", std::string("\xcd\x20", 2), false},
