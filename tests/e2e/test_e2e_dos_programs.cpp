@@ -184,15 +184,15 @@ TEST_F(DosPrograms, ExitCodeComesBackAsTheProgramsExitCode) {
     EXPECT_EQ(ReadFile(m.driveC + "/CODE.TXT"), "written: CODE.TXT\r\n");
 }
 
-// DOSBox names "a+b dir" A+BDIR~1, the shell A_B_DI~1: the program is not
+// DOSBox names "a+b dir" A+BDIR~1, the shell A_BDIR~1: the program is not
 // run in some other directory, and the run says why.
 TEST_F(DosPrograms, CurrentDirectoryThatDosboxNamesOtherwiseIsReportedNotUsed) {
     RequireDosbox();
     fs::create_directories(m.driveC + "/a+b dir");
-    m.Write("LONG.BAT", "@echo off\r\ncd A_B_DI~1\r\nC:\\WORK\\HELLO.COM X.TXT\r\n");
+    m.Write("LONG.BAT", "@echo off\r\ncd A_BDIR~1\r\nC:\\WORK\\HELLO.COM X.TXT\r\n");
     auto r = e2e::Run({m.driveC + "/COMMAND.COM", "/C", "C:\\LONG.BAT"}, {{"KOV_MACHINE", m.machineFile}},
                       m.driveC, 60);
-    EXPECT_NE(r.output.find("DOSBox does not find it or the current directory C:\\A_B_DI~1"), std::string::npos)
+    EXPECT_NE(r.output.find("DOSBox does not find it or the current directory C:\\A_BDIR~1"), std::string::npos)
         << r.output;
     EXPECT_FALSE(fs::exists(m.driveC + "/a+b dir/X.TXT"));
     EXPECT_FALSE(fs::exists(m.driveC + "/X.TXT"));
