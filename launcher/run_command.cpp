@@ -1,7 +1,5 @@
 #include "launcher/run_command.h"
 
-#include "launcher/dos_program.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -15,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "launcher/dos_program.h"
 #include "platform/dos/dos.h"
 #include "platform/process/printable.h"
 
