@@ -45,8 +45,10 @@ protected:
         m.extraLines = {"drive D " + driveD, "drive E " + driveE + " readonly"};
         m.InstallDistribution();
         m.WriteMachineFile();
-        // C:\ lists UTILS then WORK; WORK lists "..", HELLO.COM, HELLO.EXE by name.
+        // C:\ lists UTILS then WORK; WORK lists "..", GO.BAT, HELLO.COM, HELLO.EXE, in the
+        // order of writing and of their names alike.
         fs::create_directories(m.driveC + "/WORK");
+        m.Write("WORK\\GO.BAT", "@echo off\r\nD:\\X\\HELLO.COM %1 %2\r\nmd AFTER\r\n");
         fs::copy_file(Programs() + "/HELLO.COM", m.driveC + "/WORK/HELLO.COM");
         fs::copy_file(Programs() + "/HELLO.EXE", m.driveC + "/WORK/HELLO.EXE");
         fs::copy_file(Programs() + "/HELLO.COM", driveD + "/X/HELLO.COM");
@@ -107,9 +109,9 @@ TEST_P(ClickedDosProgram, RunsInDosboxAndWritesItsFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, ClickedDosProgram,
-    ::testing::Values(ClickCase{"com", 57, "CLICK.TXT one  two", "WORK/CLICK.TXT",
+    ::testing::Values(ClickCase{"com", 68, "CLICK.TXT one  two", "WORK/CLICK.TXT",
                                 "written: CLICK.TXT one  two\r\n", "Hello from a DOS .COM"},
-                      ClickCase{"exe", 68, "C:\\EXE.TXT x", "EXE.TXT", "written: C:\\EXE.TXT x\r\n",
+                      ClickCase{"exe", 79, "C:\\EXE.TXT x", "EXE.TXT", "written: C:\\EXE.TXT x\r\n",
                                 "Hello from a DOS .EXE"}),
     [](const ::testing::TestParamInfo<ClickCase>& p) { return std::string(p.param.name); });
 
@@ -130,9 +132,8 @@ TEST_F(DosPrograms, TypedAtExecRunsInTheCurrentDirectory) {
 // A batch file hands its arguments on to a program on D:, run from C:.
 TEST_F(DosPrograms, BatchFileRunsAProgramOnAnotherDriveWithArguments) {
     RequireDosbox();
-    m.Write("WORK\\GO.BAT", "@echo off\r\nD:\\X\\HELLO.COM %1 %2\r\nmd AFTER\r\n");
     auto r = RunScript(std::string(kIntoWork) +
-                       "click 100 57\n"   // GO.BAT, listed first by name
+                       "click 100 57\n"   // GO.BAT
                        "wait 1\n"
                        "click 200 260\n"  // Yes
                        "wait 1\n"
@@ -201,7 +202,7 @@ TEST_F(DosPrograms, CurrentDirectoryThatDosboxNamesOtherwiseIsReportedNotUsed) {
 
 TEST_F(DosPrograms, WithoutDosboxTheMessageNamesThePackageAndTheShellComesBack) {
     auto r = RunScript(std::string(kIntoWork) +
-                           "click 100 57\n"   // HELLO.COM
+                           "click 100 68\n"   // HELLO.COM
                            "wait 1\n"
                            "click 270 260\n"  // No
                            "wait 3\n"
