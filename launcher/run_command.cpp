@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "launcher/dos_program.h"
 #include "platform/dos/dos.h"
 #include "platform/process/printable.h"
 
@@ -234,6 +235,7 @@ bool AttachTerminal(int fd) {
 }  // namespace
 
 void SetChildTerminal(ChildTerminal* terminal) { TheTerminal() = terminal; }
+ChildTerminal* CurrentChildTerminal() { return TheTerminal(); }
 
 Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
              const std::string& workDir, ChildTerminal* terminal) {
@@ -318,6 +320,8 @@ Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
 }
 
 Result RunProgram(const Program& program, const std::vector<std::string>& args) {
+    // A DOS program of the DOS file system runs in DOSBox, anything else with execv.
+    if (program.where == Where::Dos && IsDosProgram(program.hostPath)) return RunDosProgram(program, JoinTail(args));
     Result result;
     std::string folder;
     if (!WorkingFolder(folder, result.error)) return result;
@@ -340,6 +344,8 @@ Result RunCommand(std::string_view progPath, std::string_view tail) {
         return result;
     }
     if (!FindProgram(progPath, program, result.error)) return result;
+    // A DOS program gets the command tail as the shell handed it over.
+    if (program.where == Where::Dos && IsDosProgram(program.hostPath)) return RunDosProgram(program, tail);
     return RunProgram(program, SplitTail(tail));
 }
 

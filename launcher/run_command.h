@@ -96,6 +96,7 @@ struct ChildTerminal {
 };
 // The terminal of the programs RunProgram starts; nullptr: the caller's own.
 void SetChildTerminal(ChildTerminal* terminal);
+ChildTerminal* CurrentChildTerminal();
 
 // Starts hostPath with argv (argv[0] included) in workDir and waits for it.
 // Ctrl+C and Ctrl+\ reach the program, not the caller. The program is sent
@@ -105,7 +106,8 @@ void SetChildTerminal(ChildTerminal* terminal);
 Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
              const std::string& workDir, ChildTerminal* terminal = nullptr);
 
-// Runs a program with its arguments in the DOS current directory. A host
+// Runs a program with its arguments in the DOS current directory; a real
+// DOS program runs in DOSBox (dos_program.h). A host
 // program gets drive paths among its arguments translated into host paths;
 // a program of the DOS file system speaks DOS paths and gets them as given.
 Result RunProgram(const Program& program, const std::vector<std::string>& args);

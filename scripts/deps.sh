@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xdotool x11-apps imagemagick
   tmux
   arj zip unzip lhasa arc unar
+  dosbox nasm
 )
 
 missing=()

@@ -390,3 +390,85 @@ TEST_F(ShellWindow, ClosingTheWindowWhileAProgramRunsHangsItUpAndEndsKov) {
     EXPECT_EQ(said.find("exit code"), std::string::npos) << said;
 }
 #endif
+
+#ifdef KOV_DOS_PROGRAMS
+// A real DOS program clicked in the window: DOSBox opens its own window over
+// kov's (DOSBox's SDL 1.2 draws into a foreign window but takes no keys
+// there), the program gets the keys typed into it, and its last screen
+// stays on kov's text screen until a click.
+class DosProgramWindow : public ShellWindow {
+protected:
+    void SetUp() override {
+        ShellWindow::SetUp();
+        if (IsSkipped()) return;
+        if (Which("dosbox").empty()) GTEST_SKIP() << "dosbox is not installed (scripts/deps.sh installs it)";
+    }
+    // C:\ lists UTILS, then ZDOS; ZDOS lists "..", then the program.
+    void ClickProgram(const std::string& name) {
+        fs::create_directories(m_.driveC + "/ZDOS");
+        fs::copy_file(std::string(KOV_DOS_PROGRAMS) + "/" + name, m_.driveC + "/ZDOS/" + name);
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(FindWindow());
+        ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+        Click(100, 57);
+        ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\ZDOS"), "Directory of C:\\ZDOS");
+        Click(100, 57);   // the program: the arguments question
+        Click(270, 260);  // No
+    }
+    // DOSBox's window, found by its title (which names the program once it
+    // runs); "" when none shows.
+    std::string DosboxWindow(int seconds, const std::string& title = "^DOSBox") {
+        auto search = e2e::Run({xdotool_, "search", "--sync", "--onlyvisible", "--name", title}, env_, m_.root,
+                               seconds);
+        return search.output.substr(0, search.output.find('\n'));
+    }
+    bool DosboxGone() {
+        for (int i = 0; i < 80; ++i) {
+            auto search = e2e::Run({xdotool_, "search", "--onlyvisible", "--name", "^DOSBox"}, env_, m_.root, 5);
+            if (search.output.find_first_of("0123456789") == std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return false;
+    }
+};
+
+TEST_F(DosProgramWindow, DosboxOpensOverKovsWindowAndTakesTheKeys) {
+    ClickProgram("KEY.COM");
+    const std::string dosbox = DosboxWindow(30);
+    ASSERT_FALSE(dosbox.empty()) << "no DOSBox window";
+    Geometry at;
+    ASSERT_TRUE(ParseGeometry(e2e::Run({xdotool_, "getwindowgeometry", "--shell", dosbox}, env_, m_.root, 10).output, at));
+    EXPECT_EQ(at.x, g_.x);
+    EXPECT_EQ(at.y, g_.y);
+    e2e::Run({xdotool_, "windowfocus", "--sync", dosbox}, env_, m_.root, 10);
+    // DOSBox may still be starting its program: type until the key is taken.
+    std::string key;
+    for (int i = 0; i < 40 && key.empty(); ++i) {
+        e2e::Run({xdotool_, "key", "k"}, env_, m_.root, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        std::ifstream f(m_.driveC + "/ZDOS/KEY.TXT");
+        std::getline(f, key);
+    }
+    EXPECT_EQ(key, "k");
+    EXPECT_TRUE(DosboxGone());
+    std::string rows;
+    EXPECT_TRUE(TextScreenShows("*****  Press any Button  *****", &rows)) << rows;
+    EXPECT_NE(rows.find("Press a key"), std::string::npos) << rows;
+    Click(320, 240);
+    EXPECT_EQ(TextWhen(110, 11, "Directory of C:\\ZDOS"), "Directory of C:\\ZDOS");
+    QuitAndExpectTheLauncherToEnd();
+}
+
+TEST_F(DosProgramWindow, CtrlCInKovsWindowEndsAHangingDosProgram) {
+    ClickProgram("HANG.COM");
+    ASSERT_FALSE(DosboxWindow(30, "^DOSBox.*Program: *HANG").empty()) << "no DOSBox window running HANG";
+    Keys({"key", "ctrl+c"});
+    EXPECT_TRUE(DosboxGone());
+    std::string rows;
+    EXPECT_TRUE(TextScreenShows("*****  Press any Button  *****", &rows)) << rows;
+    EXPECT_NE(rows.find("HANG.COM did not end: DOSBox was closed first"), std::string::npos) << rows;
+    Click(320, 240);
+    EXPECT_EQ(TextWhen(110, 11, "Directory of C:\\ZDOS"), "Directory of C:\\ZDOS");
+    QuitAndExpectTheLauncherToEnd();
+}
+#endif
