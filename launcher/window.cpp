@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,54 +31,77 @@ namespace {
 // program changes nothing kov shows, so this only bounds a lost wake-up.
 constexpr int kIdleWaitMs = 1000;
 
-// Wakes the window's wait when the terminal or the shell's socket has news
-// or the program has ended: SDL cannot wait for them itself. After each wake
-// it waits until the loop has taken the news in.
+// How long a program that was hung up by the closing of the window may
+// take to end before it is killed: closing the window always ends kov.
+constexpr auto kHangUpGrace = std::chrono::seconds(2);
+
+// Wakes the window's wait when the terminal or the shell's socket has news,
+// the terminal takes input that waits for it, or the program has ended: SDL
+// cannot wait for them itself. After each wake it waits until the loop has
+// taken the news in.
 class Watcher {
 public:
     Watcher(display::Backend* backend, int ptyMaster, int socket, int pid) : backend_(backend) {
-        if (::pipe2(stop_, O_CLOEXEC) != 0 || ::pipe2(rearm_, O_CLOEXEC) != 0) return;
+        if (::pipe2(stop_, O_CLOEXEC) != 0 || ::pipe2(poke_, O_CLOEXEC | O_NONBLOCK) != 0) return;
         pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
         thread_ = std::thread([this, ptyMaster, socket] { Run(ptyMaster, socket); });
     }
     ~Watcher() {
         if (thread_.joinable()) {
             (void)!::write(stop_[1], "x", 1);
-            (void)!::write(rearm_[1], "x", 1);
             thread_.join();
         }
-        for (int fd : {stop_[0], stop_[1], rearm_[0], rearm_[1], pidFd_})
+        for (int fd : {stop_[0], stop_[1], poke_[0], poke_[1], pidFd_})
             if (fd >= 0) ::close(fd);
     }
     // The loop has taken the news in: watch again.
     void Rearm() {
-        if (woke_.exchange(false)) (void)!::write(rearm_[1], "x", 1);
+        if (woke_.exchange(false)) Poke();
+    }
+    // Whether the loop has input for the terminal that it did not take.
+    void WantWrite(bool want) {
+        if (wantWrite_.exchange(want) != want && !woke_.load()) Poke();
     }
 
 private:
+    void Poke() { (void)!::write(poke_[1], "x", 1); }
+    void Drain() {
+        char buf[64];
+        while (::read(poke_[0], buf, sizeof buf) > 0) {
+        }
+    }
+
     void Run(int ptyMaster, int socket) {
         int pty = ptyMaster;
         for (;;) {
-            pollfd p[4] = {{stop_[0], POLLIN, 0}, {pty, POLLIN, 0}, {socket, POLLIN, 0}, {pidFd_, POLLIN, 0}};
-            if (::poll(p, 4, -1) < 0 && errno != EINTR) return;
+            const short ptyEvents = static_cast<short>(POLLIN | (wantWrite_.load() ? POLLOUT : 0));
+            pollfd p[5] = {{stop_[0], POLLIN, 0}, {poke_[0], POLLIN, 0}, {pty, ptyEvents, 0},
+                           {socket, POLLIN, 0}, {pidFd_, POLLIN, 0}};
+            if (::poll(p, 5, -1) < 0 && errno != EINTR) return;
             if (p[0].revents) return;
-            if (!p[1].revents && !p[2].revents && !p[3].revents) continue;
+            if (p[1].revents) {
+                Drain();  // what to watch changed
+                continue;
+            }
+            if (!p[2].revents && !p[3].revents && !p[4].revents) continue;
             // A terminal that every program has closed stays ready: the
             // program's end is seen through its pidfd from then on.
-            if ((p[1].revents & POLLHUP) && !(p[1].revents & POLLIN) && pidFd_ >= 0) pty = -1;
+            if ((p[2].revents & POLLHUP) && !(p[2].revents & POLLIN) && pidFd_ >= 0) pty = -1;
             woke_ = true;
             backend_->Wake();
-            char c;
-            if (::read(rearm_[0], &c, 1) <= 0) return;
-            pollfd s{stop_[0], POLLIN, 0};
-            if (::poll(&s, 1, 0) > 0) return;
+            pollfd s[2] = {{stop_[0], POLLIN, 0}, {poke_[0], POLLIN, 0}};
+            while (woke_.load()) {
+                if (::poll(s, 2, -1) < 0 && errno != EINTR) return;
+                if (s[0].revents) return;
+                Drain();
+            }
         }
     }
 
     display::Backend* backend_;
-    int stop_[2] = {-1, -1}, rearm_[2] = {-1, -1};
+    int stop_[2] = {-1, -1}, poke_[2] = {-1, -1};
     int pidFd_ = -1;
-    std::atomic<bool> woke_{false};
+    std::atomic<bool> woke_{false}, wantWrite_{false};
     std::thread thread_;
 };
 
@@ -158,7 +183,8 @@ int Window::Serve(int pid, TextScreen& text, int ptyMaster, bool shell) {
     Watcher watcher(backend_.get(), ptyMaster, link_.ownSocket, pid);
     const bool scripted = input::ScriptActive();
     int status = 0;
-    bool hungUp = false;
+    bool hungUp = false, killed = false;
+    std::chrono::steady_clock::time_point hungUpAt{};
     everGraphics_ = false;
     ShowCurrent(text, true);
     for (;;) {
@@ -168,19 +194,36 @@ int Window::Serve(int pid, TextScreen& text, int ptyMaster, bool shell) {
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid || (done < 0 && errno != EINTR)) break;
         if (!shell && scripted) text.TakeInput(pid);
+        int wait = !shell && scripted ? 10 : kIdleWaitMs;
+        if (hungUp && !killed) {
+            const auto left = hungUpAt + kHangUpGrace - std::chrono::steady_clock::now();
+            if (left <= std::chrono::milliseconds(0)) {
+                // It did not end on the hang-up: it is ended.
+                ::kill(-pid, SIGKILL);
+                ::kill(pid, SIGKILL);
+                killed = true;
+            } else {
+                wait = std::min<int>(wait, static_cast<int>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1);
+            }
+        }
+        watcher.WantWrite(text.FlushInput());
         watcher.Rearm();
         display::RawEvent ev;
         // A scripted program is looked at often; else the wait ends with news.
-        const int wait = !shell && scripted ? 10 : kIdleWaitMs;
         if (!backend_->WaitEvent(wait, ev)) continue;
         do {
             if (ev.kind == display::RawEvent::Quit) {
                 closed_ = true;
                 if (!shell && !hungUp) {
-                    // As a terminal does when it closes: the program gets a hang-up.
-                    ::kill(-pid, SIGHUP);
-                    ::kill(pid, SIGHUP);
+                    // As a terminal does when it closes: the program gets a
+                    // hang-up (and is woken to take it, if it was stopped).
+                    for (int sig : {SIGHUP, SIGCONT}) {
+                        ::kill(-pid, sig);
+                        ::kill(pid, sig);
+                    }
                     hungUp = true;
+                    hungUpAt = std::chrono::steady_clock::now();
                 }
             }
             if (scripted) continue;  // the script drives; the window's input is dropped

@@ -364,6 +364,7 @@ private:
             case SDL_MOUSEMOTION: {
                 RawEvent ev;
                 ev.kind = RawEvent::MouseMove;
+                ev.shiftFlags = ShiftFlagsOf(SDL_GetModState());
                 ev.x = ToFrameX(e.motion.x);
                 ev.y = ToFrameY(e.motion.y);
                 Push(ev);
@@ -373,6 +374,8 @@ private:
             case SDL_MOUSEBUTTONUP: {
                 RawEvent ev;
                 ev.kind = e.type == SDL_MOUSEBUTTONDOWN ? RawEvent::ButtonDown : RawEvent::ButtonUp;
+                // Shift, Ctrl and Alt as they are held at the click (Shift+click marks).
+                ev.shiftFlags = ShiftFlagsOf(SDL_GetModState());
                 ev.button = e.button.button == SDL_BUTTON_LEFT    ? 1
                             : e.button.button == SDL_BUTTON_RIGHT ? 2
                             : e.button.button == SDL_BUTTON_MIDDLE ? 4
@@ -383,6 +386,9 @@ private:
                 break;
             }
             case SDL_KEYDOWN: KeyDown(e.key.keysym); break;
+            case SDL_KEYUP:
+                if (IsModifier(e.key.keysym.scancode)) ModifiersChanged();
+                break;
             case SDL_TEXTINPUT: TextInput(e.text.text); break;
             default: break;
         }
@@ -409,7 +415,10 @@ private:
             case SDL_SCANCODE_TAB: ev.ch = 9; Push(ev); return;
             default: break;
         }
-        if (scan == 0) return;  // modifiers and keys the PC lacks
+        if (scan == 0) {  // modifiers and keys the PC lacks
+            if (IsModifier(key.scancode)) ModifiersChanged();
+            return;
+        }
         if (mod & KMOD_ALT) {  // Alt with a key reads as 0 and its scan code
             Push(ev);
             return;
@@ -422,6 +431,20 @@ private:
         // The character comes with the text event that follows.
         pending_ = ev;
         pendingKey_ = true;
+    }
+
+    static bool IsModifier(SDL_Scancode sc) {
+        return sc == SDL_SCANCODE_LSHIFT || sc == SDL_SCANCODE_RSHIFT || sc == SDL_SCANCODE_LCTRL ||
+               sc == SDL_SCANCODE_RCTRL || sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT;
+    }
+
+    // Shift, Ctrl or Alt pressed or released alone: the new shift flags
+    // reach the program at once, not only with the next key or mouse event.
+    void ModifiersChanged() {
+        RawEvent ev;
+        ev.kind = RawEvent::None;
+        ev.shiftFlags = ShiftFlagsOf(SDL_GetModState());
+        Push(ev);
     }
 
     void TextInput(const char* text) {

@@ -108,7 +108,12 @@ public:
         if (!d) return fresh;
         display::RawEvent ev;
         bool got = d->WaitEvent(0, ev);
-        if (!got && !fresh && timeoutMs > 0) got = d->WaitEvent(timeoutMs, ev);
+        if (!got && !fresh && timeoutMs > 0) {
+            // What the program drew since the last poll is shown before the
+            // wait, not after it: the wait may last until the next second.
+            detail::PresentScreen();
+            got = d->WaitEvent(timeoutMs, ev);
+        }
         for (int i = 0; got;) {
             if (!Take(ev)) {
                 deferred_.push_back(ev);
