@@ -162,7 +162,8 @@ TEST(ViewerTerminal, TheLastPageStaysUntilAKey) {
         }
         pane.Keys("x");
         ASSERT_TRUE(pane.WaitFor([&](const std::vector<std::string>&) { return pane.Dead(); }));
-        EXPECT_EQ(std::find(pane.Screen().begin(), pane.Screen().end(), "-- more --"), pane.Screen().end());
+        const auto last = pane.Screen();
+        EXPECT_EQ(std::find(last.begin(), last.end(), "-- more --"), last.end());
     }
 }
 
