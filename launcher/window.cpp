@@ -16,10 +16,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "launcher/text_screen.h"
+#include "launcher/window_watcher.h"
 #include "platform/graphics/graph.h"
 #include "platform/input/script.h"
 
@@ -34,76 +34,6 @@ constexpr int kIdleWaitMs = 1000;
 // How long a program that was hung up by the closing of the window may
 // take to end before it is killed: closing the window always ends kov.
 constexpr auto kHangUpGrace = std::chrono::seconds(2);
-
-// Wakes the window's wait when the terminal or the shell's socket has news,
-// the terminal takes input that waits for it, or the program has ended: SDL
-// cannot wait for them itself. After each wake it waits until the loop has
-// taken the news in.
-class Watcher {
-public:
-    Watcher(display::Backend* backend, int ptyMaster, int socket, int pid) : backend_(backend) {
-        if (::pipe2(stop_, O_CLOEXEC) != 0 || ::pipe2(poke_, O_CLOEXEC | O_NONBLOCK) != 0) return;
-        pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-        thread_ = std::thread([this, ptyMaster, socket] { Run(ptyMaster, socket); });
-    }
-    ~Watcher() {
-        if (thread_.joinable()) {
-            (void)!::write(stop_[1], "x", 1);
-            thread_.join();
-        }
-        for (int fd : {stop_[0], stop_[1], poke_[0], poke_[1], pidFd_})
-            if (fd >= 0) ::close(fd);
-    }
-    // The loop has taken the news in: watch again.
-    void Rearm() {
-        if (woke_.exchange(false)) Poke();
-    }
-    // Whether the loop has input for the terminal that it did not take.
-    void WantWrite(bool want) {
-        if (wantWrite_.exchange(want) != want && !woke_.load()) Poke();
-    }
-
-private:
-    void Poke() { (void)!::write(poke_[1], "x", 1); }
-    void Drain() {
-        char buf[64];
-        while (::read(poke_[0], buf, sizeof buf) > 0) {
-        }
-    }
-
-    void Run(int ptyMaster, int socket) {
-        int pty = ptyMaster;
-        for (;;) {
-            const short ptyEvents = static_cast<short>(POLLIN | (wantWrite_.load() ? POLLOUT : 0));
-            pollfd p[5] = {{stop_[0], POLLIN, 0}, {poke_[0], POLLIN, 0}, {pty, ptyEvents, 0},
-                           {socket, POLLIN, 0}, {pidFd_, POLLIN, 0}};
-            if (::poll(p, 5, -1) < 0 && errno != EINTR) return;
-            if (p[0].revents) return;
-            if (p[1].revents) {
-                Drain();  // what to watch changed
-                continue;
-            }
-            if (!p[2].revents && !p[3].revents && !p[4].revents) continue;
-            // A terminal that every program has closed stays ready: the
-            // program's end is seen through its pidfd from then on.
-            if ((p[2].revents & POLLHUP) && !(p[2].revents & POLLIN) && pidFd_ >= 0) pty = -1;
-            woke_ = true;
-            backend_->Wake();
-            pollfd s[2] = {{stop_[0], POLLIN, 0}, {poke_[0], POLLIN, 0}};
-            while (woke_.load()) {
-                if (::poll(s, 2, -1) < 0 && errno != EINTR) return;
-                if (s[0].revents) return;
-                Drain();
-            }
-        }
-    }
-
-    display::Backend* backend_;
-    int stop_[2] = {-1, -1}, poke_[2] = {-1, -1};
-    int pidFd_ = -1;
-    std::atomic<bool> woke_{false}, wantWrite_{false};
-    std::thread thread_;
-};
 
 bool HostDisplayAvailable() {
     const char* x = std::getenv("DISPLAY");
@@ -179,12 +109,88 @@ void Window::ShowCurrent(TextScreen& text, bool force) {
     backend_->Present(cursor);
 }
 
+namespace {
+
+// Waits in one poll for the window's connection, the shell's socket, the
+// terminal (its output, or room for input that waits) and the program's end.
+class NewsWait {
+public:
+    NewsWait(int eventFd, int ptyMaster, int socket, int pid)
+        : eventFd_(eventFd), pty_(ptyMaster), socket_(socket),
+          pidFd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
+    ~NewsWait() {
+        if (pidFd_ >= 0) ::close(pidFd_);
+    }
+    NewsWait(const NewsWait&) = delete;
+    NewsWait& operator=(const NewsWait&) = delete;
+
+    void Wait(int timeoutMs, bool writing) {
+        const short ptyEvents = static_cast<short>(POLLIN | (writing ? POLLOUT : 0));
+        pollfd p[4] = {{eventFd_, POLLIN, 0}, {pty_, ptyEvents, 0}, {socket_, POLLIN, 0}, {pidFd_, POLLIN, 0}};
+        // Without a pidfd the program's end is only seen by looking.
+        if (pidFd_ < 0) timeoutMs = std::min(timeoutMs, 50);
+        if (::poll(p, 4, timeoutMs) <= 0) return;
+        // A terminal that every program has closed stays ready: the
+        // program's end is seen through its pidfd from then on.
+        if ((p[1].revents & POLLHUP) && !(p[1].revents & POLLIN) && pidFd_ >= 0) pty_ = -1;
+    }
+
+private:
+    int eventFd_, pty_, socket_, pidFd_;
+};
+
+}  // namespace
+
+void Window::Handle(const display::RawEvent& ev, int pid, TextScreen& text, bool shell, bool scripted) {
+    if (ev.kind == display::RawEvent::Quit) {
+        closed_ = true;
+        if (!shell && !hungUp_) {
+            // As a terminal does when it closes: the program gets a hang-up
+            // (and is woken to take it, if it was stopped).
+            for (int sig : {SIGHUP, SIGCONT}) {
+                ::kill(-pid, sig);
+                ::kill(pid, sig);
+            }
+            hungUp_ = true;
+            hungUpAt_ = std::chrono::steady_clock::now();
+        }
+    }
+    if (scripted) return;  // the script drives; the window's input is dropped
+    if (shell) {
+        (void)!::send(link_.ownSocket, &ev, sizeof ev, MSG_DONTWAIT | MSG_NOSIGNAL);
+    } else if (ev.kind == display::RawEvent::Key) {
+        text.Key(ev.ch, ev.scan);
+    }
+}
+
+// The longest wait now: a program hung up but not ended is killed once its
+// time is up.
+int Window::WaitBound(int pid, int wait) {
+    if (!hungUp_ || killed_) return wait;
+    const auto left = hungUpAt_ + kHangUpGrace - std::chrono::steady_clock::now();
+    if (left <= std::chrono::milliseconds(0)) {
+        // It did not end on the hang-up: it is ended.
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        killed_ = true;
+        return wait;
+    }
+    return std::min<int>(wait, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1);
+}
+
 int Window::Serve(int pid, TextScreen& text, int ptyMaster, bool shell) {
-    Watcher watcher(backend_.get(), ptyMaster, link_.ownSocket, pid);
+    // With a descriptor of the window's connection, one poll waits for
+    // everything; else a thread watches the rest and wakes the window's wait.
+    const int eventFd = backend_->EventFd();
+    std::unique_ptr<NewsWait> news;
+    std::unique_ptr<Watcher> watcher;
+    if (eventFd >= 0)
+        news = std::make_unique<NewsWait>(eventFd, ptyMaster, link_.ownSocket, pid);
+    else
+        watcher = std::make_unique<Watcher>(backend_.get(), ptyMaster, link_.ownSocket, pid);
     const bool scripted = input::ScriptActive();
     int status = 0;
-    bool hungUp = false, killed = false;
-    std::chrono::steady_clock::time_point hungUpAt{};
+    hungUp_ = killed_ = false;
     everGraphics_ = false;
     ShowCurrent(text, true);
     for (;;) {
@@ -194,45 +200,26 @@ int Window::Serve(int pid, TextScreen& text, int ptyMaster, bool shell) {
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid || (done < 0 && errno != EINTR)) break;
         if (!shell && scripted) text.TakeInput(pid);
-        int wait = !shell && scripted ? 10 : kIdleWaitMs;
-        if (hungUp && !killed) {
-            const auto left = hungUpAt + kHangUpGrace - std::chrono::steady_clock::now();
-            if (left <= std::chrono::milliseconds(0)) {
-                // It did not end on the hang-up: it is ended.
-                ::kill(-pid, SIGKILL);
-                ::kill(pid, SIGKILL);
-                killed = true;
-            } else {
-                wait = std::min<int>(wait, static_cast<int>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1);
-            }
-        }
-        watcher.WantWrite(text.FlushInput());
-        watcher.Rearm();
-        display::RawEvent ev;
         // A scripted program is looked at often; else the wait ends with news.
-        if (!backend_->WaitEvent(wait, ev)) continue;
-        do {
-            if (ev.kind == display::RawEvent::Quit) {
-                closed_ = true;
-                if (!shell && !hungUp) {
-                    // As a terminal does when it closes: the program gets a
-                    // hang-up (and is woken to take it, if it was stopped).
-                    for (int sig : {SIGHUP, SIGCONT}) {
-                        ::kill(-pid, sig);
-                        ::kill(pid, sig);
-                    }
-                    hungUp = true;
-                    hungUpAt = std::chrono::steady_clock::now();
-                }
+        const int wait = WaitBound(pid, !shell && scripted ? 10 : kIdleWaitMs);
+        const bool writing = text.FlushInput();
+        display::RawEvent ev;
+        bool got = false;
+        if (news) {
+            // Events read from the connection already wait in the display.
+            got = backend_->WaitEvent(0, ev);
+            if (!got) {
+                news->Wait(wait, writing);
+                got = backend_->WaitEvent(0, ev);
             }
-            if (scripted) continue;  // the script drives; the window's input is dropped
-            if (shell) {
-                (void)!::send(link_.ownSocket, &ev, sizeof ev, MSG_DONTWAIT | MSG_NOSIGNAL);
-            } else if (ev.kind == display::RawEvent::Key) {
-                text.Key(ev.ch, ev.scan);
-            }
-        } while (backend_->WaitEvent(0, ev));
+        } else {
+            watcher->WantWrite(writing);
+            watcher->Rearm();
+            got = backend_->WaitEvent(wait, ev);
+        }
+        if (!got) continue;
+        do Handle(ev, pid, text, shell, scripted);
+        while (backend_->WaitEvent(0, ev));
     }
     text.TakeOutput();
     TakeMessages();

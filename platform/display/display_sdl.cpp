@@ -15,6 +15,7 @@
 
 #include "platform/display/display.h"
 #include "platform/display/sdl_module.h"
+#include "platform/display/sdl_x11_fd.h"
 #include "platform/graphics/graph.h"
 
 namespace display {
@@ -276,6 +277,8 @@ public:
         e.type = wakeEvent_;
         SDL_PushEvent(&e);
     }
+
+    int EventFd() const override { return X11ConnectionFd(window_); }
 
     void WarpMouse(int x, int y) override {
         const Layout l = CurrentLayout();
