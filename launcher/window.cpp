@@ -78,6 +78,37 @@ void Window::TakeMessages() {
         if (m.kind == display::ScreenMessage::Warp) backend_->WarpMouse(m.x, m.y);
 }
 
+// The shell's picture into kov's framebuffer: the rows that changed (most
+// of the time the clock's line alone), and the colours where they changed,
+// so that a picture that did not change costs nothing to show.
+void Window::CopyPicture(const display::SharedScreen& s) {
+    const uint8_t* fb = gfx::Framebuffer();
+    constexpr int kW = gfx::kWidth;
+    int top = 0, bottom = gfx::kHeight - 1;
+    while (top <= bottom && std::memcmp(fb + top * kW, s.fb + top * kW, kW) == 0) ++top;
+    while (bottom >= top && std::memcmp(fb + bottom * kW, s.fb + bottom * kW, kW) == 0) --bottom;
+    if (bottom >= top) {
+        const int rows = bottom - top + 1;
+        std::vector<uint8_t> image(4 + static_cast<size_t>(kW) * rows);
+        image[0] = static_cast<uint8_t>((kW - 1) & 0xFF);
+        image[1] = static_cast<uint8_t>((kW - 1) >> 8);
+        image[2] = static_cast<uint8_t>((rows - 1) & 0xFF);
+        image[3] = static_cast<uint8_t>((rows - 1) >> 8);
+        std::memcpy(image.data() + 4, s.fb + top * kW, static_cast<size_t>(kW) * rows);
+        gfx::PutImage(0, top, image.data(), gfx::NormalPut);
+    }
+    for (int i = 0; i < 16; ++i)
+        if (gfx::GetPaletteEntry(i) != s.palette[i]) gfx::SetPalette(i, s.palette[i]);
+    bool dacSame = true;
+    for (int r = 0; r < 256 && dacSame; ++r) {
+        uint8_t red = 0, green = 0, blue = 0;
+        gfx::GetDAC(r, red, green, blue);
+        dacSame = red == s.dac[r][0] && green == s.dac[r][1] && blue == s.dac[r][2];
+    }
+    if (!dacSame) gfx::SetDACBlock(0, 256, &s.dac[0][0]);
+    if (gfx::ScreenRefresh() != (s.refreshOn != 0)) gfx::SetScreenRefresh(s.refreshOn != 0);
+}
+
 // The shell's graphics when it shows them, else the text screen.
 void Window::ShowCurrent(TextScreen& text, bool force) {
     display::SharedScreen& s = *link_.screen;
@@ -85,16 +116,7 @@ void Window::ShowCurrent(TextScreen& text, bool force) {
     if (s.graphics.load()) {
         const uint64_t generation = s.generation.load();
         if (generation != shownGeneration_ || !showingGraphics_) {
-            std::vector<uint8_t> image(4 + sizeof s.fb);
-            image[0] = static_cast<uint8_t>((gfx::kWidth - 1) & 0xFF);
-            image[1] = static_cast<uint8_t>((gfx::kWidth - 1) >> 8);
-            image[2] = static_cast<uint8_t>((gfx::kHeight - 1) & 0xFF);
-            image[3] = static_cast<uint8_t>((gfx::kHeight - 1) >> 8);
-            std::memcpy(image.data() + 4, s.fb, sizeof s.fb);
-            gfx::PutImage(0, 0, image.data(), gfx::NormalPut);
-            for (int i = 0; i < 16; ++i) gfx::SetPalette(i, s.palette[i]);
-            gfx::SetDACBlock(0, 256, &s.dac[0][0]);
-            gfx::SetScreenRefresh(s.refreshOn != 0);
+            CopyPicture(s);
             shownGeneration_ = generation;
         }
         cursor = s.cursor;

@@ -38,6 +38,7 @@ public:
 private:
     Window() = default;
     void ShowCurrent(TextScreen& text, bool force);
+    void CopyPicture(const display::SharedScreen& s);
     void TakeMessages();
     void Handle(const display::RawEvent& ev, int pid, TextScreen& text, bool shell, bool scripted);
     int WaitBound(int pid, int wait);

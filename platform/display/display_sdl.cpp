@@ -219,28 +219,36 @@ public:
 
     const char* Name() const override { return "sdl"; }
 
-    // A change of the picture (or of the window) redraws the whole window; a
-    // change of the cursor alone redraws only where it was and where it is.
+    // A change of the colours (or of the window) redraws the whole window; a
+    // change of the picture redraws the rows that changed (the clock's line
+    // alone, most of the time), and a change of the cursor alone only where
+    // it was and where it is.
     void Present(const CursorImage& cursor) override {
         const uint64_t generation = services_.generation();
-        const bool whole = !shown_ || generation != shownGeneration_ || layoutChanged_;
-        if (!whole && SameCursor(cursor, shownCursor_)) return;
+        const bool picture = !shown_ || generation != shownGeneration_ || layoutChanged_;
+        if (!picture && SameCursor(cursor, shownCursor_)) return;
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface) return;
-        if (whole) {
+        int top = kH, bottom = -1;  // the rows of the picture that changed
+        if (picture) ChangedRows(top, bottom);
+        if (top == 0 && bottom == kH - 1) {
             layout_ = CurrentLayout();
             if (layoutChanged_ || !shown_) SDL_FillRect(surface, nullptr, 0);
             Draw(surface, cursor, 0, 0, kW, kH);
             SDL_UpdateWindowSurface(window_);
         } else {
-            SDL_Rect rects[2];
+            SDL_Rect rects[3];
             int n = 0;
+            const int sc = layout_.scale;
+            if (bottom >= top) {
+                Draw(surface, cursor, 0, top, kW, bottom - top + 1);
+                rects[n++] = SDL_Rect{layout_.offX, layout_.offY + top * sc, kW * sc, (bottom - top + 1) * sc};
+            }
             const CursorImage* both[2] = {&shownCursor_, &cursor};
             for (const CursorImage* c : both) {
                 int x = 0, y = 0, w = 0, h = 0;
                 if (!services_.cursorRect(*c, x, y, w, h)) continue;
                 Draw(surface, cursor, x, y, w, h);
-                const int sc = layout_.scale;
                 rects[n++] = SDL_Rect{layout_.offX + x * sc, layout_.offY + y * sc, w * sc, h * sc};
             }
             if (n > 0) SDL_UpdateWindowSurfaceRects(window_, rects, n);
@@ -304,6 +312,28 @@ private:
         l.offX = std::max(0, (ww - kW * l.scale) / 2);
         l.offY = std::max(0, (wh - kH * l.scale) / 2);
         return l;
+    }
+
+    // The first and last row of the picture that differ from what the
+    // window shows (all of them after a change of the colours or of the
+    // window); keeps the picture as shown from now on.
+    void ChangedRows(int& top, int& bottom) {
+        std::vector<uint8_t> colours(kColourKeySize);
+        services_.colourKey(colours.data());
+        const uint8_t* fb = services_.framebuffer();
+        const size_t size = static_cast<size_t>(kW) * kH;
+        if (!shown_ || layoutChanged_ || colours != shownColours_ || shownPicture_.size() != size) {
+            top = 0;
+            bottom = kH - 1;
+        } else {
+            for (int y = 0; y < kH; ++y)
+                if (std::memcmp(fb + y * kW, shownPicture_.data() + y * kW, kW) != 0) {
+                    if (top > y) top = y;
+                    bottom = y;
+                }
+        }
+        shownColours_ = std::move(colours);
+        shownPicture_.assign(fb, fb + size);
     }
 
     // Window pixels to framebuffer pixels.
@@ -473,6 +503,7 @@ private:
     bool shown_ = false;
     uint64_t shownGeneration_ = 0;
     CursorImage shownCursor_;
+    std::vector<uint8_t> shownPicture_, shownColours_;
     std::deque<RawEvent> queue_;
     RawEvent pending_;
     bool pendingKey_ = false;
@@ -492,7 +523,8 @@ extern "C" __attribute__((visibility("default"))) display::Backend* kov_sdl_crea
     };
     if (!services || services->version != display::kSdlModuleVersion || services->size != sizeof(display::SdlServices))
         return fail("the window module belongs to another build of the program");
-    if (!services->generation || !services->cursorRect || !services->composeArgbRect || !services->cp437Unicode)
+    if (!services->generation || !services->cursorRect || !services->composeArgbRect || !services->cp437Unicode ||
+        !services->framebuffer || !services->colourKey)
         return fail("the window module was given an incomplete services table");
     auto d = std::make_unique<display::SdlDisplay>(*services);
     if (!d->Init()) {
