@@ -28,6 +28,14 @@ bool EndsWithin(pid_t pid, int seconds) {
 
 class WindowPrograms : public ShellWindow {
 protected:
+    // Ready for another Start: the X server of the last one gone, C:\ as
+    // the distribution left it.
+    void Restart() {
+        TearDown();
+        xpid_ = kov_ = -1;
+        for (const char* name : {"SPIN.COM", "SPIN.PID", "JAM.COM", "JAM.PID"}) fs::remove(m_.driveC + "/" + name);
+    }
+
     // The test program under `name` on C:, the third entry of C:\ (after
     // UTILS and COMMAND.COM); `mode` its permissions.
     void Put(const std::string& name, fs::perms mode = fs::perms::owner_all) {
@@ -80,20 +88,25 @@ TEST_F(WindowPrograms, AProgramThatFloodsItsTerminalWithQueriesGetsEveryAnswer) 
     QuitAndExpectTheLauncherToEnd();
 }
 
+// A program that spins, and one that spins with its input full of answers
+// it never read (so the key cannot pass through the terminal's input).
 TEST_F(WindowPrograms, CtrlCInTheWindowEndsASpinningProgram) {
-    Put("SPIN.COM");
-    if (!Start()) GTEST_SKIP() << "Xvfb could not start here";
-    ASSERT_TRUE(FindWindow());
-    ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
-    RunThird("SPIN.COM");
-    const pid_t spin = PidIn("SPIN.PID");
-    ASSERT_GT(spin, 0) << "the program did not start";
-    ASSERT_TRUE(TextScreenShows("spinning"));
-    EXPECT_FALSE(EndsWithin(spin, 1)) << "it ended by itself";
-    Keys({"key", "ctrl+c"});
-    EXPECT_TRUE(EndsWithin(spin, 10)) << "Ctrl+C did not end the program";
-    ExpectTheShellBackAfterAClick();
-    QuitAndExpectTheLauncherToEnd();
+    for (const std::string program : {"SPIN", "JAM"}) {
+        SCOPED_TRACE(program);
+        Put(program + ".COM");
+        if (!Start()) GTEST_SKIP() << "Xvfb could not start here";
+        ASSERT_TRUE(FindWindow());
+        ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+        RunThird(program + ".COM");
+        const pid_t spin = PidIn(program + ".PID");
+        ASSERT_GT(spin, 0) << "the program did not start";
+        EXPECT_FALSE(EndsWithin(spin, 1)) << "it ended by itself";
+        Keys({"key", "ctrl+c"});
+        EXPECT_TRUE(EndsWithin(spin, 10)) << "Ctrl+C did not end the program";
+        ExpectTheShellBackAfterAClick();
+        QuitAndExpectTheLauncherToEnd();
+        Restart();
+    }
 }
 
 #ifdef KOV_X_CLOSE
@@ -116,6 +129,22 @@ TEST_F(WindowPrograms, ClosingTheWindowEndsAProgramDeafToTheHangUpAndKov) {
     if (!EndsWithin(deaf, 0)) ::kill(deaf, SIGKILL);
 }
 #endif
+
+TEST_F(WindowPrograms, TheViewerStaysOnAShortFileUntilAKey) {
+    m_.Write("SHORT.TXT", "the only line\r\n");
+    if (!Start()) GTEST_SKIP() << "Xvfb could not start here";
+    ASSERT_TRUE(FindWindow());
+    ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    Click(100, 68, "3");  // SHORT.TXT, after UTILS and COMMAND.COM
+    std::string rows;
+    ASSERT_TRUE(TextScreenShows("-- end: press a key --", &rows)) << rows;
+    EXPECT_NE(rows.find("the only line"), std::string::npos) << rows;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(TextScreenShows("the only line", &rows)) << "the viewer went away without a key";
+    Keys({"key", "space"});
+    EXPECT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    QuitAndExpectTheLauncherToEnd();
+}
 
 TEST_F(WindowPrograms, WhyAProgramCouldNotRunIsOnTheTextScreen) {
     Put("HELLO.COM", fs::perms::owner_read | fs::perms::owner_write);

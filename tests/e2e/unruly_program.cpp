@@ -6,6 +6,9 @@
 //              and writes how many came into FLOOD.LOG (current directory)
 //   SPIN.COM   writes its process id into SPIN.PID and spins at full CPU
 //   DEAF.COM   the same into DEAF.PID, deaf to SIGHUP, SIGINT and SIGTERM
+//   JAM.COM    reads keys one at a time with the terminal's signals on, sends
+//              the 20,000 queries, and spins (JAM.PID) without reading a key:
+//              its input is full
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -21,22 +24,27 @@ namespace {
 
 constexpr int kQueries = 20000;
 
-int Flood() {
-    termios raw{};
-    if (::tcgetattr(0, &raw) != 0) return 2;
-    ::cfmakeraw(&raw);
-    ::tcsetattr(0, TCSANOW, &raw);
+bool SendQueries() {
     const char query[] = "\x1b[6n";
     for (int i = 0; i < kQueries; ++i) {
         const char* p = query;
         size_t left = sizeof query - 1;
         while (left > 0) {
             const ssize_t n = ::write(1, p, left);
-            if (n <= 0) return 3;
+            if (n <= 0) return false;
             p += n;
             left -= static_cast<size_t>(n);
         }
     }
+    return true;
+}
+
+int Flood() {
+    termios raw{};
+    if (::tcgetattr(0, &raw) != 0) return 2;
+    ::cfmakeraw(&raw);
+    ::tcsetattr(0, TCSANOW, &raw);
+    if (!SendQueries()) return 3;
     // Each answer is ESC [ row ; col R.
     int answers = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -52,7 +60,18 @@ int Flood() {
     return answers == kQueries ? 0 : 1;
 }
 
-int Spin(const char* pidFile, bool deaf) {
+[[noreturn]] void Spin(const char* pidFile, bool deaf);
+
+int Jam() {
+    termios keys{};
+    if (::tcgetattr(0, &keys) != 0) return 2;
+    keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    ::tcsetattr(0, TCSANOW, &keys);
+    if (!SendQueries()) return 3;
+    Spin("JAM.PID", false);
+}
+
+void Spin(const char* pidFile, bool deaf) {
     if (deaf)
         for (int sig : {SIGHUP, SIGINT, SIGTERM}) ::signal(sig, SIG_IGN);
     std::ofstream(pidFile) << ::getpid() << "\n";
@@ -68,8 +87,9 @@ int main(int, char** argv) {
     std::string name = argv[0];
     name = name.substr(name.find_last_of('/') + 1);
     if (name == "FLOOD.COM") return Flood();
-    if (name == "SPIN.COM") return Spin("SPIN.PID", false);
-    if (name == "DEAF.COM") return Spin("DEAF.PID", true);
-    std::fprintf(stderr, "unruly_program: named %s, not FLOOD.COM, SPIN.COM or DEAF.COM\n", name.c_str());
+    if (name == "SPIN.COM") Spin("SPIN.PID", false);
+    if (name == "DEAF.COM") Spin("DEAF.PID", true);
+    if (name == "JAM.COM") return Jam();
+    std::fprintf(stderr, "unruly_program: named %s, not FLOOD.COM, SPIN.COM, DEAF.COM or JAM.COM\n", name.c_str());
     return 2;
 }
