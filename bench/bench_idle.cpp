@@ -12,7 +12,7 @@
 //                          wake-ups a second (target <= 2), each also alone
 //   BM_CursorMoveOverFrame in this process, the window display: CPU of showing
 //                          a mouse move that changes only the cursor over CPU of
-//                          showing a changed picture (target <= 0.1); poll_us is
+//                          showing a wholly changed picture (target <= 0.1); poll_us is
 //                          the poll that reads the window's events around either
 //
 // KOV_BENCH_DIST names another distribution folder to measure (an older
@@ -203,11 +203,12 @@ void BM_CursorMoveOverFrame(benchmark::State& state) {
             d->Present(cursor);
         }
         move = (ThreadCpu() - t0) / kSteps;
-        // And for a change of the picture, however small: the whole frame.
+        // And for a change of the whole picture (a small change draws only
+        // the rows it touched).
         t0 = ThreadCpu();
         for (int i = 0; i < kSteps; ++i) {
             gfx::SetFillStyle(gfx::SolidFill, 2 + i % 2);
-            gfx::Bar(20, 20, 60, 60);
+            gfx::Bar(0, 0, 639, 479);
             d->Present(cursor);
         }
         frame = (ThreadCpu() - t0) / kSteps;
