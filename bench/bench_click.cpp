@@ -11,6 +11,9 @@
 //                      ratio is still over moving (target <= 1.1: the picture
 //                      is there within a frame whether the mouse moves or
 //                      not). Medians of paired clicks.
+//   viewer_ms          the same window, mouse still: a right click on A.TXT
+//                      until the viewer's text screen replaces the list, and
+//                      q until the list is back (the median of both ways)
 //
 // KOV_BENCH_DIST names another distribution folder to measure (an older
 // build, for a before-and-after comparison).
@@ -78,6 +81,16 @@ std::vector<char> DirectoryLine(Display* d, Window w) {
     return pixels;
 }
 
+// Seconds until the directory line differs from before (-1 after 5 s).
+double UntilChanged(Display* d, Window w, const std::vector<char>& before) {
+    const auto start = Clock::now();
+    while (Clock::now() - start < std::chrono::seconds(5)) {
+        if (DirectoryLine(d, w) != before) return std::chrono::duration<double>(Clock::now() - start).count();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return -1;
+}
+
 // Moves the pointer a pixel to and fro around (x, y) of the root window
 // until stopped, on a connection of its own.
 class Mover {
@@ -116,6 +129,7 @@ void BM_ClickToPicture(benchmark::State& state) {
     const std::string root = ::mkdtemp(tmpl);
     fs::create_directories(root + "/C/UTILS");
     fs::create_directories(root + "/C/ALPHA");
+    std::ofstream(root + "/C/A.TXT") << "one line\r\n";
     for (const auto& e : fs::directory_iterator(dist))
         if (e.is_regular_file()) fs::copy_file(e.path(), root + "/C/UTILS/" + e.path().filename().string());
     std::ofstream(root + "/machine") << "drive C " << root << "/C\ncurrent C:\\\nlauncher C:\\UTILS\\KOV.COM\n";
@@ -127,7 +141,7 @@ void BM_ClickToPicture(benchmark::State& state) {
         w = FindKovWindow(d);
         if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    std::vector<double> still, moving;
+    std::vector<double> still, moving, viewer;
     if (kov > 0 && w) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the shell's first picture
         int x = 0, y = 0;
@@ -146,21 +160,36 @@ void BM_ClickToPicture(benchmark::State& state) {
                 XTestFakeButtonEvent(d, 1, True, 0);
                 XTestFakeButtonEvent(d, 1, False, 0);
                 XFlush(d);
-                const auto start = Clock::now();
-                double seconds = -1;
-                while (Clock::now() - start < std::chrono::seconds(5)) {
-                    if (DirectoryLine(d, w) != before) {
-                        seconds = std::chrono::duration<double>(Clock::now() - start).count();
-                        break;
-                    }
-                    std::this_thread::sleep_for(std::chrono::microseconds(500));
-                }
+                const double seconds = UntilChanged(d, w, before);
                 mover.reset();
                 if (seconds < 0) {
                     state.SkipWithError("the picture did not change after a click");
                     break;
                 }
                 (move ? moving : still).push_back(seconds);
+            }
+            // The viewer and back, the mouse still over A.TXT (after ALPHA
+            // and UTILS).
+            XTranslateCoordinates(d, w, DefaultRootWindow(d), 100, 68, &x, &y, &child);
+            XTestFakeMotionEvent(d, -1, x, y, 0);
+            XFlush(d);
+            const KeyCode q = XKeysymToKeycode(d, XStringToKeysym("q"));
+            for (int i = 0; i < 6; ++i) {
+                for (int way = 0; way < 2; ++way) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300 + random() % 700));
+                    const std::vector<char> before = DirectoryLine(d, w);
+                    if (way == 0) {
+                        XTestFakeButtonEvent(d, 3, True, 0);
+                        XTestFakeButtonEvent(d, 3, False, 0);
+                    } else {
+                        XTestFakeKeyEvent(d, q, True, 0);
+                        XTestFakeKeyEvent(d, q, False, 0);
+                    }
+                    XFlush(d);
+                    const double seconds = UntilChanged(d, w, before);
+                    if (seconds < 0) break;
+                    viewer.push_back(seconds);
+                }
             }
         }
     } else {
@@ -177,6 +206,7 @@ void BM_ClickToPicture(benchmark::State& state) {
     state.counters["still_ms"] = bench::Median(still) * 1e3;
     state.counters["moving_ms"] = bench::Median(moving) * 1e3;
     state.counters["still_max_ms"] = *std::max_element(still.begin(), still.end()) * 1e3;
+    if (!viewer.empty()) state.counters["viewer_ms"] = bench::Median(viewer) * 1e3;
     state.counters["ratio"] = bench::Median(still) / bench::Median(moving);
     state.SetLabel("target: ratio <= 1.1, still_ms within a frame (< 50)");
 }
