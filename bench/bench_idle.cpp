@@ -6,9 +6,13 @@
 //                          second (about 2: the clock's second, and the X
 //                          server's answer to its redraw), threads (1) and peak
 //                          memory (at most 17 MiB)
+//   BM_IdleShellThroughKov KOV.PRG waiting in kov's window, started by kov as
+//                          a user starts it: CPU of kov and the shell together
+//                          as a share of a core (target < 0.1%) and their
+//                          wake-ups a second (target <= 2), each also alone
 //   BM_CursorMoveOverFrame in this process, the window display: CPU of showing
 //                          a mouse move that changes only the cursor over CPU of
-//                          showing a changed picture (target <= 0.1); poll_us is
+//                          showing a wholly changed picture (target <= 0.1); poll_us is
 //                          the poll that reads the window's events around either
 //
 // KOV_BENCH_DIST names another distribution folder to measure (an older
@@ -102,6 +106,61 @@ void BM_IdleShellInWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleShellInWindow)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The first child of a process (the shell kov runs), -1 when none.
+pid_t FirstChild(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    long child = -1;
+    return in >> child ? static_cast<pid_t>(child) : -1;
+}
+
+void BM_IdleShellThroughKov(benchmark::State& state) {
+    const std::string dist = DistDir();
+    if (bench::X().display.empty()) {
+        state.SkipWithError("Xvfb is not installed or did not start");
+        return;
+    }
+    char tmpl[] = "/tmp/kov-bench-idle-kov-XXXXXX";
+    const std::string root = ::mkdtemp(tmpl);
+    fs::create_directories(root + "/C/UTILS");
+    for (const auto& e : fs::directory_iterator(dist))
+        if (e.is_regular_file()) fs::copy_file(e.path(), root + "/C/UTILS/" + e.path().filename().string());
+    for (int k = 0; k < 40; ++k) std::ofstream(root + "/C/F" + std::to_string(k) + ".TXT") << k;
+    std::ofstream(root + "/machine") << "drive C " << root << "/C\ncurrent C:\\\nlauncher C:\\UTILS\\KOV.COM\n";
+    for (auto _ : state) {
+        const pid_t kov = bench::Spawn({dist + "/kov"}, {"DISPLAY=" + bench::X().display, "KOV_DISPLAY=sdl",
+                                                         "KOV_MACHINE=" + root + "/machine"});
+        if (kov < 0) {
+            state.SkipWithError("kov did not start");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // the window up, the shell drawn
+        const pid_t shell = FirstChild(kov);
+        if (shell < 0) {
+            state.SkipWithError("kov runs no shell");
+            ::kill(kov, SIGTERM);
+            ::waitpid(kov, nullptr, 0);
+            break;
+        }
+        constexpr double kSeconds = 6;
+        const double kc0 = bench::ProcessCpu(kov), kw0 = bench::VoluntarySwitches(kov);
+        const double sc0 = bench::ProcessCpu(shell), sw0 = bench::VoluntarySwitches(shell);
+        std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
+        const double kc1 = bench::ProcessCpu(kov), kw1 = bench::VoluntarySwitches(kov);
+        const double sc1 = bench::ProcessCpu(shell), sw1 = bench::VoluntarySwitches(shell);
+        state.counters["cpu_percent"] = ((kc1 - kc0) + (sc1 - sc0)) / kSeconds * 100;
+        state.counters["waits_per_s"] = ((kw1 - kw0) + (sw1 - sw0)) / kSeconds;
+        state.counters["kov_cpu_percent"] = (kc1 - kc0) / kSeconds * 100;
+        state.counters["kov_waits_per_s"] = (kw1 - kw0) / kSeconds;
+        state.counters["shell_waits_per_s"] = (sw1 - sw0) / kSeconds;
+        ::kill(kov, SIGTERM);
+        ::waitpid(kov, nullptr, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    state.SetLabel("target: cpu_percent < 0.1, waits_per_s <= 2");
+}
+BENCHMARK(BM_IdleShellThroughKov)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 double ThreadCpu() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -144,11 +203,12 @@ void BM_CursorMoveOverFrame(benchmark::State& state) {
             d->Present(cursor);
         }
         move = (ThreadCpu() - t0) / kSteps;
-        // And for a change of the picture, however small: the whole frame.
+        // And for a change of the whole picture (a small change draws only
+        // the rows it touched).
         t0 = ThreadCpu();
         for (int i = 0; i < kSteps; ++i) {
             gfx::SetFillStyle(gfx::SolidFill, 2 + i % 2);
-            gfx::Bar(20, 20, 60, 60);
+            gfx::Bar(0, 0, 639, 479);
             d->Present(cursor);
         }
         frame = (ThreadCpu() - t0) / kSteps;

@@ -53,7 +53,7 @@ struct WindowMachine {
         std::ofstream(root + "/C/A.TXT") << "one line\r\n";
         std::ofstream(root + "/machine") << "drive C " << root << "/C\ncurrent C:\\\nlauncher C:\\UTILS\\KOV.COM\n";
         std::string trips = "wait 2\n";
-        for (int i = 0; i < kHandOvers; ++i) trips += "click 100 57 right\nwait 2\n";
+        for (int i = 0; i < kHandOvers; ++i) trips += "click 100 57 right\nwait 2\nkey q\nwait 2\n";
         std::ofstream(root + "/trips") << trips << "key Esc\n";
         std::ofstream(root + "/none") << "wait 2\nkey Esc\n";
     }

@@ -142,7 +142,7 @@ std::string ExitText(int code) {
 
 // Starts the shell again and again until it quits; returns the exit code of kov.
 int RunShell(machine::SharedState* state, const std::string& shellHost, const Window* window,
-             runner::ChildTerminal* shellTerminal) {
+             runner::ChildTerminal* shellTerminal, TextScreen* textScreen) {
     uint8_t* segment = state->segment;
     // After a program in the window, as on a terminal, the shell waits for a
     // button so that what the program printed can be read.
@@ -181,7 +181,12 @@ int RunShell(machine::SharedState* state, const std::string& shellHost, const Wi
                 // up, and kov ends without touching the block again.
                 if (window && window->Closed()) return 0;
                 bool failed = !run.started;
-                if (failed) Say(run.error);
+                if (failed) {
+                    Say(run.error);
+                    // Said where the user looks too: the text screen the
+                    // shell waits on before its graphics come back.
+                    if (textScreen) textScreen->Say(run.error);
+                }
                 // On a terminal the shell waits for a button before graphics,
                 // so that what was printed can be read.
                 bool wait = terminal && (shell.exitCode == lblock::kExitProgram || failed);
@@ -274,7 +279,7 @@ int Main(int argc, char** argv) {
             textScreen = std::make_unique<TextScreen>();
         }
         runner::SetChildTerminal(textScreen.get());
-        const int code = RunShell(state, shellHost, window.get(), shellTerminal.get());
+        const int code = RunShell(state, shellHost, window.get(), shellTerminal.get(), textScreen.get());
         runner::SetChildTerminal(nullptr);
         return code;
     } catch (const std::exception& e) {

@@ -29,6 +29,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kSettle = std::chrono::milliseconds(40);
 // The longest sleep of the loop: the program's output wakes it earlier.
 constexpr int kTickMs = 10;
+// What is read after a program's end: what it printed last, bounded for
+// whatever it left behind that prints on.
+constexpr size_t kLastOutput = 1 << 20;
 
 // The fields of /proc/PID/stat after the command's closing parenthesis:
 // state, parent, process group, session.
@@ -77,28 +80,49 @@ TextScreen::~TextScreen() { term::ClosePty(pty_); }
 
 int TextScreen::OpenForChild() {
     term::ClosePty(pty_);
+    input_.Clear();
     if (!term::OpenPty(pty_)) return -1;
     return pty_.slave;
 }
 
-void TextScreen::Send(const char* bytes, size_t count) {
-    while (count > 0 && pty_.master >= 0) {
-        const ssize_t n = ::write(pty_.master, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes += n;
-        count -= static_cast<size_t>(n);
+// The terminal's answers come while its output is parsed: they are queued,
+// never written blocking, so that a program that asks without reading its
+// answers cannot stop the parser.
+void TextScreen::Send(const char* bytes, size_t count) { input_.Put(pty_.master, std::string_view(bytes, count)); }
+
+bool TextScreen::FlushInput() { return !input_.Flush(pty_.master); }
+
+void TextScreen::Key(uint8_t ch, uint8_t scan) {
+    bool flush = false;
+    const int sig = ch != 0 ? term::SignalOfCharacter(pty_.master, ch, flush) : 0;
+    if (sig != 0 && !input_.Empty()) {
+        // The program's input is full, so the line discipline would see the
+        // key only once the program reads: the signal is raised here, and
+        // what waited is dropped as the discipline drops it.
+        if (flush) input_.Clear();
+        term::SignalForeground(pty_.master, sig);
+        return;
     }
+    screen_.Key(ch, scan);
+}
+
+void TextScreen::Say(const std::string& line) {
+    const std::string text = "\r\n" + line + "\r\n";
+    // A line that starts where the program left the cursor would mix with
+    // its output: a fresh line first unless the cursor is at the start.
+    const std::string_view shown = screen_.CursorCol() == 0 ? std::string_view(text).substr(2) : text;
+    screen_.Feed(shown.data(), shown.size());
 }
 
 // Reads what the program printed so far.
-void TextScreen::TakeOutput() {
+void TextScreen::TakeOutput(size_t most) {
     char buf[4096];
-    for (;;) {
+    for (size_t taken = 0; taken < most;) {
         pollfd p{pty_.master, POLLIN, 0};
         if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return;
         const ssize_t n = ::read(pty_.master, buf, sizeof buf);
         if (n <= 0) return;
+        taken += static_cast<size_t>(n);
         screen_.Feed(buf, static_cast<size_t>(n));
         // Without a window, what the program prints also goes where kov's
         // own output goes, as it did before the text screen.
@@ -157,9 +181,11 @@ int TextScreen::ServeIn(int pid, bool shell) {
         status = window_->Serve(pid, *this, pty_.master, shell);
     } else {
         for (;;) {
-            pollfd p{pty_.master, POLLIN, 0};
+            const short writing = FlushInput() ? POLLOUT : 0;
+            pollfd p{pty_.master, static_cast<short>(POLLIN | writing), 0};
             ::poll(&p, 1, kTickMs);
             TakeOutput();
+            FlushInput();
             Draw();
             const pid_t done = ::waitpid(pid, &status, WNOHANG);
             if (done == pid || (done < 0 && errno != EINTR)) break;
@@ -167,7 +193,7 @@ int TextScreen::ServeIn(int pid, bool shell) {
             Draw();
         }
         // What it printed last, as far as it reached the terminal.
-        TakeOutput();
+        TakeOutput(kLastOutput);
         Draw();
     }
     term::ClosePty(pty_);

@@ -27,17 +27,28 @@ public:
     // and draws its graphics into the window.
     int ServeShell(int pid);
 
-    // Reads what the program printed so far.
-    void TakeOutput();
+    // Reads what the program printed so far, at most about `most` bytes, so
+    // that a program that prints without end still leaves time for the
+    // window.
+    void TakeOutput(size_t most = kOutputPerTake);
+    // Writes what is queued for the program as far as its terminal takes
+    // it; true when something still waits (the program reads no input).
+    bool FlushInput();
     // One step of the script once the program waits for its terminal.
     void TakeInput(int pid);
-    // A PC key typed into the program.
-    void Key(uint8_t ch, uint8_t scan) { screen_.Key(ch, scan); }
+    // A PC key typed into the program. Ctrl+C and the other keys the
+    // terminal turns into signals raise them even when the program's input
+    // is full.
+    void Key(uint8_t ch, uint8_t scan);
+    // Adds a line of kov's own to the screen, on a line of its own.
+    void Say(const std::string& line);
     // Draws the screen into the framebuffer when it changed (or was forced).
     void Draw();
     void ForceRedraw() { force_ = true; }
 
     const term::Screen& Screen() const { return screen_; }
+
+    static constexpr size_t kOutputPerTake = 64 * 1024;
 
 private:
     int ServeIn(int pid, bool shell);
@@ -46,6 +57,7 @@ private:
     Window* window_;
     term::Screen screen_;
     term::Pty pty_;
+    term::InputQueue input_;
     bool echo_ = true;
     bool force_ = false;
     // What the shell printed in text mode during its last run, kept so

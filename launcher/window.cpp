@@ -9,15 +9,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "launcher/text_screen.h"
+#include "launcher/window_watcher.h"
 #include "platform/graphics/graph.h"
 #include "platform/input/script.h"
 
@@ -29,56 +31,9 @@ namespace {
 // program changes nothing kov shows, so this only bounds a lost wake-up.
 constexpr int kIdleWaitMs = 1000;
 
-// Wakes the window's wait when the terminal or the shell's socket has news
-// or the program has ended: SDL cannot wait for them itself. After each wake
-// it waits until the loop has taken the news in.
-class Watcher {
-public:
-    Watcher(display::Backend* backend, int ptyMaster, int socket, int pid) : backend_(backend) {
-        if (::pipe2(stop_, O_CLOEXEC) != 0 || ::pipe2(rearm_, O_CLOEXEC) != 0) return;
-        pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-        thread_ = std::thread([this, ptyMaster, socket] { Run(ptyMaster, socket); });
-    }
-    ~Watcher() {
-        if (thread_.joinable()) {
-            (void)!::write(stop_[1], "x", 1);
-            (void)!::write(rearm_[1], "x", 1);
-            thread_.join();
-        }
-        for (int fd : {stop_[0], stop_[1], rearm_[0], rearm_[1], pidFd_})
-            if (fd >= 0) ::close(fd);
-    }
-    // The loop has taken the news in: watch again.
-    void Rearm() {
-        if (woke_.exchange(false)) (void)!::write(rearm_[1], "x", 1);
-    }
-
-private:
-    void Run(int ptyMaster, int socket) {
-        int pty = ptyMaster;
-        for (;;) {
-            pollfd p[4] = {{stop_[0], POLLIN, 0}, {pty, POLLIN, 0}, {socket, POLLIN, 0}, {pidFd_, POLLIN, 0}};
-            if (::poll(p, 4, -1) < 0 && errno != EINTR) return;
-            if (p[0].revents) return;
-            if (!p[1].revents && !p[2].revents && !p[3].revents) continue;
-            // A terminal that every program has closed stays ready: the
-            // program's end is seen through its pidfd from then on.
-            if ((p[1].revents & POLLHUP) && !(p[1].revents & POLLIN) && pidFd_ >= 0) pty = -1;
-            woke_ = true;
-            backend_->Wake();
-            char c;
-            if (::read(rearm_[0], &c, 1) <= 0) return;
-            pollfd s{stop_[0], POLLIN, 0};
-            if (::poll(&s, 1, 0) > 0) return;
-        }
-    }
-
-    display::Backend* backend_;
-    int stop_[2] = {-1, -1}, rearm_[2] = {-1, -1};
-    int pidFd_ = -1;
-    std::atomic<bool> woke_{false};
-    std::thread thread_;
-};
+// How long a program that was hung up by the closing of the window may
+// take to end before it is killed: closing the window always ends kov.
+constexpr auto kHangUpGrace = std::chrono::seconds(2);
 
 bool HostDisplayAvailable() {
     const char* x = std::getenv("DISPLAY");
@@ -123,6 +78,37 @@ void Window::TakeMessages() {
         if (m.kind == display::ScreenMessage::Warp) backend_->WarpMouse(m.x, m.y);
 }
 
+// The shell's picture into kov's framebuffer: the rows that changed (most
+// of the time the clock's line alone), and the colours where they changed,
+// so that a picture that did not change costs nothing to show.
+void Window::CopyPicture(const display::SharedScreen& s) {
+    const uint8_t* fb = gfx::Framebuffer();
+    constexpr int kW = gfx::kWidth;
+    int top = 0, bottom = gfx::kHeight - 1;
+    while (top <= bottom && std::memcmp(fb + top * kW, s.fb + top * kW, kW) == 0) ++top;
+    while (bottom >= top && std::memcmp(fb + bottom * kW, s.fb + bottom * kW, kW) == 0) --bottom;
+    if (bottom >= top) {
+        const int rows = bottom - top + 1;
+        std::vector<uint8_t> image(4 + static_cast<size_t>(kW) * rows);
+        image[0] = static_cast<uint8_t>((kW - 1) & 0xFF);
+        image[1] = static_cast<uint8_t>((kW - 1) >> 8);
+        image[2] = static_cast<uint8_t>((rows - 1) & 0xFF);
+        image[3] = static_cast<uint8_t>((rows - 1) >> 8);
+        std::memcpy(image.data() + 4, s.fb + top * kW, static_cast<size_t>(kW) * rows);
+        gfx::PutImage(0, top, image.data(), gfx::NormalPut);
+    }
+    for (int i = 0; i < 16; ++i)
+        if (gfx::GetPaletteEntry(i) != s.palette[i]) gfx::SetPalette(i, s.palette[i]);
+    bool dacSame = true;
+    for (int r = 0; r < 256 && dacSame; ++r) {
+        uint8_t red = 0, green = 0, blue = 0;
+        gfx::GetDAC(r, red, green, blue);
+        dacSame = red == s.dac[r][0] && green == s.dac[r][1] && blue == s.dac[r][2];
+    }
+    if (!dacSame) gfx::SetDACBlock(0, 256, &s.dac[0][0]);
+    if (gfx::ScreenRefresh() != (s.refreshOn != 0)) gfx::SetScreenRefresh(s.refreshOn != 0);
+}
+
 // The shell's graphics when it shows them, else the text screen.
 void Window::ShowCurrent(TextScreen& text, bool force) {
     display::SharedScreen& s = *link_.screen;
@@ -130,16 +116,7 @@ void Window::ShowCurrent(TextScreen& text, bool force) {
     if (s.graphics.load()) {
         const uint64_t generation = s.generation.load();
         if (generation != shownGeneration_ || !showingGraphics_) {
-            std::vector<uint8_t> image(4 + sizeof s.fb);
-            image[0] = static_cast<uint8_t>((gfx::kWidth - 1) & 0xFF);
-            image[1] = static_cast<uint8_t>((gfx::kWidth - 1) >> 8);
-            image[2] = static_cast<uint8_t>((gfx::kHeight - 1) & 0xFF);
-            image[3] = static_cast<uint8_t>((gfx::kHeight - 1) >> 8);
-            std::memcpy(image.data() + 4, s.fb, sizeof s.fb);
-            gfx::PutImage(0, 0, image.data(), gfx::NormalPut);
-            for (int i = 0; i < 16; ++i) gfx::SetPalette(i, s.palette[i]);
-            gfx::SetDACBlock(0, 256, &s.dac[0][0]);
-            gfx::SetScreenRefresh(s.refreshOn != 0);
+            CopyPicture(s);
             shownGeneration_ = generation;
         }
         cursor = s.cursor;
@@ -154,11 +131,88 @@ void Window::ShowCurrent(TextScreen& text, bool force) {
     backend_->Present(cursor);
 }
 
+namespace {
+
+// Waits in one poll for the window's connection, the shell's socket, the
+// terminal (its output, or room for input that waits) and the program's end.
+class NewsWait {
+public:
+    NewsWait(int eventFd, int ptyMaster, int socket, int pid)
+        : eventFd_(eventFd), pty_(ptyMaster), socket_(socket),
+          pidFd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
+    ~NewsWait() {
+        if (pidFd_ >= 0) ::close(pidFd_);
+    }
+    NewsWait(const NewsWait&) = delete;
+    NewsWait& operator=(const NewsWait&) = delete;
+
+    void Wait(int timeoutMs, bool writing) {
+        const short ptyEvents = static_cast<short>(POLLIN | (writing ? POLLOUT : 0));
+        pollfd p[4] = {{eventFd_, POLLIN, 0}, {pty_, ptyEvents, 0}, {socket_, POLLIN, 0}, {pidFd_, POLLIN, 0}};
+        // Without a pidfd the program's end is only seen by looking.
+        if (pidFd_ < 0) timeoutMs = std::min(timeoutMs, 50);
+        if (::poll(p, 4, timeoutMs) <= 0) return;
+        // A terminal that every program has closed stays ready: the
+        // program's end is seen through its pidfd from then on.
+        if ((p[1].revents & POLLHUP) && !(p[1].revents & POLLIN) && pidFd_ >= 0) pty_ = -1;
+    }
+
+private:
+    int eventFd_, pty_, socket_, pidFd_;
+};
+
+}  // namespace
+
+void Window::Handle(const display::RawEvent& ev, int pid, TextScreen& text, bool shell, bool scripted) {
+    if (ev.kind == display::RawEvent::Quit) {
+        closed_ = true;
+        if (!shell && !hungUp_) {
+            // As a terminal does when it closes: the program gets a hang-up
+            // (and is woken to take it, if it was stopped).
+            for (int sig : {SIGHUP, SIGCONT}) {
+                ::kill(-pid, sig);
+                ::kill(pid, sig);
+            }
+            hungUp_ = true;
+            hungUpAt_ = std::chrono::steady_clock::now();
+        }
+    }
+    if (scripted) return;  // the script drives; the window's input is dropped
+    if (shell) {
+        (void)!::send(link_.ownSocket, &ev, sizeof ev, MSG_DONTWAIT | MSG_NOSIGNAL);
+    } else if (ev.kind == display::RawEvent::Key) {
+        text.Key(ev.ch, ev.scan);
+    }
+}
+
+// The longest wait now: a program hung up but not ended is killed once its
+// time is up.
+int Window::WaitBound(int pid, int wait) {
+    if (!hungUp_ || killed_) return wait;
+    const auto left = hungUpAt_ + kHangUpGrace - std::chrono::steady_clock::now();
+    if (left <= std::chrono::milliseconds(0)) {
+        // It did not end on the hang-up: it is ended.
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        killed_ = true;
+        return wait;
+    }
+    return std::min<int>(wait, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1);
+}
+
 int Window::Serve(int pid, TextScreen& text, int ptyMaster, bool shell) {
-    Watcher watcher(backend_.get(), ptyMaster, link_.ownSocket, pid);
+    // With a descriptor of the window's connection, one poll waits for
+    // everything; else a thread watches the rest and wakes the window's wait.
+    const int eventFd = backend_->EventFd();
+    std::unique_ptr<NewsWait> news;
+    std::unique_ptr<Watcher> watcher;
+    if (eventFd >= 0)
+        news = std::make_unique<NewsWait>(eventFd, ptyMaster, link_.ownSocket, pid);
+    else
+        watcher = std::make_unique<Watcher>(backend_.get(), ptyMaster, link_.ownSocket, pid);
     const bool scripted = input::ScriptActive();
     int status = 0;
-    bool hungUp = false;
+    hungUp_ = killed_ = false;
     everGraphics_ = false;
     ShowCurrent(text, true);
     for (;;) {
@@ -168,28 +222,26 @@ int Window::Serve(int pid, TextScreen& text, int ptyMaster, bool shell) {
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid || (done < 0 && errno != EINTR)) break;
         if (!shell && scripted) text.TakeInput(pid);
-        watcher.Rearm();
-        display::RawEvent ev;
         // A scripted program is looked at often; else the wait ends with news.
-        const int wait = !shell && scripted ? 10 : kIdleWaitMs;
-        if (!backend_->WaitEvent(wait, ev)) continue;
-        do {
-            if (ev.kind == display::RawEvent::Quit) {
-                closed_ = true;
-                if (!shell && !hungUp) {
-                    // As a terminal does when it closes: the program gets a hang-up.
-                    ::kill(-pid, SIGHUP);
-                    ::kill(pid, SIGHUP);
-                    hungUp = true;
-                }
+        const int wait = WaitBound(pid, !shell && scripted ? 10 : kIdleWaitMs);
+        const bool writing = text.FlushInput();
+        display::RawEvent ev;
+        bool got = false;
+        if (news) {
+            // Events read from the connection already wait in the display.
+            got = backend_->WaitEvent(0, ev);
+            if (!got) {
+                news->Wait(wait, writing);
+                got = backend_->WaitEvent(0, ev);
             }
-            if (scripted) continue;  // the script drives; the window's input is dropped
-            if (shell) {
-                (void)!::send(link_.ownSocket, &ev, sizeof ev, MSG_DONTWAIT | MSG_NOSIGNAL);
-            } else if (ev.kind == display::RawEvent::Key) {
-                text.Key(ev.ch, ev.scan);
-            }
-        } while (backend_->WaitEvent(0, ev));
+        } else {
+            watcher->WantWrite(writing);
+            watcher->Rearm();
+            got = backend_->WaitEvent(wait, ev);
+        }
+        if (!got) continue;
+        do Handle(ev, pid, text, shell, scripted);
+        while (backend_->WaitEvent(0, ev));
     }
     text.TakeOutput();
     TakeMessages();

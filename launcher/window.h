@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "platform/display/display.h"
@@ -37,7 +38,10 @@ public:
 private:
     Window() = default;
     void ShowCurrent(TextScreen& text, bool force);
+    void CopyPicture(const display::SharedScreen& s);
     void TakeMessages();
+    void Handle(const display::RawEvent& ev, int pid, TextScreen& text, bool shell, bool scripted);
+    int WaitBound(int pid, int wait);
 
     std::unique_ptr<display::Backend> backend_;
     display::SharedScreenLink link_;
@@ -45,6 +49,10 @@ private:
     bool showingGraphics_ = false;
     bool closed_ = false;
     bool everGraphics_ = false;
+    // The window was closed while a program ran: it was hung up then, and
+    // killed when it did not end in time.
+    bool hungUp_ = false, killed_ = false;
+    std::chrono::steady_clock::time_point hungUpAt_{};
 };
 
 // True when kov should open its own window: a display to open one on, and

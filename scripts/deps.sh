@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libpng-dev zlib1g-dev libvterm-dev libx11-dev
+  libsdl2-dev libpng-dev zlib1g-dev libvterm-dev libx11-dev libxtst-dev
   console-setup-linux hershey-fonts-data
   xvfb xdotool x11-apps imagemagick
   tmux

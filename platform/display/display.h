@@ -44,6 +44,11 @@ public:
     // From any thread: a WaitEvent that waits returns at once (false when
     // no event came), so that a waiter can look at other sources.
     virtual void Wake() {}
+    // A descriptor that turns readable when events may come (the window's
+    // connection to its display server), so that a waiter can wait for it
+    // with other descriptors in one poll; -1 when there is none. It tells
+    // of new events only once WaitEvent(0, ...) has returned false.
+    virtual int EventFd() const { return -1; }
 };
 
 // The exit code of a program whose window display lost its connection (the

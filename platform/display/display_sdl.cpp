@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "platform/display/display.h"
+#include "platform/display/sdl_keys.h"
 #include "platform/display/sdl_module.h"
+#include "platform/display/sdl_x11_fd.h"
 #include "platform/graphics/graph.h"
 
 namespace display {
@@ -22,138 +24,6 @@ namespace display {
 namespace {
 
 constexpr int kW = gfx::kWidth, kH = gfx::kHeight;
-
-// PC scan codes of the keys that type characters (and of the function keys).
-uint8_t ScanOf(SDL_Scancode sc) {
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
-        static constexpr uint8_t kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-        return kLetters[sc - SDL_SCANCODE_A];
-    }
-    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) return static_cast<uint8_t>(2 + (sc - SDL_SCANCODE_1));
-    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) return static_cast<uint8_t>(59 + (sc - SDL_SCANCODE_F1));
-    switch (sc) {
-        case SDL_SCANCODE_ESCAPE: return 1;
-        case SDL_SCANCODE_MINUS: return 12;
-        case SDL_SCANCODE_EQUALS: return 13;
-        case SDL_SCANCODE_BACKSPACE: return 14;
-        case SDL_SCANCODE_TAB: return 15;
-        case SDL_SCANCODE_LEFTBRACKET: return 26;
-        case SDL_SCANCODE_RIGHTBRACKET: return 27;
-        case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return 28;
-        case SDL_SCANCODE_SEMICOLON: return 39;
-        case SDL_SCANCODE_APOSTROPHE: return 40;
-        case SDL_SCANCODE_GRAVE: return 41;
-        case SDL_SCANCODE_BACKSLASH: case SDL_SCANCODE_NONUSBACKSLASH: return 43;
-        case SDL_SCANCODE_COMMA: return 51;
-        case SDL_SCANCODE_PERIOD: return 52;
-        case SDL_SCANCODE_SLASH: case SDL_SCANCODE_KP_DIVIDE: return 53;
-        case SDL_SCANCODE_KP_MULTIPLY: return 55;
-        case SDL_SCANCODE_SPACE: return 57;
-        case SDL_SCANCODE_KP_MINUS: return 74;
-        case SDL_SCANCODE_KP_PLUS: return 78;
-        case SDL_SCANCODE_KP_7: return 71;
-        case SDL_SCANCODE_KP_8: return 72;
-        case SDL_SCANCODE_KP_9: return 73;
-        case SDL_SCANCODE_KP_4: return 75;
-        case SDL_SCANCODE_KP_5: return 76;
-        case SDL_SCANCODE_KP_6: return 77;
-        case SDL_SCANCODE_KP_1: return 79;
-        case SDL_SCANCODE_KP_2: return 80;
-        case SDL_SCANCODE_KP_3: return 81;
-        case SDL_SCANCODE_KP_0: return 82;
-        case SDL_SCANCODE_KP_PERIOD: return 83;
-        case SDL_SCANCODE_F11: return 87;
-        case SDL_SCANCODE_F12: return 88;
-        default: return 0;
-    }
-}
-
-// Keys that read as 0 and a scan code; 0 for the others. Keypad keys with
-// NumLock off are their grey twins.
-uint8_t ExtendedScan(SDL_Scancode sc, bool numLock) {
-    switch (sc) {
-        case SDL_SCANCODE_HOME: return 71;
-        case SDL_SCANCODE_UP: return 72;
-        case SDL_SCANCODE_PAGEUP: return 73;
-        case SDL_SCANCODE_LEFT: return 75;
-        case SDL_SCANCODE_RIGHT: return 77;
-        case SDL_SCANCODE_END: return 79;
-        case SDL_SCANCODE_DOWN: return 80;
-        case SDL_SCANCODE_PAGEDOWN: return 81;
-        case SDL_SCANCODE_INSERT: return 82;
-        case SDL_SCANCODE_DELETE: return 83;
-        case SDL_SCANCODE_F11: return 133;
-        case SDL_SCANCODE_F12: return 134;
-        default: break;
-    }
-    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) return ScanOf(sc);
-    if (!numLock) {
-        switch (sc) {
-            case SDL_SCANCODE_KP_7: case SDL_SCANCODE_KP_8: case SDL_SCANCODE_KP_9:
-            case SDL_SCANCODE_KP_4: case SDL_SCANCODE_KP_6: case SDL_SCANCODE_KP_1:
-            case SDL_SCANCODE_KP_2: case SDL_SCANCODE_KP_3: case SDL_SCANCODE_KP_0:
-            case SDL_SCANCODE_KP_PERIOD:
-                return ScanOf(sc);
-            default: break;
-        }
-    }
-    return 0;
-}
-
-// The scan codes that Ctrl turns into others.
-uint8_t WithCtrl(uint8_t scan) {
-    switch (scan) {
-        case 75: return 115;  // Left
-        case 77: return 116;  // Right
-        case 79: return 117;  // End
-        case 81: return 118;  // PgDn
-        case 71: return 119;  // Home
-        case 73: return 132;  // PgUp
-        default: return scan;
-    }
-}
-
-uint8_t ShiftFlagsOf(SDL_Keymod mod) {
-    uint8_t f = 0;
-    if (mod & KMOD_RSHIFT) f |= 1;
-    if (mod & KMOD_LSHIFT) f |= 2;
-    if (mod & KMOD_CTRL) f |= 4;
-    if (mod & KMOD_ALT) f |= 8;
-    return f;
-}
-
-// The code points of UTF-8 text.
-std::vector<char32_t> DecodeUtf8(const char* s) {
-    std::vector<char32_t> out;
-    const auto* p = reinterpret_cast<const unsigned char*>(s);
-    while (*p) {
-        int more = *p < 0x80 ? 0 : (*p & 0xE0) == 0xC0 ? 1 : (*p & 0xF0) == 0xE0 ? 2 : (*p & 0xF8) == 0xF0 ? 3 : -1;
-        if (more < 0) { ++p; continue; }
-        char32_t u = more == 0 ? *p : *p & (0x3F >> more);
-        ++p;
-        bool ok = true;
-        for (int i = 0; i < more; ++i, ++p) {
-            if ((*p & 0xC0) != 0x80) { ok = false; break; }
-            u = u << 6 | (*p & 0x3F);
-        }
-        if (ok) out.push_back(u);
-    }
-    return out;
-}
-
-bool Cp437Of(const char32_t* cp437Unicode, char32_t u, uint8_t& c) {
-    if (u >= 32 && u < 127) {
-        c = static_cast<uint8_t>(u);
-        return true;
-    }
-    for (int i = 128; i < 256; ++i)
-        if (cp437Unicode[i] == u) {
-            c = static_cast<uint8_t>(i);
-            return true;
-        }
-    return false;
-}
 
 bool SameCursor(const CursorImage& a, const CursorImage& b) {
     if (!a.visible && !b.visible) return true;
@@ -218,28 +88,36 @@ public:
 
     const char* Name() const override { return "sdl"; }
 
-    // A change of the picture (or of the window) redraws the whole window; a
-    // change of the cursor alone redraws only where it was and where it is.
+    // A change of the colours (or of the window) redraws the whole window; a
+    // change of the picture redraws the rows that changed (the clock's line
+    // alone, most of the time), and a change of the cursor alone only where
+    // it was and where it is.
     void Present(const CursorImage& cursor) override {
         const uint64_t generation = services_.generation();
-        const bool whole = !shown_ || generation != shownGeneration_ || layoutChanged_;
-        if (!whole && SameCursor(cursor, shownCursor_)) return;
+        const bool picture = !shown_ || generation != shownGeneration_ || layoutChanged_;
+        if (!picture && SameCursor(cursor, shownCursor_)) return;
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface) return;
-        if (whole) {
+        int top = kH, bottom = -1;  // the rows of the picture that changed
+        if (picture) ChangedRows(top, bottom);
+        if (top == 0 && bottom == kH - 1) {
             layout_ = CurrentLayout();
             if (layoutChanged_ || !shown_) SDL_FillRect(surface, nullptr, 0);
             Draw(surface, cursor, 0, 0, kW, kH);
             SDL_UpdateWindowSurface(window_);
         } else {
-            SDL_Rect rects[2];
+            SDL_Rect rects[3];
             int n = 0;
+            const int sc = layout_.scale;
+            if (bottom >= top) {
+                Draw(surface, cursor, 0, top, kW, bottom - top + 1);
+                rects[n++] = SDL_Rect{layout_.offX, layout_.offY + top * sc, kW * sc, (bottom - top + 1) * sc};
+            }
             const CursorImage* both[2] = {&shownCursor_, &cursor};
             for (const CursorImage* c : both) {
                 int x = 0, y = 0, w = 0, h = 0;
                 if (!services_.cursorRect(*c, x, y, w, h)) continue;
                 Draw(surface, cursor, x, y, w, h);
-                const int sc = layout_.scale;
                 rects[n++] = SDL_Rect{layout_.offX + x * sc, layout_.offY + y * sc, w * sc, h * sc};
             }
             if (n > 0) SDL_UpdateWindowSurfaceRects(window_, rects, n);
@@ -277,6 +155,8 @@ public:
         SDL_PushEvent(&e);
     }
 
+    int EventFd() const override { return X11ConnectionFd(window_); }
+
     void WarpMouse(int x, int y) override {
         const Layout l = CurrentLayout();
         SDL_WarpMouseInWindow(window_, l.offX + x * l.scale + l.scale / 2, l.offY + y * l.scale + l.scale / 2);
@@ -301,6 +181,28 @@ private:
         l.offX = std::max(0, (ww - kW * l.scale) / 2);
         l.offY = std::max(0, (wh - kH * l.scale) / 2);
         return l;
+    }
+
+    // The first and last row of the picture that differ from what the
+    // window shows (all of them after a change of the colours or of the
+    // window); keeps the picture as shown from now on.
+    void ChangedRows(int& top, int& bottom) {
+        std::vector<uint8_t> colours(kColourKeySize);
+        services_.colourKey(colours.data());
+        const uint8_t* fb = services_.framebuffer();
+        const size_t size = static_cast<size_t>(kW) * kH;
+        if (!shown_ || layoutChanged_ || colours != shownColours_ || shownPicture_.size() != size) {
+            top = 0;
+            bottom = kH - 1;
+        } else {
+            for (int y = 0; y < kH; ++y)
+                if (std::memcmp(fb + y * kW, shownPicture_.data() + y * kW, kW) != 0) {
+                    if (top > y) top = y;
+                    bottom = y;
+                }
+        }
+        shownColours_ = std::move(colours);
+        shownPicture_.assign(fb, fb + size);
     }
 
     // Window pixels to framebuffer pixels.
@@ -364,6 +266,7 @@ private:
             case SDL_MOUSEMOTION: {
                 RawEvent ev;
                 ev.kind = RawEvent::MouseMove;
+                ev.shiftFlags = ShiftFlagsOf(SDL_GetModState());
                 ev.x = ToFrameX(e.motion.x);
                 ev.y = ToFrameY(e.motion.y);
                 Push(ev);
@@ -373,6 +276,8 @@ private:
             case SDL_MOUSEBUTTONUP: {
                 RawEvent ev;
                 ev.kind = e.type == SDL_MOUSEBUTTONDOWN ? RawEvent::ButtonDown : RawEvent::ButtonUp;
+                // Shift, Ctrl and Alt as they are held at the click (Shift+click marks).
+                ev.shiftFlags = ShiftFlagsOf(SDL_GetModState());
                 ev.button = e.button.button == SDL_BUTTON_LEFT    ? 1
                             : e.button.button == SDL_BUTTON_RIGHT ? 2
                             : e.button.button == SDL_BUTTON_MIDDLE ? 4
@@ -383,6 +288,9 @@ private:
                 break;
             }
             case SDL_KEYDOWN: KeyDown(e.key.keysym); break;
+            case SDL_KEYUP:
+                if (IsModifier(e.key.keysym.scancode)) ModifiersChanged();
+                break;
             case SDL_TEXTINPUT: TextInput(e.text.text); break;
             default: break;
         }
@@ -409,7 +317,10 @@ private:
             case SDL_SCANCODE_TAB: ev.ch = 9; Push(ev); return;
             default: break;
         }
-        if (scan == 0) return;  // modifiers and keys the PC lacks
+        if (scan == 0) {  // modifiers and keys the PC lacks
+            if (IsModifier(key.scancode)) ModifiersChanged();
+            return;
+        }
         if (mod & KMOD_ALT) {  // Alt with a key reads as 0 and its scan code
             Push(ev);
             return;
@@ -422,6 +333,20 @@ private:
         // The character comes with the text event that follows.
         pending_ = ev;
         pendingKey_ = true;
+    }
+
+    static bool IsModifier(SDL_Scancode sc) {
+        return sc == SDL_SCANCODE_LSHIFT || sc == SDL_SCANCODE_RSHIFT || sc == SDL_SCANCODE_LCTRL ||
+               sc == SDL_SCANCODE_RCTRL || sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT;
+    }
+
+    // Shift, Ctrl or Alt pressed or released alone: the new shift flags
+    // reach the program at once, not only with the next key or mouse event.
+    void ModifiersChanged() {
+        RawEvent ev;
+        ev.kind = RawEvent::None;
+        ev.shiftFlags = ShiftFlagsOf(SDL_GetModState());
+        Push(ev);
     }
 
     void TextInput(const char* text) {
@@ -447,6 +372,7 @@ private:
     bool shown_ = false;
     uint64_t shownGeneration_ = 0;
     CursorImage shownCursor_;
+    std::vector<uint8_t> shownPicture_, shownColours_;
     std::deque<RawEvent> queue_;
     RawEvent pending_;
     bool pendingKey_ = false;
@@ -466,7 +392,8 @@ extern "C" __attribute__((visibility("default"))) display::Backend* kov_sdl_crea
     };
     if (!services || services->version != display::kSdlModuleVersion || services->size != sizeof(display::SdlServices))
         return fail("the window module belongs to another build of the program");
-    if (!services->generation || !services->cursorRect || !services->composeArgbRect || !services->cp437Unicode)
+    if (!services->generation || !services->cursorRect || !services->composeArgbRect || !services->cp437Unicode ||
+        !services->framebuffer || !services->colourKey)
         return fail("the window module was given an incomplete services table");
     auto d = std::make_unique<display::SdlDisplay>(*services);
     if (!d->Init()) {

@@ -67,6 +67,12 @@ SdlFactory LoadFactory(std::string& why) {
     return nullptr;
 }
 
+void ColourKey(uint8_t* out) {
+    for (int i = 0; i < 16; ++i) out[i] = static_cast<uint8_t>(gfx::GetPaletteEntry(i));
+    for (int r = 0; r < 256; ++r) gfx::GetDAC(r, out[16 + 3 * r], out[17 + 3 * r], out[18 + 3 * r]);
+    out[kColourKeySize - 1] = gfx::ScreenRefresh() ? 1 : 0;
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> CreateSdl() {
@@ -78,6 +84,8 @@ std::unique_ptr<Backend> CreateSdl() {
     services.cursorRect = &CursorRect;
     services.composeArgbRect = &ComposeArgbRect;
     services.cp437Unicode = gfx::fonts::kCp437Unicode;
+    services.framebuffer = &gfx::Framebuffer;
+    services.colourKey = &ColourKey;
     char error[512] = {};
     Backend* backend = factory(&services, error, sizeof error);
     if (!backend) {

@@ -16,7 +16,7 @@ inline constexpr const char* kSdlModuleFile = "libkovsdl.so";
 inline constexpr const char* kSdlModuleFactory = "kov_sdl_create";
 // Changes whenever SdlServices or the Backend interface changes, so that a
 // module left over from another build is refused rather than misused.
-inline constexpr uint32_t kSdlModuleVersion = 3;
+inline constexpr uint32_t kSdlModuleVersion = 4;
 
 struct SdlServices {
     uint32_t version = kSdlModuleVersion;
@@ -26,7 +26,12 @@ struct SdlServices {
     void (*composeArgbRect)(const CursorImage*, int x, int y, int w, int h, uint32_t* out,
                             int stride) = nullptr;                    // display::ComposeArgbRect
     const char32_t* cp437Unicode = nullptr;                           // 256 code points
+    const uint8_t* (*framebuffer)() = nullptr;                        // gfx::Framebuffer
+    // What turns colour indices into colours: the palette, the DAC and
+    // whether the screen is refreshed, as kColourKeySize bytes.
+    void (*colourKey)(uint8_t* out) = nullptr;
 };
+inline constexpr size_t kColourKeySize = 16 + 256 * 3 + 1;
 
 // Opens a window; nullptr with the reason in error (errorSize bytes, always
 // terminated) when none can be opened. The module stays loaded while the

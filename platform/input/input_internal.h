@@ -15,6 +15,10 @@ struct MouseModel {
     int minX = 0, maxX = 639, minY = 0, maxY = 479;
     int showCounter = -1;        // visible at 0
     int buttons = 0;             // what the hardware holds: not cleared by a reset
+    // Position or buttons changed since the program last read them: a
+    // poll that could wait returns at once instead, so that a change taken
+    // in by another poll (a key check's) is acted on without delay.
+    bool unread = false;
     int hotX = 0, hotY = 0;
     bool driverDefault = true;
     uint16_t screenMask[16] = {};

@@ -75,7 +75,8 @@ void MouseSetShape(int hotX, int hotY, const uint16_t masks[32]) {
 
 void MouseGetState(int& x, int& y, int& buttons) {
     Pump(15);
-    const detail::MouseModel& m = Mouse();
+    detail::MouseModel& m = Mouse();
+    m.unread = false;
     x = m.x;
     y = m.y;
     buttons = m.buttons;

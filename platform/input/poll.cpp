@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <thread>
+#include <utility>
 
 #include "platform/input/input.h"
 #include "platform/input/input_internal.h"
@@ -48,12 +49,15 @@ void Inject(const display::RawEvent& ev) {
     switch (ev.kind) {
     case display::RawEvent::MouseMove:
         detail::MoveMouseTo(ev.x, ev.y);
+        m.unread = true;
         break;
     case display::RawEvent::ButtonDown:
         m.buttons |= ev.button & 7;
+        m.unread = true;
         break;
     case display::RawEvent::ButtonUp:
         m.buttons &= ~(ev.button & 7);
+        m.unread = true;
         break;
     case display::RawEvent::Key:
         detail::PushKey(ev.ch, ev.scan, ev.insertKey);
@@ -108,7 +112,16 @@ public:
         if (!d) return fresh;
         display::RawEvent ev;
         bool got = d->WaitEvent(0, ev);
-        if (!got && !fresh && timeoutMs > 0) got = d->WaitEvent(timeoutMs, ev);
+        if (!got && !fresh && timeoutMs > 0) {
+            // A change that an earlier poll took in (the key check after a
+            // mouse read) has not reached the program yet: no wait now, and
+            // the next poll waits again.
+            if (std::exchange(detail::Mouse().unread, false)) return false;
+            // What the program drew since the last poll is shown before the
+            // wait, not after it: the wait may last until the next second.
+            detail::PresentScreen();
+            got = d->WaitEvent(timeoutMs, ev);
+        }
         for (int i = 0; got;) {
             if (!Take(ev)) {
                 deferred_.push_back(ev);

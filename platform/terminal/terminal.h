@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace term {
 
@@ -74,12 +75,40 @@ struct Pty {
     int slave = -1;
     std::string slaveName;
 };
-// Opens one; false with errno set.
+// Opens one, its master non-blocking; false with errno set.
 bool OpenPty(Pty& pty);
 void ClosePty(Pty& pty);
 // In a child after fork: a session of its own with the slave as its
 // controlling terminal and standard input, output and error. False when
 // that failed.
 bool AttachChildToPty(int slave);
+
+// What is typed into a program (keys, and the terminal's answers to its
+// queries), queued and written to the master without blocking: a program
+// that asks and asks without reading its input must never stop the one
+// that serves its terminal. Beyond kMaxQueued bytes waiting, more is
+// dropped, as nothing reads it.
+class InputQueue {
+public:
+    static constexpr size_t kMaxQueued = 1 << 20;
+    // Queues the bytes and writes what the terminal takes now.
+    void Put(int master, std::string_view bytes);
+    // Writes what the terminal takes now; true when nothing is left.
+    bool Flush(int master);
+    bool Empty() const { return queued_.size() == sent_; }
+    void Clear();
+
+private:
+    std::string queued_;
+    size_t sent_ = 0;  // bytes of queued_ already written
+};
+
+// The signal the terminal's line discipline raises for the character typed
+// (Ctrl+C SIGINT, Ctrl+\ SIGQUIT, Ctrl+Z SIGTSTP, as its settings say), 0
+// when it raises none. flush: the discipline drops unread input with it.
+int SignalOfCharacter(int master, uint8_t ch, bool& flush);
+// Sends sig to the process group in the terminal's foreground; false when
+// there is none.
+bool SignalForeground(int master, int sig);
 
 }  // namespace term

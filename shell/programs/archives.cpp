@@ -40,9 +40,11 @@ void ArchLineErrorMessage(int lineNo) {
 }
 
 bool ReadArchLine(int lineNo, size_t keep, std::string& line) {
+    // Only the line asked for is kept, however long the file.
     std::vector<std::string> lines;
-    if (ReadTextLines(InstallDir + "KOV_ARCH.DAT", lines, keep) != dos::errOk) return false;
-    line = lineNo >= 1 && lineNo <= static_cast<int>(lines.size()) ? lines[lineNo - 1] : "";
+    if (ReadTextLineRange(InstallDir + "KOV_ARCH.DAT", lineNo, lineNo >= 1 ? 1 : 0, lines, keep) != dos::errOk)
+        return false;
+    line = lines.empty() ? "" : lines[0];
     return true;
 }
 

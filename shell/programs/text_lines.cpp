@@ -1,5 +1,7 @@
 #include "shell/programs/text_lines.h"
 
+#include <climits>
+
 #include "platform/dos/dos.h"
 
 namespace {
@@ -16,46 +18,110 @@ uint16_t WriteAll(int handle, const std::string& bytes) {
 
 }  // namespace
 
-uint16_t ReadTextLines(const std::string& path, std::vector<std::string>& lines, size_t maxLen) {
-    lines.clear();
-    int handle = -1;
-    uint16_t rc = dos::Open(path, dos::omRead, handle);
-    if (rc != dos::errOk) return rc;
+uint16_t OpenTextLines(const std::string& path, size_t maxLen, TextLineReader& reader) {
+    reader = TextLineReader{};
+    reader.maxLen = maxLen;
+    return dos::Open(path, dos::omRead, reader.handle);
+}
 
-    std::string line;
-    bool inLine = false;     // something of the current line was seen
-    bool afterCr = false;    // the last byte was a CR: an LF now belongs to it
-    bool ended = false;
-    char buf[4096];
-    while (!ended) {
-        uint32_t got = 0;
-        rc = dos::Read(handle, buf, sizeof buf, got);
-        if (rc != dos::errOk || got == 0) break;
-        for (uint32_t i = 0; i < got; ++i) {
-            const char c = buf[i];
-            if (c == '\n' && afterCr) {
-                afterCr = false;
-                continue;
-            }
-            afterCr = false;
-            if (c == 0x1A) {
-                ended = true;
+bool NextTextLine(TextLineReader& r, std::string& line) {
+    line.clear();
+    bool inLine = false;  // something of the current line was seen
+    while (!r.ended) {
+        if (r.at == r.got) {
+            r.at = r.got = 0;
+            r.error = dos::Read(r.handle, r.buffer, sizeof r.buffer, r.got);
+            if (r.error != dos::errOk || r.got == 0) {
+                r.ended = true;
                 break;
             }
-            if (c == '\r' || c == '\n') {
-                lines.push_back(line);
-                line.clear();
-                inLine = false;
-                afterCr = c == '\r';
-                continue;
-            }
-            inLine = true;
-            if (line.size() < maxLen) line += c;
+        }
+        const char c = r.buffer[r.at++];
+        if (c == '\n' && r.afterCr) {
+            r.afterCr = false;
+            continue;
+        }
+        r.afterCr = false;
+        if (c == 0x1A) {
+            r.ended = true;
+            break;
+        }
+        if (c == '\r' || c == '\n') {
+            r.afterCr = c == '\r';
+            return true;
+        }
+        inLine = true;
+        if (line.size() < r.maxLen) line += c;
+    }
+    return inLine;
+}
+
+void CloseTextLines(TextLineReader& reader) {
+    if (reader.handle >= 0) dos::Close(reader.handle);
+    reader.handle = -1;
+}
+
+uint16_t ReadTextLines(const std::string& path, std::vector<std::string>& lines, size_t maxLen) {
+    lines.clear();
+    TextLineReader reader;
+    if (uint16_t rc = OpenTextLines(path, maxLen, reader)) return rc;
+    std::string line;
+    while (NextTextLine(reader, line)) lines.push_back(line);
+    CloseTextLines(reader);
+    return reader.error;
+}
+
+uint16_t CountTextLines(const std::string& path, int& count) {
+    count = 0;
+    TextLineReader reader;
+    if (uint16_t rc = OpenTextLines(path, 0, reader)) return rc;
+    std::string line;
+    while (count < INT_MAX && NextTextLine(reader, line)) ++count;
+    CloseTextLines(reader);
+    return reader.error;
+}
+
+uint16_t ReadTextLineRange(const std::string& path, int first, int count, std::vector<std::string>& lines,
+                           size_t maxLen) {
+    lines.clear();
+    TextLineReader reader;
+    if (uint16_t rc = OpenTextLines(path, maxLen, reader)) return rc;
+    std::string line;
+    // The lines before the range are read without being kept.
+    reader.maxLen = 0;
+    for (int n = 1; n < first && NextTextLine(reader, line); ++n) {
+    }
+    reader.maxLen = maxLen;
+    while (static_cast<int>(lines.size()) < count && NextTextLine(reader, line)) lines.push_back(line);
+    CloseTextLines(reader);
+    return reader.error;
+}
+
+uint16_t CopyTextLinesWithout(const std::string& path, const std::string& newPath, int lineNo, size_t maxLen) {
+    TextLineReader reader;
+    if (uint16_t rc = OpenTextLines(path, maxLen, reader)) return rc;
+    int handle = -1;
+    uint16_t rc = dos::Create(newPath, 0, handle);
+    if (rc != dos::errOk) {
+        CloseTextLines(reader);
+        return rc;
+    }
+    std::string line, bytes;
+    for (int n = 1; NextTextLine(reader, line); ++n) {
+        if (n == lineNo) continue;
+        bytes += line;
+        bytes += "\r\n";
+        if (bytes.size() >= 32768) {
+            rc = WriteAll(handle, bytes);
+            bytes.clear();
+            if (rc != dos::errOk) break;
         }
     }
-    dos::Close(handle);
-    if (inLine) lines.push_back(line);
-    return rc;
+    if (rc == dos::errOk) rc = WriteAll(handle, bytes);
+    if (rc == dos::errOk) rc = reader.error;
+    CloseTextLines(reader);
+    const uint16_t closed = dos::Close(handle);
+    return rc != dos::errOk ? rc : closed;
 }
 
 uint16_t WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {

@@ -34,10 +34,18 @@ struct UtilState {
     int top = 1;      // first line of the page
 };
 
-// The lines of the file; a file that cannot be read counts as empty.
-std::vector<std::string> ReadUtilLines() {
+// The file is read afresh for each use, and only the lines in use are kept
+// (a page, or the one line chosen), so a file of any length costs no more
+// memory than a short one. A file that cannot be read counts as empty.
+int CountUtilLines() {
+    int n = 0;
+    CountTextLines(UtilPath(), n);
+    return n;
+}
+
+std::vector<std::string> ReadUtilLines(int first, int count) {
     std::vector<std::string> lines;
-    ReadTextLines(UtilPath(), lines, kMaxLine);
+    ReadTextLineRange(UtilPath(), first, count, lines, kMaxLine);
     return lines;
 }
 
@@ -55,13 +63,12 @@ void DrawPagingButton(bool shown, int x1, int x2, const char* label) {
 }
 
 void DrawPage(const UtilState& s) {
-    const std::vector<std::string> lines = ReadUtilLines();
+    const std::vector<std::string> lines = ReadUtilLines(s.top, kUtilPageLines);
     HideMouse();
     gfx::SetColor(1);
     gfx::SetTextJustify(gfx::LeftText, gfx::TopText);
-    const int last = std::min<int>(static_cast<int>(lines.size()), s.top + kUtilPageLines - 1);
-    for (int i = s.top; i <= last; ++i)
-        gfx::OutTextXY(90, 55 + 13 * (i - s.top), UtilLineText(lines[i - 1]));
+    for (size_t i = 0; i < lines.size(); ++i)
+        gfx::OutTextXY(90, 55 + 13 * static_cast<int>(i), UtilLineText(lines[i]));
     DrawPagingButton(s.top > 1, 74, 117, "PgUp");
     DrawPagingButton(s.n >= s.top + kUtilPageLines, 117, 160, "PgDn");
     ShowMouse();
@@ -82,11 +89,10 @@ void AddLine(UtilState& s) {
 // KOV_UTIL.DAT. The old file is erased only once the new one is complete,
 // so a failure leaves it as it was.
 uint16_t RemoveLine(int k) {
-    std::vector<std::string> lines;
-    if (uint16_t rc = ReadTextLines(UtilPath(), lines, kMaxLine)) return rc;
-    if (k < 1 || k > static_cast<int>(lines.size())) return dos::errOk;
-    lines.erase(lines.begin() + (k - 1));
-    if (uint16_t rc = WriteTextLines(NewPath(), lines)) {
+    int n = 0;
+    if (uint16_t rc = CountTextLines(UtilPath(), n)) return rc;
+    if (k < 1 || k > n) return dos::errOk;
+    if (uint16_t rc = CopyTextLinesWithout(UtilPath(), NewPath(), k, kMaxLine)) {
         dos::Erase(NewPath());
         return rc;
     }
@@ -160,7 +166,7 @@ void UtilWindow() {
         dos::Close(handle);
     }
     UtilState s;
-    s.n = static_cast<int>(ReadUtilLines().size());
+    s.n = CountUtilLines();
     s.m = s.n;
 
     // The window saves nothing under it: while it is up, keys change the
@@ -216,6 +222,6 @@ void UtilWindow() {
     DrawScreen();
     ShowDirectory(TopIndex);
     if (chosen == 0) return;
-    const std::vector<std::string> lines = ReadUtilLines();
-    if (chosen <= static_cast<int>(lines.size())) ExecCommand(lines[chosen - 1]);
+    const std::vector<std::string> lines = ReadUtilLines(chosen, 1);
+    if (!lines.empty()) ExecCommand(lines[0]);
 }

@@ -57,6 +57,8 @@ TEST_F(LauncherShell, ListPageEnterViewAndComeBackAtTheSamePage) {
         "shot page2.png\n"
         "click 100 46 right\n"    // the first entry of the page: the viewer
         "wait 3\n"
+        "key q\n"                 // which waits at the end of the file
+        "wait 3\n"
         "move 300 300\n"         // the cursor came back over the entry; move it off the text
         "shot back.png\n"
         "key Esc\n");

@@ -31,6 +31,8 @@ TEST_F(MarkingLauncher, ThreeDragMarkedFilesStayMarkedAfterTheViewer) {
         "shot marked.png\n"
         "click 100 101 right\n"  // E.TXT in the viewer
         "wait 3\n"
+        "key q\n"               // which waits at the end of the file
+        "wait 3\n"
         "move 300 300\n"
         "shot back.png\n"
         "key Esc\n");

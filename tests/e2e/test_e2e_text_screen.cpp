@@ -110,4 +110,24 @@ TEST_F(TextScreenE2e, AFullScreenHostProgramDrawsItsScreenAndTakesItsKeys) {
     EXPECT_EQ(Shot("back.png").TextAt(110, 11, 40), "Directory of C:\\");
 }
 
+TEST_F(TextScreenE2e, AProgramThatFloodsItsTerminalWithQueriesGetsEveryAnswerAndKovGoesOn) {
+    // It asks for the cursor position 20,000 times without reading, then
+    // reads the answers and writes how many came.
+    fs::copy_file(KOV_UNRULY_PROGRAM, m.driveC + "/FLOOD.COM");
+    // C:\ lists UTILS, then COMMAND.COM, FLOOD.COM.
+    auto r = RunScript(
+        "wait 2\n"
+        "click 100 68\n"      // FLOOD.COM: the arguments dialog
+        "wait 1\n"
+        "click 277 260\n"     // No
+        "wait 3\n"
+        "shot back.png\n"
+        "key Esc\n");
+    ASSERT_EQ(r.exitCode, 0) << r.output.substr(0, 2000);
+    std::string count;
+    std::ifstream(m.driveC + "/FLOOD.LOG") >> count;
+    EXPECT_EQ(count, "20000");
+    EXPECT_EQ(Shot("back.png").TextAt(110, 11, 40), "Directory of C:\\");
+}
+
 }  // namespace

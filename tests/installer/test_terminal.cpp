@@ -72,6 +72,8 @@ TEST_F(Terminal, InstallThenKovcfgThenTheInstalledShell) {
                                              "shot start.png\n"
                                              "click 100 145 right\n"
                                              "wait 3\n"
+                                             "key q\n"  // the viewer waits at the end of the file
+                                             "wait 3\n"
                                              "click 100 90\n"
                                              "wait 3\n"
                                              "click 276 262\n"  // No to "Arguments to KOVCFG.EXE ?"

@@ -56,7 +56,7 @@ std::string RunPatched(const fs::path& root, const std::string& slots, const std
                                    "\ncurrent C:\\WORK\nlauncher C:\\UTILS\\KOV.COM\n"
                                    "env COMSPEC=C:\\UTILS\\COMMAND.COM\nenv PATH=C:\\UTILS\n");
     // Row 1 of C:\WORK ("..", then README.TXT): a right click views it.
-    WriteAll(root / "script", "wait 3\nclick 100 56 right\nwait 3\nkey Esc\n");
+    WriteAll(root / "script", "wait 3\nclick 100 56 right\nwait 3\nkey q\nwait 3\nkey Esc\n");
 
     const std::string cmd = "cd '" + root.string() + "' && KOV_MACHINE='" + (root / "machine").string() +
                             "' KOV_DISPLAY=headless KOV_SCRIPT='" + (root / "script").string() + "' '" +

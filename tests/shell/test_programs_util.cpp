@@ -311,4 +311,28 @@ TEST_F(UtilWindowTest, TenThousandLines) {
     EXPECT_EQ(harness::TextAt(90, 55), "line 33");
 }
 
+// A file of a million lines, nearly all of them empty: the window shows
+// the first page, pages to the second, deletes its first line and leaves
+// every other line as it was.
+TEST_F(UtilWindowTest, AMillionMostlyEmptyLines) {
+    std::string text = "first\r\n";
+    for (int i = 2; i < 32; ++i) text += "\r\n";
+    text += "line 32\r\nline 33\r\n";
+    text.reserve(2'000'100);
+    while (text.size() < 2'000'000) text += "\r\n";
+    text += "last\r\n";
+    m.WriteFile(kUtil, text);
+    ASSERT_EQ(Open("wait 1\n"), 3);
+    EXPECT_EQ(harness::TextAt(90, 55), "first");
+    ExpectBottomAt(469);
+    EXPECT_FALSE(harness::RectIs(117, 10, 160, 37, 11)) << "PgDn";
+    ASSERT_EQ(Open("click 140 20\nwait 1\nclick 400 20\nwait 1\nclick 100 58\nwait 1\n"), 3);
+    EXPECT_EQ(harness::TextAt(90, 55), "line 33");
+    std::string want = text;
+    want.erase(want.find("line 32\r\n"), 9);
+    const std::string after = m.ReadFile(kUtil);
+    EXPECT_EQ(after.size(), want.size());
+    EXPECT_TRUE(after == want) << "lines other than the deleted one changed";
+}
+
 }  // namespace

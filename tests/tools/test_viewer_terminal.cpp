@@ -127,19 +127,44 @@ TEST(ViewerTerminal, PagesForwardsAndBackwards) {
     ASSERT_TRUE(pane.WaitFor([&](const std::vector<std::string>&) { return pane.Dead(); }));
 }
 
-TEST(ViewerTerminal, TheLastPageEndsTheViewer) {
-    DiskMachine m;
-    Pane pane(m);
-    if (!pane.Available()) GTEST_SKIP() << "tmux is not installed (scripts/deps.sh installs it)";
-    m.WriteFile(m.OnC("NUM.TXT"), Numbered(30));
-    pane.Start(KOV_VIEWER_COM, "NUM.TXT");
-    ASSERT_TRUE(pane.WaitForPrompt());
-    pane.Keys("Space");
-    ASSERT_TRUE(pane.WaitFor([&](const std::vector<std::string>&) { return pane.Dead(); }));
-    auto screen = pane.Screen();
-    auto last = std::find(screen.begin(), screen.end(), "line 30");
-    EXPECT_NE(last, screen.end());
-    EXPECT_EQ(std::find(screen.begin(), screen.end(), "-- more --"), screen.end());
+// The last page, and a file of one page or less, stay with a line saying so
+// until a key; b still pages back from there.
+TEST(ViewerTerminal, TheLastPageStaysUntilAKey) {
+    struct Case {
+        int lines;
+        std::vector<std::string> keysToEnd;  // from the first page to the end
+        std::string lastRow;
+    };
+    for (const Case& c : {Case{30, {"Space"}, "line 30"}, Case{23, {}, "line 23"}, Case{1, {}, "line 1"},
+                          Case{0, {}, ""}}) {
+        SCOPED_TRACE(c.lines);
+        DiskMachine m;
+        Pane pane(m);
+        if (!pane.Available()) GTEST_SKIP() << "tmux is not installed (scripts/deps.sh installs it)";
+        m.WriteFile(m.OnC("NUM.TXT"), Numbered(c.lines));
+        pane.Start(KOV_VIEWER_COM, "NUM.TXT");
+        for (const std::string& key : c.keysToEnd) {
+            ASSERT_TRUE(pane.WaitForPrompt());
+            pane.Keys(key);
+        }
+        auto atEnd = [&](const std::vector<std::string>& s) {
+            return std::find(s.begin(), s.end(), "-- end: press a key --") != s.end() &&
+                   (c.lastRow.empty() || std::find(s.begin(), s.end(), c.lastRow) != s.end());
+        };
+        ASSERT_TRUE(pane.WaitFor(atEnd)) << testing::PrintToString(pane.Screen());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(pane.Dead()) << "the viewer ended without a key";
+        EXPECT_TRUE(atEnd(pane.Screen()));
+        if (c.lines == 30) {
+            ASSERT_TRUE(pane.Page("b", "line 1"));  // back from the end
+            pane.Keys("Space");
+            ASSERT_TRUE(pane.WaitFor(atEnd));
+        }
+        pane.Keys("x");
+        ASSERT_TRUE(pane.WaitFor([&](const std::vector<std::string>&) { return pane.Dead(); }));
+        const auto last = pane.Screen();
+        EXPECT_EQ(std::find(last.begin(), last.end(), "-- more --"), last.end());
+    }
 }
 
 TEST(ViewerTerminal, LongLinesTakeRowsOfTheTerminalAndPageBackTheSame) {

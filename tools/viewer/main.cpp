@@ -103,17 +103,25 @@ int64_t ShowRows(viewer::View& v, int64_t at, int count) {
     return at;
 }
 
-// The screen shows the rows from `top` up to `next`; the viewer ends when
-// the last row has been shown.
+// What the last line says at the end of the file: the viewer stays on its
+// last page until a key, so that a short file is seen at all.
+constexpr const char* kEndPrompt = "-- end: press a key --";
+
+// The screen shows the rows from `top` up to `next`. At the end of the file
+// the viewer waits for a key: b, PgUp and Up still page back, any other key
+// ends it.
 void Page(viewer::View& v, int pageLines) {
     int64_t top = 0, next = ShowRows(v, 0, pageLines), after = 0;
     KeysWithoutEnter();
-    while (viewer::RowAt(v, next, nullptr, after)) {
-        std::printf("-- more --");
+    for (;;) {
+        const bool more = viewer::RowAt(v, next, nullptr, after);
+        const std::string prompt = more ? "-- more --" : kEndPrompt;
+        std::printf("%s", prompt.c_str());
         std::fflush(stdout);
         const Key key = ReadKey();
-        std::printf("\r          \r");
+        std::printf("\r%s\r", std::string(prompt.size(), ' ').c_str());
         if (key == Key::Quit) break;
+        if (!more && key != Key::PrevPage && key != Key::PrevLine) break;
         switch (key) {
             case Key::NextLine:
                 next = ShowRows(v, next, 1);

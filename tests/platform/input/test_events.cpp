@@ -17,6 +17,7 @@ public:
     void Present(const display::CursorImage& cursor) override { presented.push_back(cursor); }
     bool WaitEvent(int timeoutMs, display::RawEvent& ev) override {
         waits.push_back(timeoutMs);
+        presentsAtWait.push_back(presented.size());
         if (queue.empty()) return false;
         ev = queue.front();
         queue.pop_front();
@@ -26,6 +27,7 @@ public:
 
     std::deque<display::RawEvent> queue;
     std::vector<int> waits;
+    std::vector<size_t> presentsAtWait;  // how many presents came before each wait
     std::vector<display::CursorImage> presented;
     std::vector<std::pair<int, int>> warps;
 };
@@ -81,7 +83,9 @@ TEST_F(Events, AnIdlePollWaitsUntilJustAfterTheNextSecondAndPresents) {
         EXPECT_GE(before + wait, 1000) << "waits past the turn of the second";
         EXPECT_LE(after + wait, 1002) << "and no longer";
     }
-    ASSERT_EQ(backend.presented.size(), 1u);
+    // What the program drew is on the screen before the wait, not a second later.
+    EXPECT_EQ(backend.presentsAtWait[1], 1u) << "the screen was not presented before the poll's wait";
+    ASSERT_GE(backend.presented.size(), 1u);
 }
 
 TEST_F(Events, APollThatMustNotWaitDoesNot) {
