@@ -6,6 +6,8 @@ namespace fs = std::filesystem;
 using e2e::window::ShellWindow;
 using e2e::window::WaitExit;
 using e2e::window::Geometry;
+using e2e::window::Which;
+using e2e::window::ParseGeometry;
 
 namespace {
 
