@@ -27,6 +27,11 @@ uint16_t CheckWritableOpen(int drive);
 // The drive's folder with symbolic links resolved ("" when it is gone).
 std::string DriveRootReal(int drive);
 
+// Opens a host file that must be a regular one, never waiting on the open
+// (a pipe or a device in its place is refused with EACCES); O_CREAT makes
+// it with mode 0644. -1 with errno set on failure.
+int OpenRegular(const std::string& hostPath, int flags);
+
 // DOS error of a host errno; notFound is the code for ENOENT.
 uint16_t FromErrno(int e, uint16_t notFound = errFileNotFound);
 

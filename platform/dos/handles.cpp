@@ -127,6 +127,21 @@ uint16_t WriteDevice(const OpenFile& f, const uint8_t* p, uint32_t count, uint32
 
 }  // namespace
 
+int detail::OpenRegular(const std::string& hostPath, int flags) {
+    // Without waiting: a file swapped for a pipe since the look at it must
+    // not hold the open up, and is refused once it is open.
+    const int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
 uint16_t Open(std::string_view path, uint8_t mode, int& handle) {
     handle = -1;
     const uint8_t access = mode & 0x07;
@@ -137,10 +152,12 @@ uint16_t Open(std::string_view path, uint8_t mode, int& handle) {
     if (!r.exists) return errFileNotFound;
     struct stat st;
     if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
-    if (S_ISDIR(st.st_mode)) return errAccessDenied;
+    // A pipe, a device or a socket is no file: its open or its reads could
+    // wait for ever, or never end.
+    if (!S_ISREG(st.st_mode)) return errAccessDenied;
     if (access != omRead && (st.st_mode & S_IWUSR) == 0) return errAccessDenied;
     const int flags = access == omRead ? O_RDONLY : access == omWrite ? O_WRONLY : O_RDWR;
-    const int fd = ::open(r.hostPath.c_str(), flags | O_CLOEXEC);
+    const int fd = OpenRegular(r.hostPath, flags);
     if (fd < 0) return FromErrno(errno);
     OpenFile f;
     f.fd = fd;
@@ -172,16 +189,31 @@ uint16_t CreateFile(std::string_view path, uint8_t attr, bool exclusive, int& ha
     if (name.empty() || HasWildcards(name)) return errPathNotFound;
     if (attr & (faVolumeID | faDirectory)) return errAccessDenied;
     if (r.exists && exclusive) return errFileExists;
+    bool fresh = exclusive;
     if (r.exists) {
         struct stat st;
         if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
-        if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return errAccessDenied;
+        if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return errAccessDenied;
+        // A link, or a file with further names, is never written through:
+        // the name gets a new file of its own, and what the link leads to,
+        // or the other names, keep their contents.
+        if (::lstat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
+        if (S_ISLNK(st.st_mode) || st.st_nlink > 1) {
+            if (::unlink(r.hostPath.c_str()) != 0) return FromErrno(errno);
+            fresh = true;
+        }
     }
     CarriedName carried{r.hostPath, {}};
     ResolvedPath original;
     if (!like.empty() && !r.exists && Resolve(like, original) == errOk) carried = CarryHostName(r, original);
-    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
-    const int fd = ::open(carried.hostPath.c_str(), flags, 0644);
+    int fd = -1;
+    if (fresh) {
+        fd = ::open(carried.hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    } else {
+        // O_NOFOLLOW: a link put in the file's place since the look at it
+        // is refused rather than followed.
+        fd = OpenRegular(carried.hostPath, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW);
+    }
     if (fd < 0 && exclusive && errno == EEXIST) return errFileExists;
     if (fd < 0) return FromErrno(errno, errPathNotFound);
     KeepCarriedName(carried);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace dos {
@@ -52,5 +53,25 @@ CopyStep CopyBetween(int fromHandle, int toHandle, uint32_t count, void* buffer,
 // file system (17 where it is not). What the tree holds keeps its host
 // names, its aliases and its links, as a rename keeps them.
 uint16_t MoveWhole(std::string_view from, std::string_view to);
+
+// Links of the directory from that DOS does not list (they lead out of the
+// drive or nowhere) are carried into the directory to, as links of the same
+// target, never followed: renamed when byRename (a move on one drive), else
+// made anew (the source keeps its own). The first error, after trying all;
+// a link that could not be carried stays in from.
+uint16_t CarryUnlistedLinks(std::string_view from, std::string_view to, bool byRename);
+
+// Function 5Ah: creates a file of a unique name in the directory dir and
+// gives its DOS path.
+uint16_t CreateTemp(std::string_view dir, uint8_t attr, int& handle, std::string& path);
+// Puts the file from in the place of the file to (on one drive) in one
+// step, replacing the entry to itself: a link there is replaced, never
+// followed, and the further names of a shared file keep the old contents.
+// 5 when from is a directory, or to a directory, read-only or no file;
+// 17 across drives.
+uint16_t ReplaceFile(std::string_view from, std::string_view to);
+// True when the entry is a pipe, a device or a socket on the host: no file
+// that can be opened, read or copied.
+bool IsSpecialFile(std::string_view path);
 
 }  // namespace dos

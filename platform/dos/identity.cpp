@@ -2,12 +2,17 @@
 // letters may share a folder and links may lead anywhere inside a drive, so
 // a comparison of DOS names alone cannot tell that a tree copy would write
 // into the tree it reads.
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
@@ -51,6 +56,58 @@ uint16_t CopyLink(std::string_view from, std::string_view to) {
     target.resize(static_cast<size_t>(n));
     if (::symlink(target.c_str(), dst.hostPath.c_str()) != 0) return detail::FromErrno(errno);
     return errOk;
+}
+
+namespace {
+
+// The host names of the links in hostDir that lead out of the drive or
+// nowhere: the entries the DOS listing leaves out.
+std::vector<std::string> UnlistedLinks(const std::string& hostDir, const std::string& rootReal) {
+    std::vector<std::string> out;
+    DIR* dir = ::opendir(hostDir.c_str());
+    if (!dir) return out;
+    const int fd = ::dirfd(dir);
+    while (const struct dirent* e = ::readdir(dir)) {
+        struct stat st;
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
+            !detail::Confined(hostDir + "/" + e->d_name, rootReal))
+            out.push_back(e->d_name);
+    }
+    ::closedir(dir);
+    return out;
+}
+
+uint16_t CarryLink(const std::string& from, const std::string& to, bool byRename) {
+    if (byRename) {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return errOk;
+        return detail::FromErrno(errno);
+    }
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(from.c_str(), target.data(), target.size());
+    if (n < 0) return detail::FromErrno(errno);
+    target.resize(static_cast<size_t>(n));
+    return ::symlink(target.c_str(), to.c_str()) == 0 ? uint16_t{errOk} : detail::FromErrno(errno);
+}
+
+}  // namespace
+
+uint16_t CarryUnlistedLinks(std::string_view from, std::string_view to, bool byRename) {
+    ResolvedPath src, dst;
+    if (const uint16_t err = Resolve(from, src)) return err;
+    if (const uint16_t err = Resolve(to, dst)) return err;
+    if (!src.exists || !dst.exists || src.device || dst.device) return errPathNotFound;
+    if (byRename && src.drive != dst.drive) return errNotSameDevice;
+    const std::vector<std::string> links = UnlistedLinks(src.hostPath, detail::DriveRootReal(src.drive));
+    if (links.empty()) return errOk;
+    if (const uint16_t err = detail::CheckWritable(dst.drive)) return err;
+    if (byRename)
+        if (const uint16_t err = detail::CheckWritable(src.drive)) return err;
+    uint16_t first = errOk;
+    for (const std::string& name : links) {
+        const uint16_t err = CarryLink(src.hostPath + "/" + name, dst.hostPath + "/" + name, byRename);
+        if (first == errOk) first = err;
+    }
+    return first;
 }
 
 }  // namespace dos

@@ -506,6 +506,11 @@ uint16_t SetFAttr(std::string_view path, uint8_t attr) {
     if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
     const bool dir = S_ISDIR(st.st_mode);
     if ((attr & faDirectory) && !dir) return errAccessDenied;
+    // The attributes of a file with further names on the host belong to
+    // all of them: they are left alone rather than changed under names the
+    // user did not touch.
+    if (!dir && st.st_nlink > 1 && (AttrOf(r.hostPath, st) & ~faDirectory) != (attr & ~faDirectory))
+        return errAccessDenied;
     if (!dir) {
         const mode_t mode = (attr & faReadOnly) ? (st.st_mode & ~S_IWUSR) : (st.st_mode | S_IWUSR);
         if (::chmod(r.hostPath.c_str(), mode & 07777) != 0) return FromErrno(errno);

@@ -10,6 +10,7 @@
 #include "shell/core/globals.h"
 #include "shell/fileops/work_list.h"
 #include "shell/panel/entry_table.h"
+#include "shell/ui/message_box.h"
 #include "shell/ui/mouse.h"
 #include "shell/ui/widgets.h"
 
@@ -105,7 +106,12 @@ bool SetAttributes() {
             if (states[r] == 1) attr = static_cast<uint8_t>(attr | kRows[r].bit);
             if (states[r] == 2) attr = static_cast<uint8_t>(attr & ~kRows[r].bit);
         }
-        dos::SetFAttr(item.Name + item.Ext, attr);  // a refusal leaves the item as it was
+        // A refusal leaves the item as it was, and says nothing, except for
+        // a file with further names on the host: its attributes are theirs
+        // too, so it is left alone, and the user learns why.
+        const std::string name = item.Name + item.Ext;
+        if (dos::SetFAttr(name, attr) != dos::errOk && dos::IsSharedFile(name))
+            MessageBox(150, 200, 490, 250, name + " has other names: unchanged");
         WorkListStep(position, remaining);
     }
     ShowMouse();

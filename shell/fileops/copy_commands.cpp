@@ -65,10 +65,10 @@ void MoveFileByRename(const std::string& name, const std::string& target) {
             if (answer == 'N') return;
             if (answer == 'A') OverwriteAll = true;
         }
-        if (const uint16_t err = dos::Erase(dest)) {
-            ShowDosError(err);
-            return;
-        }
+        // The moved file takes the old one's place in one step: a rename
+        // that failed after an erase would lose the old file.
+        if (const uint16_t err = dos::ReplaceFile(name, dest)) ShowDosError(err);
+        return;
     }
     if (const uint16_t err = dos::Rename(name, dest)) ShowDosError(err);
 }

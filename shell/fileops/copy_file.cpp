@@ -69,30 +69,28 @@ namespace {
 // about unless All was answered. Copied means "go on and replace it"; the
 // source is closed whenever the copy stops here.
 CopyOutcome CheckExistingTarget(const std::string& name, const std::string& target, int src) {
-    // Truncating a file onto itself is the one way a copy destroys data: a
-    // target that is the source under any other name is refused before
-    // anything is opened for writing.
+    // A target that is the source under any other name is refused: the copy
+    // would take the place of the file it reads.
     if (dos::SameFile(name, target)) {
         dos::Close(src);
         MessageBox(150, 200, 490, 250, "Cannot copy a file onto itself");
         return CopyOutcome::Failed;
     }
-    if (OverwriteAll) return CopyOutcome::Copied;
     int probe = -1;
     const uint16_t err = dos::Open(target, dos::omReadWrite, probe);
     if (err == dos::errOk) {
         dos::Close(probe);
+        if (OverwriteAll) return CopyOutcome::Copied;
         SetCursorShape(ArrowCursor);
         const char answer = AskOverwrite(name);
+        SetCursorShape(BusyCursor);
         if (answer == 'N') {
             dos::Close(src);
             return CopyOutcome::Skipped;
         }
         if (answer == 'A') OverwriteAll = true;
-        if (const uint16_t eraseErr = dos::Erase(target)) ShowDosError(eraseErr);
-        SetCursorShape(BusyCursor);
     } else if (err == dos::errAccessDenied) {
-        // A read-only file or a directory of that name.
+        // A read-only file, a directory or no file at all of that name.
         ShowDosError(dos::errAccessDenied);
         dos::Close(src);
         return CopyOutcome::Failed;
@@ -100,13 +98,33 @@ CopyOutcome CheckExistingTarget(const std::string& name, const std::string& targ
     return CopyOutcome::Copied;
 }
 
+// The file the new contents of an existing target are written into: one of
+// a unique name in the target's directory, which takes the old file's place
+// only once the copy is complete, so that a copy that fails loses nothing.
+uint16_t CreateReplacement(const std::string& targetDir, int& dst, std::string& temp) {
+    uint16_t err = dos::errOk;
+    do {
+        RetryWanted = false;
+        err = dos::CreateTemp(targetDir, dos::faArchive, dst, temp);
+        if (err != dos::errOk) ShowDosError(err);
+    } while (RetryWanted && err != dos::errOk);
+    return err;
+}
+
 }  // namespace
 
 CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool useTypedName) {
     if (Aborted) return CopyOutcome::Failed;
     const std::string target = targetDir + (useTypedName ? InputLine : name);
+    // A pipe or a device would be read without end, or wait for ever.
+    if (dos::IsSpecialFile(name)) {
+        MessageBox(150, 200, 490, 250, "Skipped " + name + ": not a file");
+        return CopyOutcome::Failed;
+    }
+    // The copy only reads its source: a read-only file, or one on a
+    // write-protected disk, can be copied.
     int src = -1;
-    if (const uint16_t err = dos::Open(name, dos::omReadWrite, src)) {
+    if (const uint16_t err = dos::Open(name, dos::omRead, src)) {
         ShowDosError(err);
         return CopyOutcome::Failed;
     }
@@ -121,19 +139,13 @@ CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool
                            : dos::CreateNewLike(target, name, dos::faArchive, dst);
         if (err != dos::errOk && err != dos::errFileExists) ShowDosError(err);
     } while (RetryWanted);
-    if (err == dos::errFileExists) {
+    // Where the bytes go: the target itself, or the file that replaces it.
+    std::string written = target;
+    const bool replacing = err == dos::errFileExists;
+    if (replacing) {
         const CopyOutcome refused = CheckExistingTarget(name, target, src);
         if (refused != CopyOutcome::Copied) return refused;
-        bool created = false;
-        do {
-            RetryWanted = false;
-            const uint16_t createErr = dos::Create(target, dos::faArchive, dst);
-            if (createErr == dos::errOk)
-                created = true;
-            else
-                ShowDosError(createErr);
-        } while (RetryWanted && !created);
-        err = created ? dos::errOk : dos::errAccessDenied;
+        err = CreateReplacement(targetDir, dst, written);
     }
     if (err != dos::errOk) {
         dos::Close(src);
@@ -146,7 +158,7 @@ CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool
         Aborted = true;
         dos::Close(src);
         dos::Close(dst);
-        EraseQuietly(target);
+        EraseQuietly(written);
         return CopyOutcome::Failed;
     }
     // The kernel copies between the two files where it can, a step of many
@@ -177,14 +189,21 @@ CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool
     const uint16_t closeError = dos::Close(dst);
     if (readError != 0) {
         ShowDosError(readError);
-        EraseQuietly(target);
+        EraseQuietly(written);
         return CopyOutcome::Failed;
     }
     if (writeError || closeError != 0) {
         Aborted = true;
         ShowDosError(101);
-        EraseQuietly(target);
+        EraseQuietly(written);
         return CopyOutcome::Failed;
+    }
+    if (replacing) {
+        if (const uint16_t replaceErr = dos::ReplaceFile(written, target)) {
+            ShowDosError(replaceErr);
+            EraseQuietly(written);
+            return CopyOutcome::Failed;
+        }
     }
     return CopyOutcome::Copied;
 }

@@ -71,6 +71,10 @@ void CopyDir(const std::string& targetDir, const std::string& dirName, const std
         }
     }
     dos::ChDir("..");
+    // Links that lead out of the drive or nowhere are not listed, but they
+    // belong to the tree: they go along as links.
+    if (!Aborted)
+        if (const uint16_t err = dos::CarryUnlistedLinks(dirName, made, false)) ShowDosError(err);
 }
 
 void MoveDir(const std::string& targetDir, const std::string& dirName, bool sameDrive) {
@@ -111,5 +115,12 @@ void MoveDir(const std::string& targetDir, const std::string& dirName, bool same
         }
     }
     dos::ChDir("..");
+    // The links the listing leaves out go along as links; removing the
+    // source directory would otherwise take them with it. Those that could
+    // not go keep the directory where it is.
+    if (dos::CarryUnlistedLinks(dirName, made, sameDrive) != dos::errOk) {
+        MessageBox(150, 200, 490, 250, "Links kept in " + dirName);
+        return;
+    }
     if (const uint16_t err = dos::RmDir(dirName)) ShowDosError(err);
 }

@@ -94,8 +94,9 @@ TEST_F(FileopsMove, AcrossDrivesTheSourceGoesOnlyAfterACompleteCopy) {
     ASSERT_EQ(dos::SetFAttr("C:\\RO.TXT", dos::faReadOnly), dos::errOk);
     const uint32_t stamp = TimeOf("C:\\A.TXT");
     const auto tree = TreeListing(machine_.HostPath("C:\\T"));
-    // The read-only file cannot be opened for the copy: "Access denied".
-    EXPECT_EQ(Run("C:\\", kDismiss, [&] {
+    // The copy only reads, so the read-only file is copied; it cannot be
+    // erased, so it stays ("Access denied") and nothing is lost.
+    EXPECT_EQ(Run("C:\\", std::string("shot denied.png\n") + kDismiss, [&] {
                   FillWorkList({"T\\", "A.TXT", "RO.TXT"});
                   MoveFiles("D:\\");
               }),
@@ -104,7 +105,8 @@ TEST_F(FileopsMove, AcrossDrivesTheSourceGoesOnlyAfterACompleteCopy) {
     EXPECT_EQ(TimeOf("D:\\A.TXT"), stamp);
     EXPECT_FALSE(Exists("C:\\A.TXT"));
     EXPECT_EQ(machine_.ReadFile("C:\\RO.TXT"), "stays");
-    EXPECT_FALSE(Exists("D:\\RO.TXT"));
+    EXPECT_EQ(machine_.ReadFile("D:\\RO.TXT"), "stays");
+    EXPECT_TRUE(ShotShowsAnyColour(uitest::ReadShot(uitest::Shot("denied.png")), "Access denied"));
     EXPECT_EQ(TreeListing(machine_.HostPath("D:\\T")), tree);
     EXPECT_FALSE(Exists("C:\\T"));
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/host_files.h"
 #include "platform/machine/machine.h"
 #include "tools/viewer/rows.h"
 #include "tools/viewer/viewer.h"
@@ -180,6 +181,11 @@ int main(int argc, char** argv) {
     const bool terminal = ::isatty(1) == 1 && ::isatty(0) == 1;
     winsize ws{};
     const bool sized = terminal && ::ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 1 && ws.ws_col > 0;
+    // A pipe or a device has no pages: reading it could wait for ever.
+    if (dos::IsSpecialFile(name)) {
+        std::fprintf(stderr, "Not a file: cannot show it - %s\n", viewer::QuotedName(name).c_str());
+        return 1;
+    }
     viewer::View view;
     if (const uint16_t err = viewer::OpenView(name, settings.hexWidth, settings.tab, sized ? ws.ws_col : 80, view))
         return Fail(err, name);
