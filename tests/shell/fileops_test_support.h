@@ -72,7 +72,8 @@ inline std::string Pattern(size_t size, int seed) {
 inline std::vector<std::pair<std::string, std::string>> TreeListing(const std::string& root) {
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
-        const std::string rel = fs::relative(e.path(), root).string();
+        // Lexically: a link is named where it stands, not where it leads.
+        const std::string rel = e.path().lexically_relative(root).string();
         if (e.is_symlink()) {
             out.emplace_back(rel, "-> " + fs::read_symlink(e.path()).string());
         } else if (e.is_directory()) {

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -389,6 +391,33 @@ TEST_F(MarkingShell, MarksFileOverwritesAnOldOne) {
                        "wait 1\nclick 40 355\nwait 1\nclick 245 384\nwait 2\nkey Esc\n"),
               0);
     EXPECT_EQ(tm.ReadFile("C:\\MARKED.KOV"), "A.TXT\r\n");
+}
+
+// A link standing as MARKED.KOV is replaced by the file, never written
+// through: inside the drive the file it leads to keeps its bytes, and one
+// that leads out of the drive is refused.
+TEST_F(MarkingShell, MarksFileNeverWritesThroughALink) {
+    tm.WriteFile("C:\\A.TXT", "a");
+    tm.WriteFile("C:\\KEEP.TXT", "keep");
+    const std::string marks = tm.HostPath("C:\\MARKED.KOV");
+    std::filesystem::create_symlink("KEEP.TXT", marks);
+    // A.TXT, KEEP.TXT, MARKED.KOV: mark A.TXT, then W.
+    EXPECT_EQ(RunShell("wait 2\nmove " + Row(0) + "\ndown middle\nup\nkey w\nwait 2\nkey Esc\n"), 0);
+    EXPECT_EQ(tm.ReadFile("C:\\KEEP.TXT"), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(marks)));
+    EXPECT_EQ(tm.ReadFile("C:\\MARKED.KOV"), "A.TXT\r\n");
+
+    std::filesystem::remove(marks);
+    std::filesystem::remove(tm.HostPath("C:\\KEEP.TXT"));
+    const std::string outside = tm.root + "/OUTSIDE.TXT";
+    std::ofstream(outside) << "outside";
+    std::filesystem::create_symlink(outside, marks);
+    EXPECT_EQ(RunShell("wait 2\nmove " + Row(0) + "\ndown middle\nup\nkey w\nwait 2\nshot denied.png\n"
+                       "click 300 300\nwait 2\nkey Esc\n"),
+              0);
+    EXPECT_TRUE(uitest::CentredTextAt(uitest::ReadShot(uitest::Shot("denied.png")), 260, 215, "Access denied", 1));
+    std::ifstream in(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "outside");
 }
 
 TEST_F(MarkingShell, MarksFileOnAFullDiskIsErasedAndTheMarksStay) {
