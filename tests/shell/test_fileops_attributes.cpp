@@ -176,4 +176,28 @@ TEST_F(FileopsAttributes, TheAttributesLandOnTheHostAndShowInTheListing) {
     EXPECT_EQ(std::stoul(std::string(buf, static_cast<size_t>(n)), nullptr, 16) & 0x26u, dos::faHidden);
 }
 
+// The attributes of a file with further names on the host would change
+// under all of them: it is left alone with a message naming it, and the
+// other items are changed as asked.
+TEST_F(FileopsAttributes, AFileWithFurtherNamesIsLeftAloneAndNamed) {
+    machine_.WriteFile("C:\\SHARED.TXT", "s");
+    machine_.WriteFile("C:\\KEEP\\OTHER.TXT", "");
+    fs::remove(machine_.HostPath("C:\\KEEP\\OTHER.TXT"));
+    fs::create_hard_link(machine_.HostPath("C:\\SHARED.TXT"), machine_.HostPath("C:\\KEEP\\OTHER.TXT"));
+    machine_.WriteFile("C:\\PLAIN.TXT", "p");
+    EXPECT_EQ(Run(ClickRow(0) + kOk + "shot shared.png\nkey Esc\n", [&] {
+                  FillWorkList({"SHARED.TXT", "PLAIN.TXT"});
+                  WorkList[1].Attr = WorkList[2].Attr = dos::faArchive;
+                  EXPECT_TRUE(SetAttributes());
+              }),
+              0);
+    EXPECT_TRUE(ShotShowsAnyColour(uitest::ReadShot(uitest::Shot("shared.png")),
+                                   "SHARED.TXT has other names: unchanged"));
+    struct stat st;
+    ASSERT_EQ(::stat(machine_.HostPath("C:\\KEEP\\OTHER.TXT").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+    EXPECT_EQ(AttrOf("C:\\SHARED.TXT"), dos::faArchive);
+    EXPECT_EQ(AttrOf("C:\\PLAIN.TXT"), dos::faArchive | dos::faReadOnly);
+}
+
 }  // namespace
