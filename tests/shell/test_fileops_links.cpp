@@ -2,8 +2,11 @@
 // names of a file: a link is carried as a link, never followed, and an
 // existing target is replaced as a name, never written through.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -61,6 +64,27 @@ TEST_F(FileopsLinks, TreesKeepTheLinksTheDriveDoesNotList) {
             << c.what;
         for (const char* dir : {"C:\\SRC", "C:\\DST", "D:\\X"}) fs::remove_all(machine_.HostPath(dir));
     }
+}
+
+// A disk with room for no further entry: the link cannot be made there, so
+// the move keeps the source directory with it and says so.
+TEST_F(FileopsLinks, AMoveThatCannotCarryALinkKeepsTheDirectory) {
+    const std::string folder = machine_.MapDrive('E');
+    // Entries for the root, X and A.TXT, none for the link.
+    if (::mount("kovtest", folder.c_str(), "tmpfs", 0, "size=1m,nr_inodes=3") != 0)
+        GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+    machine_.WriteFile("C:\\SRC\\X\\A.TXT", "a");
+    fs::create_symlink("no/such/file", machine_.HostPath("C:\\SRC\\X\\gone"));
+    EXPECT_EQ(Run("C:\\SRC", "shot kept.png\n" + std::string(kDismiss), [&] {
+                  FillWorkList({"X\\"});
+                  MoveFiles("E:\\");
+              }),
+              0);
+    const bool moved = Exists("E:\\X\\A.TXT");
+    ::umount2(folder.c_str(), MNT_DETACH);
+    EXPECT_TRUE(moved);
+    EXPECT_TRUE(ShotShowsAnyColour(uitest::ReadShot(uitest::Shot("kept.png")), "Links kept in X"));
+    EXPECT_EQ(fs::read_symlink(machine_.HostPath("C:\\SRC\\X\\gone")), "no/such/file");
 }
 
 struct OverwriteLinkCase {
