@@ -99,13 +99,16 @@ CopyOutcome CheckExistingTarget(const std::string& name, const std::string& targ
 }
 
 // The file the new contents of an existing target are written into: one of
-// a unique name in the target's directory, which takes the old file's place
-// only once the copy is complete, so that a copy that fails loses nothing.
-uint16_t CreateReplacement(const std::string& targetDir, int& dst, std::string& temp) {
+// a unique name in the target's own directory (a typed name may lead into
+// another), which takes the old file's place only once the copy is
+// complete, so that a copy that fails loses nothing.
+uint16_t CreateReplacement(const std::string& target, int& dst, std::string& temp) {
+    const std::string full = dos::FullPath(target);
+    const std::string dir = full.substr(0, full.find_last_of('\\') + 1);
     uint16_t err = dos::errOk;
     do {
         RetryWanted = false;
-        err = dos::CreateTemp(targetDir, dos::faArchive, dst, temp);
+        err = dos::CreateTemp(dir, dos::faArchive, dst, temp);
         if (err != dos::errOk) ShowDosError(err);
     } while (RetryWanted && err != dos::errOk);
     return err;
@@ -145,7 +148,7 @@ CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool
     if (replacing) {
         const CopyOutcome refused = CheckExistingTarget(name, target, src);
         if (refused != CopyOutcome::Copied) return refused;
-        err = CreateReplacement(targetDir, dst, written);
+        err = CreateReplacement(target, dst, written);
     }
     if (err != dos::errOk) {
         dos::Close(src);

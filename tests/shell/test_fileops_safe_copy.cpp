@@ -117,6 +117,17 @@ TEST_F(FileopsSafeCopy, AnOverwriteLeavesOnlyTheNewFile) {
     EXPECT_EQ(TimeOf("D:\\BIG.BIN"), TimeOf("C:\\BIG.BIN"));
     // The old file's host name stays.
     EXPECT_EQ(NamesIn(machine_.HostPath("D:\\")), std::vector<std::string>{"big.bin"});
+
+    // A typed name may lead into another directory: the new copy waits there.
+    machine_.WriteFile("C:\\SUB\\BIG.BIN", "old");
+    EXPECT_EQ(Run("C:\\", std::string("type SUB\\BIG.BIN\nkey Enter\n") + kYes, [&] {
+                  FillWorkList({"BIG.BIN"});
+                  CopyFiles("C:\\");
+              }),
+              0);
+    EXPECT_EQ(machine_.ReadFile("C:\\SUB\\BIG.BIN"), Pattern(300000, 3));
+    EXPECT_EQ(NamesIn(machine_.HostPath("C:\\SUB")), std::vector<std::string>{"BIG.BIN"});
+    EXPECT_EQ(NamesIn(machine_.HostPath("C:\\")), (std::vector<std::string>{"BIG.BIN", "SUB"}));
 }
 
 // The special entries a folder may hold; a character device needs root.
