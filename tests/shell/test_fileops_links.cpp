@@ -70,9 +70,13 @@ TEST_F(FileopsLinks, TreesKeepTheLinksTheDriveDoesNotList) {
 // the move keeps the source directory with it and says so.
 TEST_F(FileopsLinks, AMoveThatCannotCarryALinkKeepsTheDirectory) {
     const std::string folder = machine_.MapDrive('E');
-    // Entries for the root, X and A.TXT, none for the link.
-    if (::mount("kovtest", folder.c_str(), "tmpfs", 0, "size=1m,nr_inodes=3") != 0)
+    if (::mount("kovtest", folder.c_str(), "tmpfs", 0, "size=1m,nr_inodes=16") != 0)
         GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+    // Fill every free entry, then free two: room for X and A.TXT, none for
+    // the link.
+    int filler = 0;
+    while (filler < 100 && ::mkdir((folder + "/F" + std::to_string(filler)).c_str(), 0755) == 0) ++filler;
+    for (int i = 1; i <= 2 && filler - i >= 0; ++i) ::rmdir((folder + "/F" + std::to_string(filler - i)).c_str());
     machine_.WriteFile("C:\\SRC\\X\\A.TXT", "a");
     fs::create_symlink("no/such/file", machine_.HostPath("C:\\SRC\\X\\gone"));
     EXPECT_EQ(Run("C:\\SRC", "shot kept.png\n" + std::string(kDismiss), [&] {
