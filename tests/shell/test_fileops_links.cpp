@@ -66,29 +66,48 @@ TEST_F(FileopsLinks, TreesKeepTheLinksTheDriveDoesNotList) {
     }
 }
 
-// A disk with room for no further entry: the link cannot be made there, so
-// the move keeps the source directory with it and says so.
-TEST_F(FileopsLinks, AMoveThatCannotCarryALinkKeepsTheDirectory) {
+struct OtherFileSystemCase {
+    const char* what;
+    bool roomForTheLink;
+};
+
+// A move to another host file system goes entry by entry: the unlisted
+// link is made anew there and the source goes, or, on a disk with room for
+// no further entry, the move keeps the source directory with it and says so.
+TEST_F(FileopsLinks, AMoveToAnotherFileSystemCarriesTheLinkOrKeepsTheDirectory) {
     const std::string folder = machine_.MapDrive('E');
-    if (::mount("kovtest", folder.c_str(), "tmpfs", 0, "size=1m,nr_inodes=16") != 0)
-        GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
-    // Fill every free entry, then free two: room for X and A.TXT, none for
-    // the link.
-    int filler = 0;
-    while (filler < 100 && ::mkdir((folder + "/F" + std::to_string(filler)).c_str(), 0755) == 0) ++filler;
-    for (int i = 1; i <= 2 && filler - i >= 0; ++i) ::rmdir((folder + "/F" + std::to_string(filler - i)).c_str());
-    machine_.WriteFile("C:\\SRC\\X\\A.TXT", "a");
-    fs::create_symlink("no/such/file", machine_.HostPath("C:\\SRC\\X\\gone"));
-    EXPECT_EQ(Run("C:\\SRC", "shot kept.png\n" + std::string(kDismiss), [&] {
-                  FillWorkList({"X\\"});
-                  MoveFiles("E:\\");
-              }),
-              0);
-    const bool moved = Exists("E:\\X\\A.TXT");
-    ::umount2(folder.c_str(), MNT_DETACH);
-    EXPECT_TRUE(moved);
-    EXPECT_TRUE(ShotShowsAnyColour(uitest::ReadShot(uitest::Shot("kept.png")), "Links kept in X"));
-    EXPECT_EQ(fs::read_symlink(machine_.HostPath("C:\\SRC\\X\\gone")), "no/such/file");
+    for (const OtherFileSystemCase& c : {OtherFileSystemCase{"room", true}, OtherFileSystemCase{"full", false}}) {
+        if (::mount("kovtest", folder.c_str(), "tmpfs", 0, "size=1m,nr_inodes=16") != 0)
+            GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+        // Fill every free entry, then free room for X and A.TXT only, or
+        // plenty.
+        int filler = 0;
+        while (filler < 100 && ::mkdir((folder + "/F" + std::to_string(filler)).c_str(), 0755) == 0) ++filler;
+        const int freed = c.roomForTheLink ? 10 : 2;
+        for (int i = 1; i <= freed && filler - i >= 0; ++i)
+            ::rmdir((folder + "/F" + std::to_string(filler - i)).c_str());
+        machine_.WriteFile("C:\\SRC\\X\\A.TXT", "a");
+        fs::create_symlink("no/such/file", machine_.HostPath("C:\\SRC\\X\\gone"));
+        EXPECT_EQ(Run("C:\\SRC", c.roomForTheLink ? "" : "shot kept.png\n" + std::string(kDismiss), [&] {
+                      FillWorkList({"X\\"});
+                      MoveFiles("E:\\");
+                  }),
+                  0)
+            << c.what;
+        const bool moved = Exists("E:\\X\\A.TXT");
+        std::error_code ec;
+        const fs::path carried = fs::read_symlink(machine_.HostPath("E:\\X\\gone"), ec);
+        ::umount2(folder.c_str(), MNT_DETACH);
+        EXPECT_TRUE(moved) << c.what;
+        if (c.roomForTheLink) {
+            EXPECT_EQ(carried, "no/such/file");
+            EXPECT_FALSE(Exists("C:\\SRC\\X"));
+        } else {
+            EXPECT_TRUE(ShotShowsAnyColour(uitest::ReadShot(uitest::Shot("kept.png")), "Links kept in X"));
+            EXPECT_EQ(fs::read_symlink(machine_.HostPath("C:\\SRC\\X\\gone")), "no/such/file");
+        }
+        fs::remove_all(machine_.HostPath("C:\\SRC"));
+    }
 }
 
 struct OverwriteLinkCase {
