@@ -31,6 +31,7 @@ struct DriveFaults {
     long long failWritesAfter = -1;  // bytes still writable; -1 = no limit
     bool failReads = false;          // every read fails (read fault, 30)
     bool notReady = false;           // the drive has dropped out (21)
+    int writeDelayMs = 0;            // a slow disk: each write first waits this long
 };
 
 struct MachineConfig {

@@ -8,6 +8,7 @@
 #include "platform/dos/dos.h"
 #include "platform/graphics/graph.h"
 #include "shell/core/globals.h"
+#include "shell/fileops/progress.h"
 #include "shell/fileops/work_list.h"
 #include "shell/panel/entry_table.h"
 #include "shell/ui/mouse.h"
@@ -105,6 +106,7 @@ bool SetAttributes() {
             if (states[r] == 1) attr = static_cast<uint8_t>(attr | kRows[r].bit);
             if (states[r] == 2) attr = static_cast<uint8_t>(attr & ~kRows[r].bit);
         }
+        ProgressFile(item.Name + item.Ext);
         dos::SetFAttr(item.Name + item.Ext, attr);  // a refusal leaves the item as it was
         WorkListStep(position, remaining);
     }
