@@ -103,7 +103,8 @@ constexpr uint32_t kStateMagic = 0x4B4F5631;  // "KOV1"
 // The fields of the state that programs read, as they may use them: any
 // program of the machine can write the state, so a value none of the DOS
 // calls could have left there reads as at a fresh start (the first current
-// drive, the root, no clock offset).
+// drive, the root for a directory unterminated in its field, no clock
+// offset).
 int StateCurrentDrive(const SharedState& state, const MachineConfig& config);
 std::string StateCurrentDir(const SharedState& state, int drive);
 int64_t StateClockOffset(const SharedState& state);

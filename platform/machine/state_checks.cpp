@@ -8,15 +8,6 @@
 
 namespace machine {
 
-namespace {
-
-bool AllowedInDir(unsigned char c) {
-    if (c < 0x20 || c == 0x7F) return false;
-    return std::strchr("\"*+,:;<=>?[]|/", c) == nullptr;
-}
-
-}  // namespace
-
 int StateCurrentDrive(const SharedState& state, const MachineConfig& config) {
     const int d = state.currentDrive;
     if (d < 26 && d < LastDriveCount()) return d;
@@ -28,23 +19,10 @@ std::string StateCurrentDir(const SharedState& state, int drive) {
     if (drive < 0 || drive >= 26) return "";
     const char* p = state.curDir[drive];
     const size_t len = ::strnlen(p, sizeof state.curDir[drive]);
-    // Unterminated in its field: written by no DOS call.
+    // Unterminated in its field: written by no DOS call. What the names
+    // themselves may be is the DOS layer's to check, as for any path.
     if (len >= sizeof state.curDir[drive]) return "";
-    std::string dir(p, len);
-    // Names of the directory's path, each a real name: no separator at the
-    // ends or doubled, no "." or "..", nothing DOS forbids in a name.
-    if (!dir.empty() && (dir.front() == '\\' || dir.back() == '\\')) return "";
-    size_t start = 0;
-    while (start <= dir.size() && !dir.empty()) {
-        size_t end = dir.find('\\', start);
-        if (end == std::string::npos) end = dir.size();
-        const std::string_view part(dir.data() + start, end - start);
-        if (part.empty() || part == "." || part == "..") return "";
-        for (char c : part)
-            if (!AllowedInDir(static_cast<unsigned char>(c))) return "";
-        start = end + 1;
-    }
-    return dir;
+    return std::string(p, len);
 }
 
 int64_t StateClockOffset(const SharedState& state) {

@@ -90,7 +90,9 @@ TEST(DosAttribForms, EveryFormReadsItsWord) {
         SCOPED_TRACE(f.what);
         uint32_t word = 0xDEAD;
         EXPECT_EQ(ParseDosAttrib(f.value, word), f.has);
-        if (f.has) EXPECT_EQ(word, f.word);
+        if (f.has) {
+            EXPECT_EQ(word, f.word);
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 // What another program left in the shared state is checked before use: an
-// absurd clock offset, current drive or current directory reads as at a
-// fresh start instead of overflowing, indexing past the drive table or
-// leading out of the drive.
+// absurd clock offset, current drive or unterminated current directory
+// reads as at a fresh start instead of overflowing or indexing past the
+// drive table or the directory's field.
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -57,34 +57,26 @@ TEST_F(StateCheckTest, CurrentDriveOutsideTheTableReadsAsTheFirstOne) {
     }
 }
 
-TEST_F(StateCheckTest, CurrentDirectoryThatNoCallCouldSetReadsAsTheRoot) {
+// A directory that fills its field without an end is no directory a DOS call
+// left there: the drive is back at its root.
+TEST_F(StateCheckTest, UnterminatedCurrentDirectoryReadsAsTheRoot) {
     fs::create_directories(C("SUB"));
     Touch(C("SUB/IN.TXT"));
     Touch(C("TOP.TXT"));
-    const std::string unterminated(sizeof(State().curDir[2]), 'A');
-    const char* const bad[] = {"..", "SUB\\..\\..", "\\SUB", "SUB\\", "SUB\\\\X", "S*B", "SUB\x01", "./SUB", "C:SUB"};
-    auto put = [&](const std::string& dir) {
-        std::memset(State().curDir[2], 0, sizeof(State().curDir[2]));
-        std::memcpy(State().curDir[2], dir.data(), std::min(dir.size(), sizeof(State().curDir[2])));
-    };
-    std::vector<std::string> cases(std::begin(bad), std::end(bad));
-    cases.push_back(unterminated);
-    for (const std::string& dir : cases) {
-        SCOPED_TRACE(dir);
-        put(dir);
-        std::string got = "x";
-        ASSERT_EQ(dos::GetDir(3, got), 0);
-        EXPECT_EQ(got, "C:\\");
-        dos::ResolvedPath r;
-        ASSERT_EQ(dos::Resolve("TOP.TXT", r), 0);
-        EXPECT_TRUE(r.exists);
-        EXPECT_EQ(r.hostPath, C("TOP.TXT"));
-    }
-    put("SUB");
-    std::string got;
+    char* cur = State().curDir[2];
+    std::memset(cur, 'A', sizeof(State().curDir[2]));
+    std::string got = "x";
+    ASSERT_EQ(dos::GetDir(3, got), 0);
+    EXPECT_EQ(got, "C:\\");
+    dos::ResolvedPath r;
+    ASSERT_EQ(dos::Resolve("TOP.TXT", r), 0);
+    EXPECT_TRUE(r.exists);
+    EXPECT_EQ(r.hostPath, C("TOP.TXT"));
+    // One that ends inside its field still counts.
+    std::memset(cur, 0, sizeof(State().curDir[2]));
+    std::memcpy(cur, "SUB", 3);
     ASSERT_EQ(dos::GetDir(3, got), 0);
     EXPECT_EQ(got, "C:\\SUB");
-    dos::ResolvedPath r;
     ASSERT_EQ(dos::Resolve("IN.TXT", r), 0);
     EXPECT_TRUE(r.exists);
 }
