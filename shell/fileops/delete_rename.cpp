@@ -78,10 +78,10 @@ bool WithRetry(Op op) {
 // loses only this one: what they lead to keeps its attributes and contents.
 void EraseInside(const dos::SearchRec& rec) {
     const std::string& name = rec.name;
-    if (!(rec.attr & dos::faDirectory)) ProgressFile(name, -1, true);
     if (rec.attr & dos::faDirectory) {
         DeleteDir(name);
     } else {
+        ProgressFile(name, -1, true);
         WithRetry([&] { return dos::EraseName(name); });
     }
 }
