@@ -4,7 +4,9 @@
 // a 256 MiB file; BM_CopyTree prints "time_vs_cp" (ours / cp's; target
 // <= 2) for 10,000 small files in 500 directories. Each ratio is the median
 // of the ratios of runs paired one by one, as the page cache and the other
-// work of the machine change from run to run.
+// work of the machine change from run to run. The "Titled" runs do the same
+// as the shell does in kov's window: the progress goes into the window's
+// title through the shared screen, as often as it may.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -18,11 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/shared_screen.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 #include "shell/core/globals.h"
 #include "shell/fileops/copy_move.h"
 #include "shell/fileops/delete_rename.h"
+#include "shell/fileops/progress.h"
 #include "shell/panel/entry_table.h"
 
 extern char** environ;
@@ -96,7 +100,19 @@ double TimeCp(const std::string& from, const std::string& to) {
     return Seconds(t0);
 }
 
+// The shared screen of a window, as kov hands it to the shell; nobody reads
+// the socket, so its news are dropped once it is full, as with a busy kov.
+void OpenWindowLink() {
+    static display::SharedScreenLink link;
+    if (link.screen || !display::CreateSharedScreen(link)) return;
+    ::setenv("KOV_SCREEN_FD", std::to_string(link.memoryFd).c_str(), 1);
+    ::setenv("KOV_EVENTS_FD", std::to_string(link.childSocket).c_str(), 1);
+    display::SharedInput();
+}
+
 void BM_CopyBigFile(benchmark::State& state) {
+    const bool titled = state.range(0) != 0;
+    if (titled) OpenWindowLink();
     Drives& d = TheDrives();
     double ours = 0;
     int runs = 0;
@@ -107,7 +123,9 @@ void BM_CopyBigFile(benchmark::State& state) {
         const auto t0 = Clock::now();
         Aborted = false;
         OverwriteAll = true;
+        if (titled) ProgressBegin("Copying");
         const CopyOutcome outcome = CopyFile("BIG.BIN", "D:\\", false);
+        if (titled) ProgressEnd();
         const double t = Seconds(t0);
         state.SetIterationTime(t);
         if (outcome != CopyOutcome::Copied) state.SkipWithError("the copy failed");
@@ -118,9 +136,11 @@ void BM_CopyBigFile(benchmark::State& state) {
     state.counters["speed_vs_cp"] = Median(ratios);
     state.counters["MiB_per_s"] = runs * 256.0 / ours;
 }
-BENCHMARK(BM_CopyBigFile)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyBigFile)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond)->ArgName("titled")->Arg(0);
 
 void BM_CopyTree(benchmark::State& state) {
+    const bool titled = state.range(0) != 0;
+    if (titled) OpenWindowLink();
     Drives& d = TheDrives();
     std::vector<double> ratios;
     for (auto _ : state) {
@@ -129,7 +149,9 @@ void BM_CopyTree(benchmark::State& state) {
         const auto t0 = Clock::now();
         Aborted = false;
         OverwriteAll = true;
+        if (titled) ProgressBegin("Copying");
         CopyDir("D:\\", "TREE", "");
+        if (titled) ProgressEnd();
         const double t = Seconds(t0);
         state.SetIterationTime(t);
         ratios.push_back(t / TimeCp(d.base + "/C/TREE", d.base + "/D/CPTREE"));
@@ -137,7 +159,7 @@ void BM_CopyTree(benchmark::State& state) {
     state.counters["time_vs_cp"] = Median(ratios);
     state.counters["files"] = kDirs * kFilesPerDir;
 }
-BENCHMARK(BM_CopyTree)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyTree)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond)->ArgName("titled")->Arg(0);
 
 // rm -rf of a folder, as a child process, timed by the wall clock.
 double TimeRm(const std::string& folder) {
@@ -176,6 +198,10 @@ void BM_DeleteTree(benchmark::State& state) {
     state.SetLabel("target: time_vs_rm <= 1.5");
 }
 BENCHMARK(BM_DeleteTree)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// With the window's link open from here on: after the plain runs.
+BENCHMARK(BM_CopyBigFile)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond)->ArgName("titled")->Arg(1);
+BENCHMARK(BM_CopyTree)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond)->ArgName("titled")->Arg(1);
 
 }  // namespace
 

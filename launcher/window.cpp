@@ -74,8 +74,23 @@ void Window::PassToChildren() {
 // it is shown; a warp moves the host pointer.
 void Window::TakeMessages() {
     display::ScreenMessage m;
-    while (::recv(link_.ownSocket, &m, sizeof m, MSG_DONTWAIT) == static_cast<ssize_t>(sizeof m))
+    while (::recv(link_.ownSocket, &m, sizeof m, MSG_DONTWAIT) == static_cast<ssize_t>(sizeof m)) {
         if (m.kind == display::ScreenMessage::Warp) backend_->WarpMouse(m.x, m.y);
+    }
+    // Looked at after any news, and after a wait without: the message that
+    // told of the title may not have fitted into a full socket.
+    const uint32_t seq = link_.screen->titleSeq.load(std::memory_order_acquire);
+    std::string title;
+    if (seq != titleSeqShown_ && display::ReadSharedTitle(*link_.screen, title)) {
+        titleSeqShown_ = seq;
+        ShowTitle(title);
+    }
+}
+
+void Window::ShowTitle(const std::string& title) {
+    if (title == shownTitle_) return;
+    backend_->SetTitle(title.empty() ? display::kPlainTitle : title);
+    shownTitle_ = title.empty() ? display::kPlainTitle : title;
 }
 
 // The shell's picture into kov's framebuffer: the rows that changed (most
@@ -246,6 +261,9 @@ int Window::Serve(int pid, TextScreen& text, int ptyMaster, bool shell) {
     text.TakeOutput();
     TakeMessages();
     ShowCurrent(text, false);
+    // What the shell said about the program (the archive being extracted)
+    // ends with the program.
+    if (!shell) ShowTitle(display::kPlainTitle);
     return status;
 }
 

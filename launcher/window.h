@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "platform/display/display.h"
 #include "platform/display/shared_screen.h"
@@ -42,6 +43,7 @@ private:
     void TakeMessages();
     void Handle(const display::RawEvent& ev, int pid, TextScreen& text, bool shell, bool scripted);
     int WaitBound(int pid, int wait);
+    void ShowTitle(const std::string& title);
 
     std::unique_ptr<display::Backend> backend_;
     display::SharedScreenLink link_;
@@ -53,6 +55,8 @@ private:
     // killed when it did not end in time.
     bool hungUp_ = false, killed_ = false;
     std::chrono::steady_clock::time_point hungUpAt_{};
+    std::string shownTitle_ = display::kPlainTitle;
+    uint32_t titleSeqShown_ = 0;
 };
 
 // True when kov should open its own window: a display to open one on, and

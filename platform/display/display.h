@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace display {
 
@@ -49,7 +50,20 @@ public:
     // with other descriptors in one poll; -1 when there is none. It tells
     // of new events only once WaitEvent(0, ...) has returned false.
     virtual int EventFd() const { return -1; }
+    // The window's title (UTF-8); a display without a window has none.
+    virtual void SetTitle(const std::string& title) {}
 };
+
+// The title of the window this process draws into: "KOV - " + detail, or
+// "KOV" for an empty detail. Nothing happens without a window. Setting the
+// title it already has costs nothing.
+void SetWindowTitle(std::string_view detail);
+// True when this process has a window whose title SetWindowTitle sets, so
+// that whatever a title would say need not be worked out without one.
+bool WindowTitleShown();
+// The title a window has when nobody said otherwise.
+inline constexpr const char* kPlainTitle = "KOV";
+std::string FullTitle(std::string_view detail);
 
 // The exit code of a program whose window display lost its connection (the
 // X server went away): it ends at once instead of waiting on a dead display.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/display/display.h"
@@ -156,6 +157,7 @@ public:
     }
 
     int EventFd() const override { return X11ConnectionFd(window_); }
+    void SetTitle(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
 
     void WarpMouse(int x, int y) override {
         const Layout l = CurrentLayout();

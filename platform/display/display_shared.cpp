@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +99,22 @@ public:
         Tell(m);
     }
 
+    // kov shows the title in its window; the sequence number tells it when
+    // it caught the text half written.
+    void SetTitle(const std::string& title) override {
+        const size_t n = std::min(title.size(), kSharedTitleBytes - 1);
+        // Odd while writing (and left odd by a writer that died there).
+        const uint32_t writing = screen_->titleSeq.load(std::memory_order_relaxed) | 1;
+        screen_->titleSeq.store(writing, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        std::memcpy(screen_->title, title.data(), n);
+        screen_->title[n] = '\0';
+        screen_->titleSeq.store(writing + 1, std::memory_order_release);
+        ScreenMessage m;
+        m.kind = ScreenMessage::Title;
+        Tell(m);
+    }
+
 private:
     void Tell(const ScreenMessage& m) {
         // A full socket means kov has not read the last news yet; it reads
@@ -120,6 +138,7 @@ public:
     void Present(const CursorImage& cursor) override { link_->Present(cursor); }
     bool WaitEvent(int timeoutMs, RawEvent& ev) override { return link_->WaitEvent(timeoutMs, ev); }
     void WarpMouse(int x, int y) override { link_->WarpMouse(x, y); }
+    void SetTitle(const std::string& title) override { link_->SetTitle(title); }
 
 private:
     Backend* link_;
@@ -147,6 +166,8 @@ bool CreateSharedScreen(SharedScreenLink& link) {
     screen->graphics.store(0);
     screen->generation.store(1);
     screen->refreshOn = 1;
+    screen->titleSeq.store(0);
+    screen->title[0] = '\0';
     ::fcntl(pair[0], F_SETFD, FD_CLOEXEC);
     link.screen = screen;
     link.memoryFd = fd;
@@ -177,6 +198,34 @@ Backend* SharedInput() {
         return &instance;
     }();
     return link;
+}
+
+bool ReadSharedTitle(const SharedScreen& screen, std::string& title) {
+    const uint32_t before = screen.titleSeq.load(std::memory_order_acquire);
+    if (before & 1) return false;
+    char raw[kSharedTitleBytes];
+    std::memcpy(raw, screen.title, sizeof raw);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (screen.titleSeq.load(std::memory_order_relaxed) != before) return false;
+    // The shell is another program: its text is taken only as far as it is
+    // terminated inside the field and is readable as UTF-8.
+    title.clear();
+    size_t i = 0;
+    const size_t end = ::strnlen(raw, sizeof raw - 1);
+    while (i < end) {
+        const auto c = static_cast<unsigned char>(raw[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        bool ok = len > 0 && i + len <= end && !(c < 0x20 || c == 0x7F) && !(len == 2 && c < 0xC2);
+        for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(raw[i + k]) & 0xC0) == 0x80;
+        if (ok) {
+            title.append(raw + i, len);
+            i += len;
+        } else {
+            title.push_back('?');
+            ++i;
+        }
+    }
+    return true;
 }
 
 std::unique_ptr<Backend> CreateSharedDisplay() {

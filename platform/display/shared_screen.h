@@ -6,12 +6,16 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/display/display.h"
 #include "platform/graphics/graph.h"
 
 namespace display {
+
+inline constexpr size_t kSharedTitleBytes = 512;
 
 // Plain bytes in a shared memory mapping.
 struct SharedScreen {
@@ -23,12 +27,16 @@ struct SharedScreen {
     uint8_t dac[256][3];
     CursorImage cursor;
     uint8_t fb[gfx::kWidth * gfx::kHeight];
+    // What the window's title says after "KOV - " (UTF-8, NUL-terminated;
+    // empty: "KOV" alone). titleSeq is odd while the shell writes it.
+    std::atomic<uint32_t> titleSeq;
+    char title[kSharedTitleBytes];
 };
 inline constexpr uint32_t kSharedScreenMagic = 0x4B4F5653;  // "KOVS"
 
 // What the shell tells kov over the socket.
 struct ScreenMessage {
-    enum Kind : uint32_t { Changed = 1, Warp = 2 } kind = Changed;
+    enum Kind : uint32_t { Changed = 1, Warp = 2, Title = 3 } kind = Changed;
     int32_t x = 0, y = 0;  // Warp: where the driver put the cursor
 };
 
@@ -47,5 +55,10 @@ bool CreateSharedScreen(SharedScreenLink& link);
 Backend* SharedInput();
 // The same as the display of this process while graphics are on.
 std::unique_ptr<Backend> CreateSharedDisplay();
+
+// kov: the title the shell last wrote, as a window may show it: at most
+// kSharedTitleBytes - 1 bytes, control characters and broken UTF-8 as '?'.
+// False while the shell is in the middle of writing it.
+bool ReadSharedTitle(const SharedScreen& screen, std::string& title);
 
 }  // namespace display

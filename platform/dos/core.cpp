@@ -7,33 +7,69 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <string>
+
 #include "platform/dos/dos_internal.h"
+#include "platform/dos/dosattrib.h"
 
 namespace dos::detail {
 namespace {
 
 constexpr const char* kAttrName = "user.DOSATTRIB";
-// Bits kept in the extended attribute (read-only there matters for directories).
-constexpr uint8_t kStoredBits = faReadOnly | faHidden | faSysFile | faArchive | faDirectory;
 
-bool ParseAttrText(const char* buf, ssize_t len, uint8_t& attr) {
-    if (len < 3 || buf[0] != '0' || (buf[1] != 'x' && buf[1] != 'X')) return false;
-    unsigned value = 0;
-    bool any = false;
-    for (ssize_t i = 2; i < len; ++i) {
-        const char c = buf[i];
-        int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else break;
-        value = (value << 4) | static_cast<unsigned>(digit);
-        value &= 0xFFFFFF;
-        any = true;
+ssize_t GetStored(const std::string* path, int fd, char* buf, size_t size) {
+    return fd >= 0 ? ::fgetxattr(fd, kAttrName, buf, size) : ::getxattr(path->c_str(), kAttrName, buf, size);
+}
+
+// A value too long for the buffer of the first read, read at its size.
+bool ReadLong(const std::string* path, int fd, std::string& value) {
+    for (int tries = 0; tries < 3; ++tries) {
+        ssize_t n = GetStored(path, fd, nullptr, 0);
+        if (n <= 0 || n > 65536) return false;
+        value.resize(static_cast<size_t>(n));
+        n = GetStored(path, fd, value.data(), value.size());
+        if (n >= 0) {
+            value.resize(static_cast<size_t>(n));
+            return n > 0;
+        }
+        if (errno != ERANGE) return false;
     }
-    if (!any) return false;
-    attr = static_cast<uint8_t>(value & 0xFF);
-    return true;
+    return false;
+}
+
+// The stored value of a path or an open file (fd >= 0), handed to `use`;
+// false when there is none. Most values fit the buffer on the stack.
+template <typename Use>
+bool WithStored(const std::string* path, int fd, Use use) {
+    char buf[256];
+    const ssize_t n = GetStored(path, fd, buf, sizeof(buf));
+    if (n > 0) return use(std::string_view(buf, static_cast<size_t>(n)));
+    if (n < 0 && errno == ERANGE) {
+        std::string value;
+        if (ReadLong(path, fd, value)) return use(std::string_view(value));
+    }
+    return false;
+}
+
+bool ReadAttr(const std::string* path, int fd, uint8_t& attr) {
+    return WithStored(path, fd, [&](std::string_view value) {
+        uint32_t word = 0;
+        if (!ParseDosAttrib(value, word)) return false;
+        attr = static_cast<uint8_t>(word & kOwnedAttrBits);
+        return true;
+    });
+}
+
+// Writes the bits the layer owns and keeps the rest of what is stored.
+bool WriteAttr(const std::string* path, int fd, uint8_t attr) {
+    std::string value;
+    if (!WithStored(path, fd, [&](std::string_view old) {
+            value = UpdateDosAttrib(old, attr);
+            return true;
+        }))
+        value = UpdateDosAttrib({}, attr);
+    return fd >= 0 ? ::fsetxattr(fd, kAttrName, value.data(), value.size(), 0) == 0
+                   : ::setxattr(path->c_str(), kAttrName, value.data(), value.size(), 0) == 0;
 }
 
 }  // namespace
@@ -136,29 +172,13 @@ uint16_t FromErrno(int e, uint16_t notFound) {
     }
 }
 
-bool ReadAttrXattr(const std::string& hostPath, uint8_t& attr) {
-    char buf[80];
-    const ssize_t n = ::getxattr(hostPath.c_str(), kAttrName, buf, sizeof(buf));
-    return n > 0 && ParseAttrText(buf, n, attr);
-}
+bool ReadAttrXattr(const std::string& hostPath, uint8_t& attr) { return ReadAttr(&hostPath, -1, attr); }
 
-bool ReadAttrXattrFd(int fd, uint8_t& attr) {
-    char buf[80];
-    const ssize_t n = ::fgetxattr(fd, kAttrName, buf, sizeof(buf));
-    return n > 0 && ParseAttrText(buf, n, attr);
-}
+bool ReadAttrXattrFd(int fd, uint8_t& attr) { return ReadAttr(nullptr, fd, attr); }
 
-bool WriteAttrXattr(const std::string& hostPath, uint8_t attr) {
-    char text[16];
-    const int n = std::snprintf(text, sizeof(text), "0x%x", attr & kStoredBits);
-    return ::setxattr(hostPath.c_str(), kAttrName, text, static_cast<size_t>(n), 0) == 0;
-}
+bool WriteAttrXattr(const std::string& hostPath, uint8_t attr) { return WriteAttr(&hostPath, -1, attr); }
 
-bool WriteAttrXattrFd(int fd, uint8_t attr) {
-    char text[16];
-    const int n = std::snprintf(text, sizeof(text), "0x%x", attr & kStoredBits);
-    return ::fsetxattr(fd, kAttrName, text, static_cast<size_t>(n), 0) == 0;
-}
+bool WriteAttrXattrFd(int fd, uint8_t attr) { return WriteAttr(nullptr, fd, attr); }
 
 uint8_t AttrOf(const std::string& hostPath, const struct stat& st) {
     uint8_t stored = 0;

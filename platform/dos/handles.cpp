@@ -1,6 +1,7 @@
 // File handles: open, create, read, write, seek, close, date and time.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -285,6 +286,10 @@ uint16_t Write(int handle, const void* buf, uint32_t count, uint32_t& done) {
         f->writtenAfterTime = f->timeSet;
         return errOk;
     }
+    if (const int delay = M().faults[f->drive].writeDelayMs; delay > 0) {
+        const struct timespec pause{delay / 1000, (delay % 1000) * 1000000L};
+        ::nanosleep(&pause, nullptr);
+    }
     // A full disk takes what still fits and reports the shorter count.
     long long& room = M().faults[f->drive].failWritesAfter;
     uint32_t want = count;
@@ -394,11 +399,12 @@ CopyStep CopyBetween(int fromHandle, int toHandle, uint32_t count, void* buffer,
         return step;
     }
     // The kernel copies between two files of the drives; devices, and drives
-    // told to fail (the tests' full disks and bad drives), take the way
-    // through the buffer, which the read and write calls account for.
+    // told to fail or to be slow (the tests' full disks, bad and slow
+    // drives), take the way through the buffer, which the read and write
+    // calls account for.
     const bool plain = from->device == Device::None && to->device == Device::None && from->canRead &&
                        to->canWrite && !M().faults[from->drive].notReady && !M().faults[from->drive].failReads &&
-                       M().faults[to->drive].failWritesAfter < 0;
+                       M().faults[to->drive].failWritesAfter < 0 && M().faults[to->drive].writeDelayMs == 0;
     if (plain && CheckWritableOpen(to->drive) == errOk) {
         bool kernelCannot = false;
         while (step.done < count) {

@@ -24,6 +24,14 @@ bool SameFile(std::string_view a, std::string_view b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool HostNameOf(std::string_view path, std::string& name) {
+    ResolvedPath r;
+    if (Resolve(path, r) != errOk || !r.exists || r.device) return false;
+    const size_t slash = r.hostPath.find_last_of('/');
+    name = slash == std::string::npos ? r.hostPath : r.hostPath.substr(slash + 1);
+    return !name.empty();
+}
+
 bool CopyExecutePermission(std::string_view from, std::string_view to) {
     std::string hf, ht;
     struct stat sf, st;

@@ -23,6 +23,11 @@ uint16_t CopyExecuteBits(int fromHandle, int toHandle);
 // True when the existing directory inner is dir itself or lies anywhere
 // below it on the host, whatever names or drive letters lead to either.
 bool DirWithin(std::string_view inner, std::string_view dir);
+// The name the host gives the existing entry a DOS path names (its long
+// name, in its own case, as UTF-8 or whatever bytes the host holds); false
+// when the path does not resolve to an existing entry or names a device.
+bool HostNameOf(std::string_view path, std::string& name);
+
 // Copies the link from as a link of the same target to the new name to,
 // without following it. Fails with 5 when from is no link.
 uint16_t CopyLink(std::string_view from, std::string_view to);

@@ -21,8 +21,7 @@ using namespace detail;
 bool IsSep(char c) { return c == '\\' || c == '/'; }
 
 std::string CurDirOf(int drive) {
-    const char* p = M().state->curDir[drive];
-    return std::string(p, strnlen(p, sizeof(M().state->curDir[drive])));
+    return machine::StateCurrentDir(*M().state, drive);
 }
 
 void SetCurDirOf(int drive, const std::string& dir) {
@@ -87,7 +86,7 @@ struct Parsed {
 uint16_t Parse(std::string_view path, Parsed& p, bool lexicalOnly = false) {
     if (path.find('\0') != std::string_view::npos) return errPathNotFound;
     p = Parsed{};
-    p.drive = M().state->currentDrive;
+    p.drive = machine::StateCurrentDrive(*M().state, M().config);
     if (path.size() >= 2 && path[1] == ':') {
         const char letter = UpperChar(path[0]);
         if (letter < 'A' || letter > 'Z') return errInvalidDrive;
@@ -262,7 +261,7 @@ bool RemoveUnlistedLinks(const std::string& hostDir, const std::string& rootReal
 }
 
 int DriveArg(uint8_t drive) {
-    return drive == 0 ? M().state->currentDrive : drive - 1;
+    return drive == 0 ? machine::StateCurrentDrive(*M().state, M().config) : drive - 1;
 }
 
 }  // namespace
@@ -288,7 +287,7 @@ bool IsLink(std::string_view path) {
     return ::lstat(r.hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-uint8_t GetCurrentDrive() { return M().state->currentDrive; }
+uint8_t GetCurrentDrive() { return static_cast<uint8_t>(machine::StateCurrentDrive(*M().state, M().config)); }
 
 uint16_t SetCurrentDrive(uint8_t drive) {
     if (drive >= 26 || drive >= machine::LastDriveCount()) return errInvalidDrive;

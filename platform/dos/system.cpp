@@ -19,7 +19,7 @@ constexpr const char* kLabelName = "user.DOSVOLUME";
 struct timespec MachineNow() {
     struct timespec ts;
     ::clock_gettime(CLOCK_REALTIME, &ts);
-    ts.tv_sec += static_cast<time_t>(M().state->clockOffsetSeconds);
+    ts.tv_sec += static_cast<time_t>(machine::StateClockOffset(*M().state));
     return ts;
 }
 
@@ -40,7 +40,7 @@ int DaysIn(int year, int month) {
 void ShiftClockTo(struct tm lt, time_t shownNow) {
     lt.tm_isdst = -1;
     const time_t target = ::mktime(&lt);
-    M().state->clockOffsetSeconds += static_cast<int64_t>(target - shownNow);
+    M().state->clockOffsetSeconds = machine::StateClockOffset(*M().state) + static_cast<int64_t>(target - shownNow);
 }
 
 struct MemoryBook {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -120,6 +121,29 @@ void InitState(SharedState& state, const MachineConfig& config) {
     SetDrivePath(state, config.current);
 }
 
+namespace {
+
+// A test makes a drive of the programs it runs slow with KOV_SLOW_DRIVES,
+// "C:20" (each write to C: waits 20 ms first; several joined by commas), so
+// that long work can be watched while it runs.
+void SlowDrivesFromEnvironment(Machine& m) {
+    const char* env = std::getenv("KOV_SLOW_DRIVES");
+    if (!env) return;
+    for (const char* p = env; *p;) {
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+        if (letter >= 'A' && letter <= 'Z' && p[1] == ':') {
+            char* end = nullptr;
+            const long ms = std::strtol(p + 2, &end, 10);
+            if (end != p + 2 && ms > 0 && ms <= 10000) m.faults[letter - 'A'].writeDelayMs = static_cast<int>(ms);
+            p = end;
+        }
+        while (*p && *p != ',') ++p;
+        if (*p == ',') ++p;
+    }
+}
+
+}  // namespace
+
 Machine& Current() {
     Holder& h = TheHolder();
     if (h.loaded) return h.machine;
@@ -127,6 +151,7 @@ Machine& Current() {
     SharedState* inherited = MapInherited();
     Install(config, inherited);
     h.machine.sharedWithLauncher = inherited != nullptr;
+    SlowDrivesFromEnvironment(h.machine);
     return h.machine;
 }
 

@@ -31,6 +31,7 @@ struct DriveFaults {
     long long failWritesAfter = -1;  // bytes still writable; -1 = no limit
     bool failReads = false;          // every read fails (read fault, 30)
     bool notReady = false;           // the drive has dropped out (21)
+    int writeDelayMs = 0;            // a slow disk: each write first waits this long
 };
 
 struct MachineConfig {
@@ -98,6 +99,18 @@ struct SharedState {
     uint8_t segment[65536];         // the launcher's segment: PSP at 0, KOV.COM at 100h
 };
 constexpr uint32_t kStateMagic = 0x4B4F5631;  // "KOV1"
+
+// The fields of the state that programs read, as they may use them: any
+// program of the machine can write the state, so a value none of the DOS
+// calls could have left there reads as at a fresh start (the first current
+// drive, the root for a directory unterminated in its field, no clock
+// offset).
+int StateCurrentDrive(const SharedState& state, const MachineConfig& config);
+std::string StateCurrentDir(const SharedState& state, int drive);
+int64_t StateClockOffset(const SharedState& state);
+// How far the machine's clock may be set from the host's: far beyond the
+// DOS years 1980 to 2099 from any host clock, far inside time_t.
+constexpr int64_t kMaxClockOffsetSeconds = int64_t{400} * 366 * 24 * 3600;
 
 // The machine this process runs in.
 struct Machine {

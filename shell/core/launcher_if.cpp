@@ -10,6 +10,7 @@
 
 #include "common/launcher_block.h"
 #include "common/options.h"
+#include "platform/display/display.h"
 #include "platform/graphics/graph.h"
 #include "platform/machine/machine.h"
 #include "platform/process/process.h"
@@ -136,7 +137,7 @@ void RestoreMarks() {
     MarkedBytes = static_cast<int32_t>(std::min<int64_t>(bytes, std::numeric_limits<int32_t>::max()));
 }
 
-void HandOverAndExit(const std::string& commandLine, int exitCode) {
+void HandOverAndExit(const std::string& commandLine, int exitCode, const std::string& title) {
     if (!LauncherPresent) {
         MessageBox(120, 200, 400, 255, "No launcher to run programs");
         return;
@@ -146,6 +147,7 @@ void HandOverAndExit(const std::string& commandLine, int exitCode) {
         return;
     }
     HideMouse();
+    display::SetWindowTitle(title);
     gfx::CloseGraph();
     proc::ExitProgram(exitCode);
 }

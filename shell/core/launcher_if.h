@@ -10,7 +10,9 @@ void SaveMarks();
 void RestoreMarks();
 // HandOver, leave graphics and end with the exit code; a line that does not
 // fit is refused with a message box and the function returns.
-void HandOverAndExit(const std::string& commandLine, int exitCode);
+// title: what the window's title says while the command runs (plain when
+// empty).
+void HandOverAndExit(const std::string& commandLine, int exitCode, const std::string& title = "");
 // Finds the launcher's segment (LauncherSeg, LauncherPresent). Without a
 // launcher the shell runs on a private segment made from the KOV.COM in its
 // own folder, or from the shipped option bytes when there is none.

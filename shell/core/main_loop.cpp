@@ -12,6 +12,7 @@
 #include "shell/fileops/date_time_label.h"
 #include "shell/fileops/delete_rename.h"
 #include "shell/fileops/fileops_support.h"
+#include "shell/fileops/progress.h"
 #include "shell/fileops/work_list.h"
 #include "shell/panel/display_options.h"
 #include "shell/panel/drives.h"
@@ -24,6 +25,7 @@
 #include "shell/programs/util_window.h"
 #include "shell/tree/tree.h"
 #include "shell/ui/mouse.h"
+#include "shell/ui/window_title.h"
 #include "shell/ui/widgets.h"
 
 namespace {
@@ -110,14 +112,16 @@ void PagingClick(bool up) {
 }
 
 // Copy and Move: the marked entries, a destination walked to in the picker.
-void CopyOrMove(const CursorShape& cursor, bool (*command)(std::string)) {
+void CopyOrMove(const CursorShape& cursor, bool (*command)(std::string), const char* verb) {
     if (MarkedCount == 0) return;
     SavedLabel = VolumeLabel;
     SetCursorShape(cursor);
     CollectMarked();
     std::string target;
     PickDestination(target, cursor);
+    ProgressBegin(verb);
     command(target);
+    ProgressEnd();
     SetCursorShape(ArrowCursor);
     ShowMouse();
     VolumeLabel = SavedLabel;
@@ -144,15 +148,17 @@ void CommandClick() {
             if (MakeDirectory()) Reread();
             break;
         case 3:
-            CopyOrMove(CopyCursor, CopyFiles);
+            CopyOrMove(CopyCursor, CopyFiles, "Copying");
             break;
         case 4:
-            CopyOrMove(MoveCursor, MoveFiles);
+            CopyOrMove(MoveCursor, MoveFiles, "Moving");
             break;
         case 5:
             if (MarkedCount == 0) break;
             CollectMarked();
+            ProgressBegin("Deleting");
             DeleteFiles();
+            ProgressEnd();
             ShowMouse();
             Reread();
             break;
@@ -168,7 +174,10 @@ void CommandClick() {
         case 8:
             if (MarkedCount != 0) {
                 CollectMarked();
-                if (SetAttributes()) Reread();
+                ProgressBegin("Setting attributes", true);
+                const bool changed = SetAttributes();
+                ProgressEnd();
+                if (changed) Reread();
             }
             break;
         case 9:
@@ -236,7 +245,10 @@ void DispatchClick() {
 
 void MainLoop() {
     for (;;) {
-        while (Buttons == 0 && !EscHit) PollMouse(MouseX, MouseY, Buttons);
+        while (Buttons == 0 && !EscHit) {
+            PollMouse(MouseX, MouseY, Buttons);
+            HoverTitle(MouseX, MouseY);
+        }
         if (EscHit) QuitShell();
         DispatchClick();
         // A window closed while a command worked ends the shell as ESC does.

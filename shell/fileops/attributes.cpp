@@ -8,6 +8,7 @@
 #include "platform/dos/dos.h"
 #include "platform/graphics/graph.h"
 #include "shell/core/globals.h"
+#include "shell/fileops/progress.h"
 #include "shell/fileops/work_list.h"
 #include "shell/panel/entry_table.h"
 #include "shell/ui/message_box.h"
@@ -110,6 +111,7 @@ bool SetAttributes() {
         // a file with further names on the host: its attributes are theirs
         // too, so it is left alone, and the user learns why.
         const std::string name = item.Name + item.Ext;
+        ProgressFile(name);
         if (dos::SetFAttr(name, attr) != dos::errOk && dos::IsSharedFile(name))
             MessageBox(150, 200, 490, 250, name + " has other names: unchanged");
         WorkListStep(position, remaining);

@@ -6,6 +6,7 @@
 #include "platform/graphics/graph.h"
 #include "shell/core/globals.h"
 #include "shell/fileops/copy_move.h"
+#include "shell/fileops/progress.h"
 #include "shell/fileops/work_list.h"
 #include "shell/panel/entry_table.h"
 #include "shell/tree/tree.h"
@@ -51,6 +52,7 @@ void CopyUnderTypedNames(const std::string& target) {
 // A same-drive move of one file: a rename, after the overwrite question.
 void MoveFileByRename(const std::string& name, const std::string& target) {
     const std::string dest = target + name;
+    ProgressFile(name);
     if (dos::SameFile(name, dest)) {
         MessageBox(150, 200, 490, 250, "Cannot move a file onto itself");
         return;

@@ -8,6 +8,7 @@
 #include "shell/core/globals.h"
 #include "shell/fileops/copy_move.h"
 #include "shell/fileops/fileops_support.h"
+#include "shell/fileops/progress.h"
 #include "shell/ui/message_box.h"
 #include "shell/ui/mouse.h"
 #include "shell/ui/widgets.h"
@@ -131,6 +132,7 @@ CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool
         ShowDosError(err);
         return CopyOutcome::Failed;
     }
+    ProgressFile(name, src);
     // A target that does not exist yet is made at once; only one that
     // exists needs the checks and the question.
     int dst = -1;
@@ -174,6 +176,7 @@ CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool
         step = dos::CopyBetween(src, dst, kStepSize, bufA, kBufferSize);
         readError = step.readError;
         writeError = step.writeFailed;
+        ProgressBytes(step.done);
         KeepWindowAlive();
     } while (step.done > 0 && readError == 0 && !writeError);
 

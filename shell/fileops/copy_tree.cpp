@@ -7,6 +7,7 @@
 #include "platform/dos/host_files.h"
 #include "shell/core/globals.h"
 #include "shell/fileops/copy_move.h"
+#include "shell/fileops/progress.h"
 #include "shell/tree/tree.h"
 #include "shell/ui/message_box.h"
 
@@ -29,6 +30,7 @@ std::vector<Found> ListCurrent() {
         if (rec.name == "." || rec.name == ".." || (rec.attr & dos::faVolumeID)) continue;
         const bool dir = (rec.attr & dos::faDirectory) != 0;
         out.push_back({rec.name, dir, dir && dos::IsLink(rec.name)});
+        if (!dir) ProgressFound(1);
     }
     return out;
 }
@@ -109,6 +111,7 @@ void MoveDir(const std::string& targetDir, const std::string& dirName, bool same
         } else if (f.dir) {
             MoveDir(into, f.name, sameDrive);
         } else if (sameDrive) {
+            ProgressFile(f.name);
             if (const uint16_t err = dos::Rename(f.name, into + f.name)) ShowDosError(err);
         } else if (CopyFile(f.name, into, false) == CopyOutcome::Copied) {
             if (const uint16_t err = dos::Erase(f.name)) ShowDosError(err);

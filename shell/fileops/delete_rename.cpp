@@ -10,6 +10,7 @@
 #include "shell/core/globals.h"
 #include "shell/fileops/copy_move.h"
 #include "shell/fileops/fileops_support.h"
+#include "shell/fileops/progress.h"
 #include "shell/fileops/work_list.h"
 #include "shell/panel/entry_table.h"
 #include "shell/tree/tree.h"
@@ -80,6 +81,7 @@ void EraseInside(const dos::SearchRec& rec) {
     if (rec.attr & dos::faDirectory) {
         DeleteDir(name);
     } else {
+        ProgressFile(name, -1, true);
         WithRetry([&] { return dos::EraseName(name); });
     }
 }
@@ -129,10 +131,12 @@ void DeleteFiles() {
         const WorkItem& item = WorkList[i];
         const std::string name = item.Name + item.Ext;
         MarkProgress('D', position);
-        if (item.Attr & dos::faDirectory)
+        if (item.Attr & dos::faDirectory) {
             DeleteDir(name);
-        else
+        } else {
+            ProgressFile(name);
             WithRetry([&] { return dos::Erase(name); });
+        }
         // An item the command stopped on is not marked done.
         if (DeleteStopped) break;
         WorkListStep(position, remaining);

@@ -27,5 +27,5 @@ void ExtractArchive(uint16_t slot) {
         ArchLineErrorMessage(lineNo);
         return;
     }
-    HandOverAndExit(line, lblock::kExitProgram);
+    HandOverAndExit(line, lblock::kExitProgram, "Extracting " + archive);
 }

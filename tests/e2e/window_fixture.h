@@ -35,7 +35,7 @@ inline std::string Which(const std::string& name) {
 }
 
 inline pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-            const std::string& logPath) {
+            const std::string& logPath, const std::map<std::string, std::string>& more = {}) {
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
@@ -45,6 +45,7 @@ inline pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::str
             dup2(fileno(log), 2);
         }
         for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+        for (const auto& [k, v] : more) setenv(k.c_str(), v.c_str(), 1);
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -141,7 +142,7 @@ protected:
                       // codes, and the window's system libraries keep buffers until the end.
                       {"ASAN_OPTIONS", "exitcode=86"},
                       {"LSAN_OPTIONS", std::string("suppressions=") + KOV_SOURCE_DIR + "/tests/lsan.supp"}},
-                     m_.root + "/kov.log");
+                     m_.root + "/kov.log", extraEnv_);
         return true;
     }
 
@@ -232,7 +233,17 @@ protected:
         EXPECT_EQ(code, 0);
     }
 
+    // The window's title as the X server has it.
+    std::string Title() {
+        const e2e::ProcessResult r = e2e::Run({xdotool_, "getwindowname", wid_}, env_, m_.root, 10);
+        if (r.exitCode != 0) return "";  // the window is gone
+        std::string t = r.output;
+        while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+        return t;
+    }
+
     e2e::Machine m_;
+    std::map<std::string, std::string> extraEnv_;  // more of kov's environment
     std::string xvfb_, xdotool_, import_;
     std::map<std::string, std::string> env_;
     pid_t xpid_ = -1, kov_ = -1;
