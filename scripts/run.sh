@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds KOV and starts the shell through its launcher on the default machine
-# (drive C: is a folder under ~/.local/share/kov).
+# (drive C: is a folder under ~/.local/share/kov); its arguments go to kov,
+# so `bash scripts/run.sh FOLDER` opens FOLDER as drive D:.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+# Only the programs it runs: the tests and benchmarks are left to test.sh.
+cmake --build build -j"$(nproc)" --target kov_programs
 if [ ! -x build/dist/kov ] || [ ! -f build/dist/KOV.PRG ]; then
   echo "Built; the shell is not complete yet (build/dist has no kov or KOV.PRG)."
   exit 0
@@ -27,4 +29,4 @@ if [ -z "${KOV_SCRIPT:-}" ]; then
     exit 0
   fi
 fi
-exec build/dist/kov
+exec build/dist/kov "$@"
