@@ -12,6 +12,8 @@ if [ ! -x build/dist/kov ] || [ ! -f build/dist/KOV.PRG ]; then
   echo "Built; the shell is not complete yet (build/dist has no kov or KOV.PRG)."
   exit 0
 fi
+# Options of kov alone (--help, --version) need no display.
+case "${1:-}" in -*) exec build/dist/kov "$@" ;; esac
 # The headless display shows nothing and takes no input: without a script the
 # shell could only wait, so say how to run it instead.
 if [ -z "${KOV_SCRIPT:-}" ]; then
