@@ -3,6 +3,8 @@
 # (drive C: is a folder under ~/.local/share/kov); its arguments go to kov,
 # so `bash scripts/run.sh FOLDER` opens FOLDER as drive D:.
 set -euo pipefail
+# kov runs where run.sh was started, so that a relative FOLDER means what it says.
+here=$PWD
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -13,7 +15,8 @@ if [ ! -x build/dist/kov ] || [ ! -f build/dist/KOV.PRG ]; then
   exit 0
 fi
 # Options of kov alone (--help, --version) need no display.
-case "${1:-}" in -*) exec build/dist/kov "$@" ;; esac
+kov=$PWD/build/dist/kov
+case "${1:-}" in -*) cd "$here" && exec "$kov" "$@" ;; esac
 # The headless display shows nothing and takes no input: without a script the
 # shell could only wait, so say how to run it instead.
 if [ -z "${KOV_SCRIPT:-}" ]; then
@@ -31,4 +34,4 @@ if [ -z "${KOV_SCRIPT:-}" ]; then
     exit 0
   fi
 fi
-exec build/dist/kov "$@"
+cd "$here" && exec "$kov" "$@"
