@@ -107,7 +107,7 @@ std::string HelpText() {
            "  lastdrive E                       the last drive letter\n"
            "  current C:\\UTILS                  the drive and directory at the start\n"
            "  launcher C:\\UTILS\\KOV.COM         the launcher image\n"
-           "  env PATH=C:\\UTILS;C:\\BIN           a variable of the DOS environment\n"
+           "  env PATH=C:\\UTILS;C:\\BIN          a variable of the DOS environment\n"
            "\n"
            "In the window, F11 or Alt+Enter switches between the window and full screen.\n"
            "\n"
