@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string_view>
 
 #include "common/launcher_block.h"
@@ -30,11 +29,17 @@ bool IsUserData(const std::string& name) {
 // they stay in the distribution folder and have no place on the DOS drive.
 bool IsHostFile(const std::string& name) { return name == "kov" || name == "libkovsdl.so"; }
 
+// In one read of the file's size: the programs are megabytes, and a
+// character at a time costs seconds in a debugging build.
 bool ReadWhole(const fs::path& path, std::vector<uint8_t>& data) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    data.assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    data.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(data.data()), size);
+    return in.gcount() == size;
 }
 
 // Writes data beside `to` and renames it over, so that a failed write
