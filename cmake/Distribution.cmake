@@ -1,8 +1,13 @@
+# kov_programs: the distribution and nothing else (no tests, no
+# benchmarks), as scripts/run.sh builds it.
+add_custom_target(kov_programs)
+
 # kov_dist(<target> <NAME>): after <target> builds, copy its output into the
 # distribution folder under the DOS name NAME. The copy loses its debugging
 # information (the build folder keeps it), so that the programs of the
 # distribution have the sizes a user expects in a listing.
 function(kov_dist target name)
+  add_dependencies(kov_programs ${target})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${KOV_DIST_DIR}/${name}
     VERBATIM)

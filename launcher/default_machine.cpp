@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string_view>
 
 #include "common/launcher_block.h"
@@ -25,11 +25,21 @@ bool IsUserData(const std::string& name) {
     return name == "KOV_ARCH.DAT" || name == "KOV_UTIL.DAT" || name == "VIEW.CFG";
 }
 
+// The launcher and its window module are host programs that run the machine:
+// they stay in the distribution folder and have no place on the DOS drive.
+bool IsHostFile(const std::string& name) { return name == "kov" || name == "libkovsdl.so"; }
+
+// In one read of the file's size: the programs are megabytes, and a
+// character at a time costs seconds in a debugging build.
 bool ReadWhole(const fs::path& path, std::vector<uint8_t>& data) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    data.assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    data.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(data.data()), size);
+    return in.gcount() == size;
 }
 
 // Writes data beside `to` and renames it over, so that a failed write
@@ -89,6 +99,29 @@ bool Newer(const fs::path& a, const fs::path& b) {
 
 std::string Show(const fs::path& p) { return proc::Printable(p.string(), 4096); }
 
+// A host file that earlier starts copied into C:\UTILS: a plain ELF file
+// that holds a text every build of that program has had (one of the
+// launcher's messages, the module's one exported name). A file of the
+// user's under the same name stays.
+bool IsOurOldCopy(const fs::path& file, const std::string& name) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(file, ec))) return false;
+    std::vector<uint8_t> data;
+    if (!ReadWhole(file, data) || data.size() < 4 || std::memcmp(data.data(), "\x7f" "ELF", 4) != 0)
+        return false;
+    const std::string_view mark = name == "kov" ? "names no shell at offset 207" : "kov_sdl_create";
+    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    return text.find(mark) != std::string_view::npos;
+}
+
+void RemoveOldHostCopies(const fs::path& utils) {
+    for (const std::string name : {"kov", "libkovsdl.so"}) {
+        const fs::path copy = utils / name;
+        std::error_code ec;
+        if (IsOurOldCopy(copy, name)) fs::remove(copy, ec);
+    }
+}
+
 }  // namespace
 
 std::vector<uint8_t> KeepLauncherSettings(const std::vector<uint8_t>& fresh,
@@ -120,6 +153,7 @@ int CopyDistribution(const std::string& dist, const std::string& utils, const st
                      bool announceUpdate, std::string& error) {
     std::error_code ec;
     if (fs::equivalent(dist, utils, ec)) return 0;  // kov runs from C:\UTILS itself
+    RemoveOldHostCopies(utils);
     int replaced = 0;
     bool announced = false;
     auto announce = [&] {
@@ -137,6 +171,7 @@ int CopyDistribution(const std::string& dist, const std::string& utils, const st
     std::sort(files.begin(), files.end());
     for (const fs::path& from : files) {
         const std::string name = from.filename().string();
+        if (IsHostFile(name)) continue;
         const fs::path to = fs::path(utils) / name;
         const bool present = fs::exists(to, ec);
         if (present && (IsUserData(name) || !Newer(from, to))) continue;

@@ -9,14 +9,16 @@
 
 namespace launcher {
 
-// First start (no C:\UTILS\KOV.COM yet): puts the distribution into
-// C:\UTILS and COMMAND.COM into the root of C:. Later starts update it as
+// First start (no C:\UTILS\KOV.COM yet): puts the distribution (but the
+// host programs) into C:\UTILS and COMMAND.COM into the root of C:. Later starts update it as
 // UpdateDefaultMachine does.
 // False with a message on failure.
 bool InstallDefaultMachine(std::string& error);
 
 // Replaces every program of C:\UTILS (and C:\COMMAND.COM) that is older than
-// its copy in the distribution folder dist. The user's settings stay: the
+// its copy in the distribution folder dist. The host programs kov and
+// libkovsdl.so are never copied, and the copies of them that earlier starts
+// left in C:\UTILS are removed. The user's settings stay: the
 // option bytes and the shell path of KOV.COM, the patched block of KOV.PRG,
 // and the data files KOV_ARCH.DAT, KOV_UTIL.DAT and VIEW.CFG, which are only
 // copied when missing. Nothing happens when dist is C:\UTILS itself. Returns

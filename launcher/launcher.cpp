@@ -15,6 +15,7 @@
 
 #include "common/launcher_block.h"
 #include "common/options.h"
+#include "launcher/arguments.h"
 #include "launcher/kov_com.h"
 #include "launcher/run_command.h"
 #include "launcher/text_screen.h"
@@ -47,15 +48,6 @@ bool ReadDosFile(const std::string& dosPath, std::vector<uint8_t>& data, uint16_
         data.insert(data.end(), buf, buf + done);
     dos::Close(handle);
     return rc == dos::errOk;
-}
-
-void PrintHelp() {
-    std::printf(
-        "Usage: kov [--help]\n"
-        "Starts the KOV shell through its resident launcher and runs the programs\n"
-        "the shell hands over. KOV_MACHINE names the machine file, which must exist\n"
-        "(default: the per-user machine, created and installed at the first start\n"
-        "and brought up to date when the distribution is newer).\n");
 }
 
 }  // namespace
@@ -221,15 +213,31 @@ bool StartedAsAShell(const machine::Machine& current) {
            current.state->launcherPid == static_cast<int32_t>(::getppid());
 }
 
+// The window module lives beside kov, not beside the programs on the DOS
+// drive: a program that opens a window of its own finds it through this.
+void ShareWindowModule() {
+    if (const char* named = std::getenv("KOV_SDL_MODULE"); named && *named) return;
+    std::error_code ec;
+    const std::string module = machine::ProgramFolder(ec) + "/libkovsdl.so";
+    if (!ec && fs::exists(module, ec)) ::setenv("KOV_SDL_MODULE", module.c_str(), 1);
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
-    if (argc > 1) {
-        if (std::string_view(argv[1]) == "--help" && argc == 2) {
-            PrintHelp();
-            return 0;
-        }
-        Say("kov takes no arguments (see kov --help)");
+    const Arguments args = ParseArguments(argc, argv);
+    switch (args.action) {
+        case Arguments::Help: std::fputs(HelpText().c_str(), stdout); return 0;
+        case Arguments::Version: std::fputs(VersionText().c_str(), stdout); return 0;
+        case Arguments::Wrong:
+            Say(args.error);
+            std::fputs("Try 'kov --help' for more information.\n", stderr);
+            return kExitWrongUsage;
+        case Arguments::Run: break;
+    }
+    // A folder that is not there ends kov before any machine is made.
+    if (std::string error; !machine::CheckRunFolders(args.folders, error)) {
+        Say(error);
         return 1;
     }
     try {
@@ -253,6 +261,10 @@ int Main(int argc, char** argv) {
             return 1;
         }
         machine::MachineConfig config = current.config;
+        if (!machine::MapRunFolders(config, args.folders, error)) {
+            Say(error);
+            return 1;
+        }
         machine::SharedState* state = nullptr;
         int fd = machine::CreateSharedState(config, &state);
         if (fd < 0 || state == nullptr) {
@@ -266,6 +278,7 @@ int Main(int argc, char** argv) {
         state->scriptSubStep = 0;
         InitSegment(state->segment, image);
         ::setenv("KOV_STATE_FD", std::to_string(fd).c_str(), 1);
+        ShareWindowModule();
         // With a window system kov keeps one window open for its whole run;
         // the shell draws into it and the programs run on its text screen.
         std::unique_ptr<Window> window = WantWindow() ? Window::Open() : nullptr;

@@ -8,7 +8,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev zlib1g-dev libvterm-dev libx11-dev libxtst-dev
   console-setup-linux hershey-fonts-data
-  xvfb xdotool x11-apps imagemagick
+  xvfb xdotool x11-apps imagemagick openbox
+  desktop-file-utils man-db groff-base
   tmux
   arj zip unzip lhasa arc unar
   dosbox nasm

@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Builds KOV and starts the shell through its launcher on the default machine
-# (drive C: is a folder under ~/.local/share/kov).
+# (drive C: is a folder under ~/.local/share/kov); its arguments go to kov,
+# so `bash scripts/run.sh FOLDER` opens FOLDER as drive D:.
 set -euo pipefail
+# kov runs where run.sh was started, so that a relative FOLDER means what it says.
+here=$PWD
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+# Only the programs it runs: the tests and benchmarks are left to test.sh.
+cmake --build build -j"$(nproc)" --target kov_programs
 if [ ! -x build/dist/kov ] || [ ! -f build/dist/KOV.PRG ]; then
   echo "Built; the shell is not complete yet (build/dist has no kov or KOV.PRG)."
   exit 0
 fi
+# Options of kov alone (--help, --version) need no display.
+kov=$PWD/build/dist/kov
+case "${1:-}" in -*) cd "$here" && exec "$kov" "$@" ;; esac
 # The headless display shows nothing and takes no input: without a script the
 # shell could only wait, so say how to run it instead.
 if [ -z "${KOV_SCRIPT:-}" ]; then
@@ -27,4 +34,4 @@ if [ -z "${KOV_SCRIPT:-}" ]; then
     exit 0
   fi
 fi
-exec build/dist/kov
+cd "$here" && exec "$kov" "$@"

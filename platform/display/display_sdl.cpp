@@ -289,13 +289,35 @@ private:
                 if (ev.button) Push(ev);
                 break;
             }
-            case SDL_KEYDOWN: KeyDown(e.key.keysym); break;
+            case SDL_KEYDOWN:
+                if (IsFullscreenKey(e.key.keysym)) {
+                    if (!e.key.repeat) ToggleFullscreen();
+                    break;
+                }
+                KeyDown(e.key.keysym);
+                break;
             case SDL_KEYUP:
                 if (IsModifier(e.key.keysym.scancode)) ModifiersChanged();
                 break;
             case SDL_TEXTINPUT: TextInput(e.text.text); break;
             default: break;
         }
+    }
+
+    // F11 and Alt+Enter switch between the window and full screen; they
+    // belong to the window, not to the program.
+    static bool IsFullscreenKey(const SDL_Keysym& key) {
+        if (key.scancode == SDL_SCANCODE_F11) return true;
+        return (key.mod & KMOD_ALT) &&
+               (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER);
+    }
+
+    // Full screen on the desktop's resolution: the layout keeps the picture
+    // at a whole-number scale, centred on black.
+    void ToggleFullscreen() {
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        layoutChanged_ = true;
     }
 
     void KeyDown(const SDL_Keysym& key) {

@@ -119,6 +119,11 @@ void InitState(SharedState& state, const MachineConfig& config) {
     state.magic = kStateMagic;
     state.currentDrive = 2;
     SetDrivePath(state, config.current);
+    for (int d = 0; d < 26; ++d) {
+        const DriveMap& map = config.drives[d];
+        if (map.mapped && map.forThisRun && map.folder.size() < kRunFolderMax)
+            std::memcpy(state.runDrive[d], map.folder.data(), map.folder.size());
+    }
 }
 
 namespace {
@@ -149,6 +154,7 @@ Machine& Current() {
     if (h.loaded) return h.machine;
     MachineConfig config = LoadOrCreate();
     SharedState* inherited = MapInherited();
+    if (inherited) ApplyRunDrives(config, *inherited);
     Install(config, inherited);
     h.machine.sharedWithLauncher = inherited != nullptr;
     SlowDrivesFromEnvironment(h.machine);

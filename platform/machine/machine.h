@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,7 @@ struct DriveMap {
     bool removable = false;
     bool readonly = false;
     int line = 0;        // line of the machine file that maps it (for messages)
+    bool forThisRun = false;  // mapped by kov's command line, not by the machine file
 };
 
 // Per-drive fault injection for tests (process-local, never shared).
@@ -82,6 +84,25 @@ std::vector<std::string> CheckMachine(const MachineConfig& config);
 // the installed programs); "" with ec set when it cannot be read.
 std::string ProgramFolder(std::error_code& ec);
 
+struct SharedState;
+
+// The longest host folder a drive of the run can have, with its zero byte.
+constexpr size_t kRunFolderMax = 4096;
+
+// Maps host folders as drives for this run only (kov FOLDER...), in order:
+// each takes the next letter from C: on that config leaves unmapped, and an
+// explicit LASTDRIVE is raised to cover it. A relative folder is taken from
+// the host working folder. The first folder's root becomes current. False
+// with a message naming the folder when one is missing, is no folder, or no
+// letter is left; config is then unchanged. The machine file is not touched.
+bool MapRunFolders(MachineConfig& config, const std::vector<std::string>& folders, std::string& error);
+// The checks of MapRunFolders that need no machine: every folder there.
+bool CheckRunFolders(const std::vector<std::string>& folders, std::string& error);
+
+// The drives of the run, as the launcher's state holds them, added to a
+// config read from the machine file.
+void ApplyRunDrives(MachineConfig& config, const SharedState& state);
+
 // The state shared by the launcher and its children. Plain bytes only: it
 // lives in a shared memory mapping.
 struct SharedState {
@@ -96,6 +117,8 @@ struct SharedState {
     uint32_t scriptSubStep;         // position inside a multi-poll step (click)
     char curDir[26][68];            // current directory per drive, DOS style
                                     // without drive and leading '\' ("DOS\SUB"; "" = root)
+    char runDrive[26][kRunFolderMax];  // host folder of a drive mapped for this run
+                                    // only ("" = none), so that every child sees it
     uint8_t segment[65536];         // the launcher's segment: PSP at 0, KOV.COM at 100h
 };
 constexpr uint32_t kStateMagic = 0x4B4F5631;  // "KOV1"

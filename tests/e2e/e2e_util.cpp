@@ -97,6 +97,9 @@ void Machine::InstallDistribution() const {
     fs::create_directories(driveC + "/UTILS");
     for (const auto& e : fs::directory_iterator(DistDir())) {
         if (!e.is_regular_file()) continue;
+        // The host programs stay in the distribution folder, as kov keeps them.
+        const std::string name = e.path().filename().string();
+        if (name == "kov" || name == "libkovsdl.so") continue;
         fs::copy_file(e.path(), driveC + "/UTILS/" + e.path().filename().string(),
                       fs::copy_options::overwrite_existing);
     }

@@ -28,7 +28,8 @@ struct Machine {
     std::vector<std::string> extraLines;   // further lines of the machine file
     void Write(const std::string& dosPathUnderC, const std::string& content) const;
     bool Exists(const std::string& dosPathUnderC) const;
-    // Copies the distribution folder into C:\UTILS and COMMAND.COM into C:\.
+    // Copies the distribution folder (but the host programs kov and
+    // libkovsdl.so) into C:\UTILS and COMMAND.COM into C:\.
     void InstallDistribution() const;
     void WriteMachineFile() const;
 };

@@ -157,9 +157,16 @@ TEST(HeadlessWithoutScript, TheShellSaysSoAndEnds) {
 
 namespace {
 
+// In one read: the programs are megabytes, slow to take a character at a
+// time in a sanitizer build.
 std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    std::string data(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    in.seekg(0);
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
+    data.resize(static_cast<size_t>(in.gcount()));
+    return data;
 }
 
 void WriteAll(const std::string& path, const std::string& data) {

@@ -98,4 +98,51 @@ TEST(UpdateDefaultMachine, NewerProgramsReplaceOlderOnesAndDataStays) {
     EXPECT_EQ(DiskMachine::ReadFile(utils + "/KOV_UTIL.DAT"), "new KOV_UTIL.DAT");
 }
 
+TEST(UpdateDefaultMachine, HostProgramsStayOutOfUtilsAndOurOldCopiesGo) {
+    DiskMachine m;
+    const std::string dist = m.root + "/dist", utils = m.OnC("UTILS");
+    const std::string elf("\x7f" "ELF", 4);
+    m.WriteFile(dist + "/kov", elf + "launcher names no shell at offset 207");
+    m.WriteFile(dist + "/libkovsdl.so", elf + "kov_sdl_create");
+    m.WriteFile(dist + "/V.COM", "viewer");
+    struct Case {
+        const char* name;
+        std::string content;  // empty: a link
+        bool removed;
+    } cases[] = {
+        {"kov", elf + "...names no shell at offset 207...", true},
+        {"libkovsdl.so", elf + "...kov_sdl_create...", true},
+        {"kov", "@echo off\r\nrem names no shell at offset 207\r\n", false},  // no program
+        {"kov", elf + "someone else's program", false},
+        {"libkovsdl.so", elf + "another module", false},
+        {"kov", "", false},  // a link of the user's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.content);
+        const std::string copy = utils + "/" + c.name;
+        std::error_code ec;
+        for (const char* name : {"kov", "libkovsdl.so", "V.COM"}) fs::remove(utils + "/" + name, ec);
+        if (c.content.empty()) {
+            fs::create_directories(utils);
+            fs::create_symlink(dist + "/kov", copy);
+        } else {
+            m.WriteFile(copy, c.content);
+        }
+        std::string error;
+        EXPECT_EQ(launcher::UpdateDefaultMachine(dist, utils, m.c, error), 1) << error;  // V.COM alone
+        EXPECT_EQ(fs::exists(fs::symlink_status(copy)), !c.removed);
+        if (!c.removed && !c.content.empty()) {
+            EXPECT_EQ(DiskMachine::ReadFile(copy), c.content);
+        }
+        // The host programs of the distribution are never copied in.
+        const char* other = std::string(c.name) == "kov" ? "libkovsdl.so" : "kov";
+        EXPECT_FALSE(fs::exists(utils + "/" + other));
+    }
+    // Run from C:\UTILS itself, kov leaves its own folder alone.
+    m.WriteFile(utils + "/kov", elf + "names no shell at offset 207");
+    std::string error;
+    EXPECT_EQ(launcher::UpdateDefaultMachine(utils, utils, m.c, error), 0) << error;
+    EXPECT_TRUE(fs::exists(utils + "/kov"));
+}
+
 }  // namespace

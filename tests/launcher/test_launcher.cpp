@@ -386,13 +386,15 @@ TEST_F(LauncherTest, WaitBitOnlyOnATerminalAfterAProgram) {
     }
 }
 
-TEST_F(LauncherTest, ArgumentsOtherThanHelpAreRefused) {
+TEST_F(LauncherTest, AnArgumentThatIsNoFolderIsRefused) {
     ProcResult help = testutil::Run({KOV_LAUNCHER, "--help"}, {});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("Usage: kov"), std::string::npos);
+    // A DOS path is no host folder: kov names it and starts nothing.
     ProcResult other = testutil::Run({KOV_LAUNCHER, "C:\\X"}, {});
     EXPECT_EQ(other.exitCode, 1);
-    EXPECT_NE(other.output.find("no arguments"), std::string::npos);
+    EXPECT_NE(other.output.find("the folder C:\\X does not exist"), std::string::npos) << other.output;
+    EXPECT_EQ(other.output.find("Usage"), std::string::npos) << other.output;
 }
 
 TEST(LauncherDefaultMachine, FirstStartInstallsTheDistribution) {
@@ -412,8 +414,10 @@ TEST(LauncherDefaultMachine, FirstStartInstallsTheDistribution) {
     ProcResult r = testutil::Run({dist + "/kov"}, options);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string c = xdg + "/kov/C";
-    for (const char* name : {"kov", "KOV.PRG", "KOV.COM", "COMMAND.COM"})
+    for (const char* name : {"KOV.PRG", "KOV.COM", "COMMAND.COM"})
         EXPECT_TRUE(fs::exists(c + "/UTILS/" + name)) << name;
+    // kov is a host program: it stays beside the distribution.
+    EXPECT_FALSE(fs::exists(c + "/UTILS/kov"));
     EXPECT_TRUE(fs::exists(c + "/COMMAND.COM"));
     EXPECT_EQ(testutil::Lines(DiskMachine::ReadFile(m.root + "/shell.log")).size(), 1u);
     // The second start finds it installed and does not copy again.

@@ -1,0 +1,198 @@
+// Full screen in a real window: F11 and Alt+Enter under Xvfb with a window
+// manager (full screen is the window manager's to grant), xdotool as the
+// hand, the X screen read back. KOV_SCALE=1 keeps the window small, and the
+// full screen shows the picture at the largest whole-number scale, centred.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/e2e_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Which(const std::string& name) {
+    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+        const std::string p = std::string(dir) + "/" + name;
+        if (::access(p.c_str(), X_OK) == 0) return p;
+    }
+    return {};
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+            const std::string& logPath) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        if (FILE* log = std::fopen(logPath.c_str(), "w")) {
+            ::dup2(::fileno(log), 1);
+            ::dup2(::fileno(log), 2);
+        }
+        for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+void Stop(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(-pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+class Fullscreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        xvfb_ = Which("Xvfb");
+        xdotool_ = Which("xdotool");
+        import_ = Which("import");
+        wm_ = Which("openbox");
+        if (xvfb_.empty() || xdotool_.empty() || import_.empty() || wm_.empty())
+            GTEST_SKIP() << "needs Xvfb, openbox, xdotool and import (imagemagick)";
+        if (!fs::exists(e2e::DistDir() + "/kov") || !fs::exists(e2e::DistDir() + "/KOV.PRG"))
+            GTEST_SKIP() << "the distribution has no kov or KOV.PRG";
+        m_.InstallDistribution();
+        m_.WriteMachineFile();
+    }
+    void TearDown() override {
+        Stop(kov_);
+        Stop(wm_pid_);
+        Stop(xpid_);
+    }
+
+    bool Start() {
+        int fds[2];
+        if (::pipe(fds) != 0) return false;
+        xpid_ = Spawn({xvfb_, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1100x24", "-nolisten", "tcp"},
+                      {}, m_.root + "/xvfb.log");
+        ::close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (number.empty()) return false;
+        env_ = {{"DISPLAY", ":" + number}};
+        wm_pid_ = Spawn({wm_}, env_, m_.root + "/wm.log");
+        // The window manager owns the screen once it has taken the root window's events.
+        for (int i = 0; i < 100; ++i) {
+            auto r = e2e::Run({xdotool_, "search", "--class", "openbox"}, env_, m_.root, 5);
+            if (fs::exists("/proc/" + std::to_string(wm_pid_)) && !r.output.empty()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kov_ = Spawn({e2e::DistDir() + "/kov"},
+                     {{"DISPLAY", ":" + number},
+                      {"KOV_DISPLAY", "sdl"},
+                      {"KOV_SCALE", "1"},
+                      {"KOV_MACHINE", m_.machineFile},
+                      {"ASAN_OPTIONS", "exitcode=86"},
+                      {"LSAN_OPTIONS", std::string("suppressions=") + KOV_SOURCE_DIR + "/tests/lsan.supp"}},
+                     m_.root + "/kov.log");
+        auto search = e2e::Run({xdotool_, "search", "--sync", "--onlyvisible", "--name", "KOV"}, env_, m_.root, 20);
+        wid_ = search.output.substr(0, search.output.find('\n'));
+        return !wid_.empty();
+    }
+
+    // The window's size, once it is want or the time is up.
+    std::string SizeWhen(const std::string& want) {
+        std::string size;
+        for (int i = 0; i < 80; ++i) {
+            auto geo = e2e::Run({xdotool_, "getwindowgeometry", "--shell", wid_}, env_, m_.root, 10);
+            std::istringstream in(geo.output);
+            std::string line, w, h;
+            while (std::getline(in, line)) {
+                if (line.rfind("WIDTH=", 0) == 0) w = line.substr(6);
+                if (line.rfind("HEIGHT=", 0) == 0) h = line.substr(7);
+            }
+            size = w + "x" + h;
+            if (size == want) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return size;
+    }
+
+    // The heading of the shell's list, read from the X screen where the
+    // picture lies at (offX, offY) and the given scale.
+    std::string HeadingWhen(int offX, int offY, int scale, const std::string& want) {
+        std::string text;
+        const std::string shot = m_.root + "/x.png";
+        for (int i = 0; i < 60; ++i) {
+            e2e::Run({import_, "-window", "root", shot}, env_, m_.root, 20);
+            e2e::Screen screen, picture;
+            if (screen.Load(shot)) {
+                picture.width = 640;
+                picture.height = 480;
+                picture.rgb.assign(640 * 480 * 3, 0);
+                // Every screen pixel of one picture pixel must agree: the scale is whole.
+                bool whole = true;
+                for (int y = 0; y < 480; ++y)
+                    for (int x = 0; x < 640; ++x) {
+                        const uint32_t p = screen.Pixel(offX + x * scale, offY + y * scale);
+                        if (screen.Pixel(offX + x * scale + scale - 1, offY + y * scale + scale - 1) != p)
+                            whole = false;
+                        uint8_t* out = &picture.rgb[(static_cast<size_t>(y) * 640 + x) * 3];
+                        out[0] = static_cast<uint8_t>(p >> 16);
+                        out[1] = static_cast<uint8_t>(p >> 8);
+                        out[2] = static_cast<uint8_t>(p);
+                    }
+                text = whole ? picture.TextAt(110, 11, 40) : "(not a whole scale)";
+            }
+            if (text == want) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return text;
+    }
+
+    void Key(const std::string& key) {
+        e2e::Run({xdotool_, "windowfocus", "--sync", wid_}, env_, m_.root, 10);
+        e2e::Run({xdotool_, "key", key}, env_, m_.root, 10);
+    }
+
+    e2e::Machine m_;
+    std::string xvfb_, xdotool_, import_, wm_, wid_;
+    std::map<std::string, std::string> env_;
+    pid_t xpid_ = -1, wm_pid_ = -1, kov_ = -1;
+};
+
+TEST_F(Fullscreen, F11AndAltEnterSwitchAndTheScaleStaysWhole) {
+    if (!Start()) GTEST_SKIP() << "Xvfb could not start here";
+    // KOV_SCALE=1: 640 x 480, though twice that would fit the screen.
+    ASSERT_EQ(SizeWhen("640x480"), "640x480");
+    Key("F11");
+    ASSERT_EQ(SizeWhen("1600x1100"), "1600x1100");
+    // Twice 640 x 480 fits 1600 x 1100, three times does not: 1280 x 960, centred.
+    EXPECT_EQ(HeadingWhen(160, 70, 2, "Directory of C:\\"), "Directory of C:\\");
+    Key("alt+Return");
+    EXPECT_EQ(SizeWhen("640x480"), "640x480");
+    Key("alt+KP_Enter");
+    EXPECT_EQ(SizeWhen("1600x1100"), "1600x1100");
+    Key("F11");
+    EXPECT_EQ(SizeWhen("640x480"), "640x480");
+    // The keys belong to the window: the shell saw none of them and still runs.
+    Key("Escape");
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 200 && (ended = ::waitpid(kov_, &status, WNOHANG)) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(ended, kov_) << "kov did not end after Escape";
+    kov_ = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+}  // namespace
