@@ -10,6 +10,7 @@ PACKAGES=(
   console-setup-linux hershey-fonts-data
   xvfb xdotool x11-apps imagemagick
   tmux
+  libfuse3-dev fuse3 mtools dosfstools sshfs openssh-server openssh-client
   arj zip unzip lhasa arc unar
   dosbox nasm
 )
