@@ -8,6 +8,8 @@
 // SIGINT or SIGHUP, and when kov ends (the launcher starts it so).
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,6 +206,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool readOnly = argc == 4;
+    // Two servers writing one image would each keep their own table and
+    // destroy the other's work: the second one refuses.
+    const int lock = ::open(argv[1], O_RDONLY | O_CLOEXEC);
+    if (lock >= 0 && ::flock(lock, (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+        std::fprintf(stderr, "kovfat: %s: the image is in use by another program\n", argv[1]);
+        return 4;
+    }
     std::string error;
     std::unique_ptr<fat::Volume> volume = fat::Volume::Open(argv[1], readOnly, error);
     if (!volume) {
