@@ -30,9 +30,9 @@ protected:
         if (runtime.empty()) return;
         // Whatever a failed test left mounted goes first, so that removing
         // the folders never reaches into a mount.
+        for (const std::string& point : Points())
+            if (fattest::IsMountPoint(point)) ::umount2(point.c_str(), MNT_DETACH);
         std::error_code ec;
-        for (const auto& e : fs::recursive_directory_iterator(runtime, ec))
-            if (fattest::IsMountPoint(e.path().string())) ::umount2(e.path().c_str(), MNT_DETACH);
         fs::remove_all(runtime, ec);
     }
     std::map<std::string, std::string> Env(const std::string& script) const {
@@ -48,9 +48,8 @@ protected:
     int MountsLeft() const {
         namespace fs = std::filesystem;
         int n = 0;
-        std::error_code ec;
-        for (const auto& e : fs::recursive_directory_iterator(runtime, ec))
-            if (fattest::IsMountPoint(e.path().string())) ++n;
+        for (const std::string& point : Points())
+            if (fattest::IsMountPoint(point)) ++n;
         return n;
     }
     // Entries left in kov's mount folder (the runs' folders).
@@ -60,6 +59,16 @@ protected:
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(runtime + "/kov-mounts", ec)) (void)e, ++n;
         return n;
+    }
+    // The folders of the runs' drives (kov-mounts/PID/LETTER), found
+    // without looking into them.
+    std::vector<std::string> Points() const {
+        namespace fs = std::filesystem;
+        std::vector<std::string> points;
+        std::error_code ec;
+        for (const auto& run : fs::directory_iterator(runtime + "/kov-mounts", ec))
+            for (char letter = 'A'; letter <= 'Z'; ++letter) points.push_back(run.path().string() + "/" + letter);
+        return points;
     }
     std::string runtime;
 };

@@ -3,6 +3,7 @@
 // names, copies to and from it and deletes on it, and when kov ends the
 // image is unmounted and consistent for fsck.fat and mtools.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +30,14 @@ std::string Pattern(size_t n, int seed) {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 13 + seed + i / 251);
     return s;
+}
+
+// Whether text is drawn in the 8 x 8 font anywhere in the box (x0,y0)-(x1,y1).
+bool DrawnWithin(const e2e::Screen& s, const std::string& text, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (s.TextAt(x, y, static_cast<int>(text.size())) == text) return true;
+    return false;
 }
 
 class ImageDrives : public e2e::MountedDrives {
@@ -134,6 +143,131 @@ TEST_F(ImageDrives, ListCopyBothWaysAndDeleteOnAFloppyImage) {
     EXPECT_NE(root.find("FILE.TXT"), std::string::npos) << root;
     EXPECT_EQ(root.find("LONGNA~1"), std::string::npos) << root;
     EXPECT_EQ(fattest::Get(image, "::DOCS/README.TXT"), readme);
+}
+
+// Copying more than the floppy holds: the copy stops with the shell's
+// error, the source and what the floppy held are kept, and the image stays
+// consistent.
+TEST_F(ImageDrives, AFullFloppyLosesNothing) {
+    const std::string image = m.root + "/floppy.img";
+    fattest::MakeFloppy(image);
+    fattest::PutText(image, "::OLD.TXT", "old data\r\n");
+    const std::string big = Pattern(1600 * 1024, 5);
+    m.Write("SRC\\BIG.BIN", big);
+    MapA(image);
+    {
+        // Start in C:\SRC, which lists .. and BIG.BIN.
+        std::string text = ReadHost(m.machineFile);
+        text.replace(text.find("current C:\\\n"), 11, "current C:\\SRC\n");
+        std::ofstream(m.machineFile) << text;
+    }
+    const e2e::ProcessResult r = RunKov(
+        "wait 2\n"
+        "move 100 57\n"           // BIG.BIN
+        "down middle\n"
+        "up\n"
+        "click 40 130\n"          // Copy
+        "wait 2\n"
+        "click 122 30\n"          // A: in the picker
+        "wait 2\n"
+        "click 40 250\n"          // Go
+        "wait 3\n"
+        "shot full.png\n"
+        "click 300 300\n"         // away with the message
+        "wait 2\n"
+        "key Esc\n");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const e2e::Screen full = Shot("full.png");
+    EXPECT_EQ(full.TextAt(166, 18, 40), "Copying files to A:\\");
+    EXPECT_TRUE(DrawnWithin(full, "Disk full", 150, 200, 350, 230));
+    EXPECT_EQ(ReadHost(m.driveC + "/SRC/BIG.BIN"), big);
+    EXPECT_EQ(MountsLeft(), 0);
+    const fattest::ToolResult fsck = fattest::Check(image);
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+    EXPECT_EQ(fattest::Get(image, "::OLD.TXT"), "old data\r\n");
+    // No partial copy is left behind that would pass for the file.
+    const std::string root = fattest::Dir(image);
+    if (root.find("BIG.BIN") != std::string::npos) {
+        EXPECT_NE(fattest::Get(image, "::BIG.BIN"), big);
+    }
+}
+
+// kov killed with SIGKILL while a FAT16 disk image is mounted: its server
+// goes with it, and the next start cleans up and works.
+TEST_F(ImageDrives, AfterSigkillTheNextStartWorks) {
+    const std::string image = m.root + "/disk.img";
+    fattest::MakeDisk(image, 16 * 1024);
+    fattest::PutText(image, "::DATA.TXT", "data\r\n");
+    m.extraLines.push_back("drive D " + image);
+    m.WriteMachineFile();
+    const std::string script = m.root + "/long.script";
+    std::ofstream(script) << "wait 2\nclick 197 30\nwait 2000000000\n";
+    const pid_t kov = ::fork();
+    if (kov == 0) {
+        for (const auto& [k, v] : Env(script)) ::setenv(k.c_str(), v.c_str(), 1);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        const std::string kovPath = e2e::DistDir() + "/kov";
+        ::execl(kovPath.c_str(), "kov", nullptr);
+        ::_exit(127);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (MountsLeft() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(MountsLeft(), 1) << "kov did not mount D:";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(kov, SIGKILL);
+    int status = 0;
+    ::waitpid(kov, &status, 0);
+    // The server ends with kov and unmounts.
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (MountsLeft() > 0 && std::chrono::steady_clock::now() < gone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(MountsLeft(), 0);
+    EXPECT_EQ(RunFoldersLeft(), 1);  // the killed run's folder, for the next start
+
+    const e2e::ProcessResult r = RunKov(
+        "wait 2\n"
+        "click 197 30\n"          // drive D:
+        "wait 2\n"
+        "move 300 300\n"
+        "shot d.png\n"
+        "key Esc\n");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Shot("d.png").TextAt(110, 11, 40), "Directory of D:\\");
+    EXPECT_EQ(Shot("d.png").TextAt(80, 42, 8), "DATA");
+    EXPECT_EQ(MountsLeft(), 0);
+    EXPECT_EQ(RunFoldersLeft(), 0);
+    EXPECT_EQ(fattest::Check(image).exitCode, 0);
+}
+
+// What stops an image drive from mounting stops kov, with the line of the
+// machine file and the cause.
+TEST_F(ImageDrives, AnImageThatCannotBeMountedNamesItsLineAndTheCause) {
+    const std::string zeros = m.root + "/zeros.img", busy = m.root + "/busy.img";
+    std::ofstream(zeros, std::ios::binary) << std::string(1474560, '\0');
+    fattest::MakeFloppy(busy);
+    fattest::Served other(busy, m.root + "/other");
+    ASSERT_TRUE(other.ok());
+    const struct {
+        std::string image;
+        std::string says;
+    } cases[] = {
+        {zeros, "machine:7: drive A: " + zeros + ": not a FAT file system: no boot sector"},
+        {busy, "machine:7: drive A: " + busy + ": mount failed: kovfat: " + busy +
+                   ": the image is in use by another program"},
+    };
+    for (const auto& c : cases) {
+        m.extraLines = {"drive A " + c.image};
+        m.WriteMachineFile();
+        const e2e::ProcessResult r = RunKov("wait 2\nkey Esc\n");
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_EQ(MountsLeft(), 0);
+        EXPECT_EQ(RunFoldersLeft(), 0);
+    }
 }
 
 }  // namespace
