@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -54,6 +56,14 @@ std::string LastLine(const std::string& path) {
     while (std::getline(in, line))
         if (!line.empty()) last = line;
     return proc::Printable(last, 400);
+}
+
+// The folder of a server that ended by itself holds only what was created
+// in it locally after the server went; never a mount.
+void RemoveGone(const std::string& path) {
+    if (IsMountPoint(path)) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
 }
 
 bool Alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
@@ -184,6 +194,27 @@ void StopServer(const std::string& point, pid_t server) {
 
 }  // namespace
 
+void Mounts::StartWatch(Watch& w) {
+    w.thread = std::thread([&w] {
+        int status = 0;
+        while (::waitpid(w.server, &status, 0) < 0 && errno == EINTR) {}
+        if (IsMountPoint(w.point)) Unmount(w.point, true);
+        // Moved aside, not removed: whatever was created in it after the
+        // server went cannot keep it in place.
+        if (!IsMountPoint(w.point) && ::rmdir(w.point.c_str()) != 0)
+            ::rename(w.point.c_str(), (w.point + ".gone").c_str());
+        w.ended = true;
+    });
+}
+
+void Mounts::StopWatched(Watch& w) {
+    if (IsMountPoint(w.point) && Unmount(w.point, false) != 0) Unmount(w.point, true);
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (!w.ended && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (!w.ended) ::kill(w.server, SIGKILL);
+    w.thread.join();
+}
+
 std::string MountBase() {
     if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) return std::string(x) + "/kov-mounts";
     return "/tmp/kov-mounts-" + std::to_string(::geteuid());
@@ -217,6 +248,7 @@ void CleanStaleMounts() {
             if (IsMountPoint(point)) Unmount(point, true);
             ::rmdir(point.c_str());
             ::unlink((point + ".log").c_str());
+            RemoveGone(point + ".gone");
         }
         ::rmdir(run.c_str());
     }
@@ -290,8 +322,8 @@ bool Mounts::MountAll(machine::MachineConfig& config, std::vector<std::string>& 
                 fail("sshfs is not installed");
                 continue;
             }
-            argv = {sshfs, "-f", "-o", "BatchMode=yes", "-o", kConnectTimeout, "-o", "ServerAliveInterval=5",
-                    "-o", "ServerAliveCountMax=3"};
+            argv = {sshfs, "-f", "-o", "BatchMode=yes", "-o", kConnectTimeout, "-o", "ServerAliveInterval=3",
+                    "-o", "ServerAliveCountMax=2"};
             if (const char* cfg = std::getenv("KOV_SSH_CONFIG"); cfg && *cfg) {
                 argv.push_back("-F");
                 argv.push_back(cfg);
@@ -319,14 +351,27 @@ bool Mounts::MountAll(machine::MachineConfig& config, std::vector<std::string>& 
             ::rmdir(point.c_str());
             continue;
         }
-        if (!WaitMounted(point, server, image ? kImageMountTime : kRemoteMountTime)) {
+        // sshfs mounts before its connection stands: the first look at the
+        // folder waits for the connection and fails without it.
+        struct stat root;
+        bool up = WaitMounted(point, server, image ? kImageMountTime : kRemoteMountTime);
+        if (up && map.remote && ::stat(point.c_str(), &root) != 0) {
+            StopServer(point, server);
+            ::mkdir(point.c_str(), 0700);
+            up = false;
+        }
+        if (!up) {
             const std::string said = LastLine(log);
             fail("mount failed" + (said.empty() ? std::string() : ": " + said));
             ::rmdir(point.c_str());
             ::unlink(log.c_str());
             continue;
         }
-        mounted_.push_back({d, point, server});
+        auto watch = std::make_unique<Watch>();
+        watch->server = server;
+        watch->point = point;
+        StartWatch(*watch);
+        mounted_.push_back({d, point, server, std::move(watch)});
         if (map.source.empty()) map.source = map.folder;
         map.folder = point;
     }
@@ -336,16 +381,20 @@ bool Mounts::MountAll(machine::MachineConfig& config, std::vector<std::string>& 
     return errors.empty();
 }
 
+Mounts::~Mounts() { UnmountAll(); }
+
 void Mounts::UnmountAll() {
     gCopy.count = 0;
-    for (const Mounted& m : mounted_) {
-        StopServer(m.point, m.server);
+    for (Mounted& m : mounted_) {
+        StopWatched(*m.watch);
         ::unlink((m.point + ".log").c_str());
     }
     mounted_.clear();
     if (!runDir_.empty()) {
-        for (char letter = 'A'; letter <= 'Z'; ++letter)
+        for (char letter = 'A'; letter <= 'Z'; ++letter) {
             ::unlink((runDir_ + "/" + letter + ".log").c_str());
+            RemoveGone(runDir_ + "/" + letter + ".gone");
+        }
         ::rmdir(runDir_.c_str());
         runDir_.clear();
     }

@@ -9,8 +9,12 @@
 // left behind, the next start of kov removes).
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/machine/machine.h"
@@ -22,7 +26,7 @@ public:
     Mounts() = default;
     Mounts(const Mounts&) = delete;
     Mounts& operator=(const Mounts&) = delete;
-    ~Mounts() { UnmountAll(); }
+    ~Mounts();
 
     // Mounts every image and remote drive of config and makes its mount
     // point the drive's folder. An image that cannot be mounted is an error
@@ -37,11 +41,23 @@ public:
     bool Empty() const { return mounted_.empty(); }
 
 private:
+    // A server that ends by itself (a remote server gone, sshfs with it)
+    // takes its folder along: the drive is then not ready, instead of an
+    // empty local folder that would swallow what is written to it.
+    struct Watch {
+        pid_t server = -1;
+        std::string point;
+        std::atomic<bool> ended{false};
+        std::thread thread;
+    };
     struct Mounted {
         int drive;
         std::string point;
         pid_t server;
+        std::unique_ptr<Watch> watch;
     };
+    static void StartWatch(Watch& w);
+    static void StopWatched(Watch& w);
     bool Prepare(std::string& error);
     std::vector<Mounted> mounted_;
     std::string runDir_;

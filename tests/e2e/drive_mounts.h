@@ -36,8 +36,10 @@ protected:
         fs::remove_all(runtime, ec);
     }
     std::map<std::string, std::string> Env(const std::string& script) const {
-        return {{"KOV_MACHINE", m.machineFile}, {"KOV_SCRIPT", script}, {"KOV_DISPLAY", "headless"},
-                {"XDG_RUNTIME_DIR", runtime}};
+        std::map<std::string, std::string> env = {{"KOV_MACHINE", m.machineFile}, {"KOV_SCRIPT", script},
+                                                  {"KOV_DISPLAY", "headless"}, {"XDG_RUNTIME_DIR", runtime}};
+        env.insert(extraEnv.begin(), extraEnv.end());
+        return env;
     }
     ProcessResult RunKov(const std::string& script, int timeout = 120) {
         const std::string path = m.root + "/run.script";
@@ -71,6 +73,7 @@ protected:
         return points;
     }
     std::string runtime;
+    std::map<std::string, std::string> extraEnv;
 };
 
 }  // namespace e2e

@@ -158,7 +158,7 @@ TEST_F(ImageDrives, AFullFloppyLosesNothing) {
     {
         // Start in C:\SRC, which lists .. and BIG.BIN.
         std::string text = ReadHost(m.machineFile);
-        text.replace(text.find("current C:\\\n"), 11, "current C:\\SRC\n");
+        text.replace(text.find("current C:\\\n"), 12, "current C:\\SRC\n");
         std::ofstream(m.machineFile) << text;
     }
     const e2e::ProcessResult r = RunKov(
