@@ -78,6 +78,19 @@ time_t HostTime(uint16_t date, uint16_t time) {
     return mktime(&lt);
 }
 
+int FileSystem::Load(uint32_t cluster, Directory& dir) {
+    auto it = cache_.find(cluster);
+    if (it != cache_.end()) {
+        dir = it->second;
+        return 0;
+    }
+    if (int rc = ReadDirectory(*v_, cluster, dir)) return rc;
+    // A small bound keeps a scan of a big tree from holding it all.
+    if (cache_.size() >= 64) cache_.clear();
+    cache_.emplace(cluster, dir);
+    return 0;
+}
+
 int FileSystem::Lookup(const Directory& dir, const std::string& name, Entry& out) const {
     std::string dosName;
     const bool hasDos = DosForm(name, dosName);
@@ -96,7 +109,7 @@ int FileSystem::Lookup(const Directory& dir, const std::string& name, Entry& out
 int FileSystem::Find(const std::string& path, Found& out) {
     out = Found{};
     const std::vector<std::string> parts = Components(path);
-    if (int rc = ReadDirectory(*v_, 0, out.dir)) return rc;
+    if (int rc = Load(0, out.dir)) return rc;
     if (parts.empty()) {
         out.isRoot = true;
         return 0;
@@ -105,16 +118,16 @@ int FileSystem::Find(const std::string& path, Found& out) {
         if (int rc = Lookup(out.dir, parts[i], out.entry)) return rc;
         if (i + 1 == parts.size()) break;
         if (!(out.entry.attr & kDirectory) || !v_->IsData(out.entry.cluster)) return -ENOTDIR;
-        if (int rc = ReadDirectory(*v_, out.entry.cluster, out.dir)) return rc;
+        if (int rc = Load(out.entry.cluster, out.dir)) return rc;
     }
     return 0;
 }
 
 int FileSystem::ReadDirOf(const Found& f, Directory& dir) {
-    if (f.isRoot) return ReadDirectory(*v_, 0, dir);
+    if (f.isRoot) return Load(0, dir);
     if (!(f.entry.attr & kDirectory)) return -ENOTDIR;
     if (!v_->IsData(f.entry.cluster)) return -EIO;
-    return ReadDirectory(*v_, f.entry.cluster, dir);
+    return Load(f.entry.cluster, dir);
 }
 
 int FileSystem::FindParent(const std::string& path, Directory& dir, std::string& name) {
@@ -135,9 +148,11 @@ int FileSystem::Stat(const std::string& path, Status& out) {
         out.directory = true;
         out.attr = kDirectory;
         out.modified = out.accessed = out.created = 315532800;
+        out.changed = changed_;
         return 0;
     }
     out = StatusOf(f.entry);
+    if (out.directory) out.changed = changed_;
     return 0;
 }
 
@@ -148,7 +163,10 @@ int FileSystem::List(const std::string& path, std::vector<Listed>& out) {
     Directory dir;
     if (int rc = ReadDirOf(f, dir)) return rc;
     for (const Entry& e : dir.entries)
-        if (IsListed(e)) out.push_back({cp437::ToUtf8(ShortName(e.name)), StatusOf(e)});
+        if (IsListed(e)) {
+            out.push_back({cp437::ToUtf8(ShortName(e.name)), StatusOf(e)});
+            if (out.back().status.directory) out.back().status.changed = changed_;
+        }
     return 0;
 }
 
@@ -211,6 +229,7 @@ int FileSystem::WriteData(Entry& e, uint64_t offset, size_t size, const char* bu
 }
 
 int FileSystem::Write(const std::string& path, uint64_t offset, size_t size, const char* buf, size_t& done) {
+    cache_.clear();
     done = 0;
     Found f;
     if (int rc = Find(path, f)) return Done(rc);
@@ -236,6 +255,7 @@ int FileSystem::Write(const std::string& path, uint64_t offset, size_t size, con
 }
 
 int FileSystem::Truncate(const std::string& path, uint64_t size) {
+    cache_.clear();
     Found f;
     if (int rc = Find(path, f)) return rc;
     if (f.isRoot || (f.entry.attr & kDirectory)) return -EISDIR;
@@ -280,6 +300,7 @@ int FileSystem::MakeEntry(const std::string& path, uint8_t attr, Directory& pare
 }
 
 int FileSystem::CreateFile(const std::string& path) {
+    cache_.clear();
     if (v_->readOnly()) return -EROFS;
     Directory parent;
     Entry e;
@@ -288,6 +309,7 @@ int FileSystem::CreateFile(const std::string& path) {
 }
 
 int FileSystem::MakeDirectory(const std::string& path) {
+    cache_.clear();
     if (v_->readOnly()) return -EROFS;
     Directory parent;
     Entry e;
@@ -299,7 +321,7 @@ int FileSystem::MakeDirectory(const std::string& path) {
     if (rc == 0) {
         // "." and ".." open every subdirectory.
         Directory self;
-        rc = ReadDirectory(*v_, c, self);
+        rc = Load(c, self);
         Entry dot = e, dotdot = e;
         dot.name.fill(' ');
         dot.name[0] = '.';
@@ -315,6 +337,7 @@ int FileSystem::MakeDirectory(const std::string& path) {
 }
 
 int FileSystem::RemoveFile(const std::string& path) {
+    cache_.clear();
     if (v_->readOnly()) return -EROFS;
     Found f;
     if (int rc = Find(path, f)) return rc;
@@ -324,6 +347,7 @@ int FileSystem::RemoveFile(const std::string& path) {
 }
 
 int FileSystem::RemoveDirectory(const std::string& path) {
+    cache_.clear();
     if (v_->readOnly()) return -EROFS;
     Found f;
     if (int rc = Find(path, f)) return rc;
@@ -337,6 +361,7 @@ int FileSystem::RemoveDirectory(const std::string& path) {
 }
 
 int FileSystem::Rename(const std::string& from, const std::string& to, bool noReplace) {
+    cache_.clear();
     if (v_->readOnly()) return -EROFS;
     Found src;
     if (int rc = Find(from, src)) return rc;
@@ -356,7 +381,7 @@ int FileSystem::Rename(const std::string& from, const std::string& to, bool noRe
         if ((existing.attr & kDirectory) != isDir) return isDir ? -ENOTDIR : -EISDIR;
         if (isDir) {
             Directory inside;
-            if (int rc = ReadDirectory(*v_, existing.cluster, inside)) return rc;
+            if (int rc = Load(existing.cluster, inside)) return rc;
             for (const Entry& e : inside.entries)
                 if (!IsDotEntry(e)) return -ENOTEMPTY;
         }
@@ -384,7 +409,7 @@ int FileSystem::Rename(const std::string& from, const std::string& to, bool noRe
         if (rc == 0 && isDir && v_->IsData(moved.cluster)) {
             // The moved directory's ".." names its new parent.
             Directory inside;
-            rc = ReadDirectory(*v_, moved.cluster, inside);
+            rc = Load(moved.cluster, inside);
             for (Entry& e : inside.entries)
                 if (rc == 0 && ShortName(e.name) == "..") {
                     e.cluster = target.cluster;
@@ -396,6 +421,7 @@ int FileSystem::Rename(const std::string& from, const std::string& to, bool noRe
 }
 
 int FileSystem::SetTimes(const std::string& path, const timespec* accessed, const timespec* modified) {
+    cache_.clear();
     if (v_->readOnly()) return -EROFS;
     Found f;
     if (int rc = Find(path, f)) return rc;
@@ -407,6 +433,7 @@ int FileSystem::SetTimes(const std::string& path, const timespec* accessed, cons
 }
 
 int FileSystem::SetAttributes(const std::string& path, uint8_t attr, uint8_t mask) {
+    cache_.clear();
     if (v_->readOnly()) return -EROFS;
     Found f;
     if (int rc = Find(path, f)) return rc;
@@ -419,7 +446,7 @@ int FileSystem::SetAttributes(const std::string& path, uint8_t attr, uint8_t mas
 int FileSystem::GetLabel(std::string& label) {
     label.clear();
     Directory root;
-    if (int rc = ReadDirectory(*v_, 0, root)) return rc;
+    if (int rc = Load(0, root)) return rc;
     if (root.label < 0) return -ENODATA;
     const auto& n = root.entries[root.label].name;
     label.assign(reinterpret_cast<const char*>(n.data()), 11);
@@ -428,10 +455,11 @@ int FileSystem::GetLabel(std::string& label) {
 }
 
 int FileSystem::SetLabel(const std::string& label) {
+    cache_.clear();
     if (v_->readOnly()) return -EROFS;
     if (label.empty() || label.size() > 11) return -EINVAL;
     Directory root;
-    if (int rc = ReadDirectory(*v_, 0, root)) return rc;
+    if (int rc = Load(0, root)) return rc;
     Entry e;
     if (root.label >= 0) e = root.entries[root.label];
     e.name.fill(' ');
@@ -444,9 +472,10 @@ int FileSystem::SetLabel(const std::string& label) {
 }
 
 int FileSystem::RemoveLabel() {
+    cache_.clear();
     if (v_->readOnly()) return -EROFS;
     Directory root;
-    if (int rc = ReadDirectory(*v_, 0, root)) return rc;
+    if (int rc = Load(0, root)) return rc;
     if (root.label < 0) return -ENODATA;
     int rc = RemoveEntry(*v_, root, root.entries[root.label]);
     static const uint8_t kNoName[11] = {'N', 'O', ' ', 'N', 'A', 'M', 'E', ' ', ' ', ' ', ' '};

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ struct Status {
     uint8_t attr = 0;
     uint32_t size = 0;
     time_t modified = 0, accessed = 0, created = 0;
+    // For a directory: when anything on the volume last changed in this run
+    // (the host's ctime), so that a listing kept by its times is never
+    // taken for current after a change. A FAT directory's own date stays.
+    timespec changed{};
 };
 
 struct Listed {
@@ -70,10 +75,25 @@ private:
     int FindParent(const std::string& path, Directory& dir, std::string& name);
     int ReadDirOf(const Found& f, Directory& dir);
     int Lookup(const Directory& dir, const std::string& name, Entry& out) const;
-    int Done(int rc) { const int f = v_->Flush(); return rc ? rc : f; }
+    // Directories as last read, by first cluster (0: the root); every
+    // change empties it.
+    int Load(uint32_t cluster, Directory& dir);
+    int Done(int rc) {
+        cache_.clear();
+        clock_gettime(CLOCK_REALTIME, &changed_);
+        const int f = v_->Flush();
+        return rc ? rc : f;
+    }
     int WriteData(Entry& e, uint64_t offset, size_t size, const char* buf, size_t& done);
     int MakeEntry(const std::string& path, uint8_t attr, Directory& parent, Entry& e);
     std::unique_ptr<Volume> v_;
+    std::map<uint32_t, Directory> cache_;
+    timespec changed_ = Now();
+    static timespec Now() {
+        timespec t{};
+        clock_gettime(CLOCK_REALTIME, &t);
+        return t;
+    }
 };
 
 // The host time of a packed date and time (local time); 0 for none.

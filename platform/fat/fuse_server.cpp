@@ -40,7 +40,7 @@ void Fill(const fat::Status& s, struct stat* st) {
     st->st_blocks = (s.size + 511) / 512;
     st->st_mtime = s.modified;
     st->st_atime = s.accessed;
-    st->st_ctime = s.modified;
+    st->st_ctim = s.directory ? s.changed : timespec{s.modified, 0};
 }
 
 int GetAttr(const char* path, struct stat* st, fuse_file_info*) {
@@ -50,7 +50,10 @@ int GetAttr(const char* path, struct stat* st, fuse_file_info*) {
     return 0;
 }
 
-int ReadDir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags) {
+int ReadDir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags flags) {
+    // With the attributes in the listing the kernel needs no look-up of
+    // each entry, which a DOS listing of the directory would cost.
+    const auto plus = (flags & FUSE_READDIR_PLUS) ? FUSE_FILL_DIR_PLUS : fuse_fill_dir_flags{};
     std::vector<fat::Listed> listed;
     if (int rc = Fs()->List(path, listed)) return rc;
     fill(buf, ".", nullptr, 0, fuse_fill_dir_flags{});
@@ -58,8 +61,19 @@ int ReadDir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_
     for (const auto& l : listed) {
         struct stat st;
         Fill(l.status, &st);
-        fill(buf, l.name.c_str(), &st, 0, fuse_fill_dir_flags{});
+        fill(buf, l.name.c_str(), &st, 0, plus);
     }
+    return 0;
+}
+
+// Every change goes through this server and the kernel drops a directory's
+// cached listing when it changes one, so listings may be kept.
+int OpenDir(const char* path, fuse_file_info* fi) {
+    fat::Status s;
+    if (int rc = Fs()->Stat(path, s)) return rc;
+    if (!s.directory) return -ENOTDIR;
+    fi->cache_readdir = 1;
+    fi->keep_cache = 1;
     return 0;
 }
 
@@ -192,6 +206,7 @@ void* Init(fuse_conn_info*, fuse_config* cfg) {
     // learned; deleting is immediate, as on DOS.
     cfg->hard_remove = 1;
     cfg->entry_timeout = cfg->attr_timeout = 5;
+    cfg->kernel_cache = 1;
     cfg->use_ino = 0;
     return fuse_get_context()->private_data;
 }
@@ -224,6 +239,7 @@ int main(int argc, char** argv) {
     fuse_operations ops{};
     ops.getattr = GetAttr;
     ops.readdir = ReadDir;
+    ops.opendir = OpenDir;
     ops.open = Open;
     ops.create = Create;
     ops.read = Read;
