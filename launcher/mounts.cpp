@@ -115,6 +115,7 @@ bool WaitMounted(const std::string& point, pid_t server, Clock::duration limit) 
 // that a handler may read.
 struct HandlerCopy {
     char points[26][512];
+    char logs[26][520];
     pid_t servers[26];
     char runDir[512];
     volatile sig_atomic_t count;
@@ -140,6 +141,7 @@ void OnEndingSignal(int sig) {
         }
         ::kill(gCopy.servers[k], SIGTERM);
         ::rmdir(gCopy.points[k]);
+        ::unlink(gCopy.logs[k]);
     }
     ::rmdir(gCopy.runDir);
     ::signal(sig, SIG_DFL);
@@ -167,6 +169,7 @@ void CopyForHandler(const std::string& runDir, const std::vector<std::pair<std::
     int k = 0;
     for (const auto& [point, pid] : mounts) {
         std::snprintf(gCopy.points[k], sizeof gCopy.points[k], "%s", point.c_str());
+        std::snprintf(gCopy.logs[k], sizeof gCopy.logs[k], "%s.log", point.c_str());
         gCopy.servers[k] = pid;
         ++k;
     }

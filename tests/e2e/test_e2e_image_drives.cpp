@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -192,9 +193,15 @@ TEST_F(ImageDrives, AFullFloppyLosesNothing) {
     }
 }
 
-// kov killed with SIGKILL while a FAT16 disk image is mounted: its server
-// goes with it, and the next start cleans up and works.
-TEST_F(ImageDrives, AfterSigkillTheNextStartWorks) {
+// kov ended by a signal while a FAT16 disk image is mounted: SIGTERM and
+// SIGHUP unmount in kov's handler; after SIGKILL the server goes with kov
+// and unmounts itself, and the next start removes the run's folder. Every
+// time the next start works and the image is consistent.
+TEST_F(ImageDrives, AfterASignalTheImageIsUnmountedAndTheNextStartWorks) {
+    const struct {
+        int sig;
+        int foldersLeft;  // run folders left for the next start
+    } cases[] = {{SIGKILL, 1}, {SIGTERM, 0}, {SIGHUP, 0}};
     const std::string image = m.root + "/disk.img";
     fattest::MakeDisk(image, 16 * 1024);
     fattest::PutText(image, "::DATA.TXT", "data\r\n");
@@ -202,45 +209,49 @@ TEST_F(ImageDrives, AfterSigkillTheNextStartWorks) {
     m.WriteMachineFile();
     const std::string script = m.root + "/long.script";
     std::ofstream(script) << "wait 2\nclick 197 30\nwait 2000000000\n";
-    const pid_t kov = ::fork();
-    if (kov == 0) {
-        for (const auto& [k, v] : Env(script)) ::setenv(k.c_str(), v.c_str(), 1);
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        const std::string kovPath = e2e::DistDir() + "/kov";
-        ::execl(kovPath.c_str(), "kov", nullptr);
-        ::_exit(127);
-    }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (MountsLeft() == 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(MountsLeft(), 1) << "kov did not mount D:";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ::kill(kov, SIGKILL);
-    int status = 0;
-    ::waitpid(kov, &status, 0);
-    // The server ends with kov and unmounts.
-    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (MountsLeft() > 0 && std::chrono::steady_clock::now() < gone)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(MountsLeft(), 0);
-    EXPECT_EQ(RunFoldersLeft(), 1);  // the killed run's folder, for the next start
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.sig));
+        const pid_t kov = ::fork();
+        if (kov == 0) {
+            for (const auto& [k, v] : Env(script)) ::setenv(k.c_str(), v.c_str(), 1);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            const std::string kovPath = e2e::DistDir() + "/kov";
+            ::execl(kovPath.c_str(), "kov", nullptr);
+            ::_exit(127);
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (MountsLeft() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(MountsLeft(), 1) << "kov did not mount D:";
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::kill(kov, c.sig);
+        int status = 0;
+        ::waitpid(kov, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig);
+        const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (MountsLeft() > 0 && std::chrono::steady_clock::now() < gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(MountsLeft(), 0);
+        EXPECT_EQ(RunFoldersLeft(), c.foldersLeft);
+        EXPECT_EQ(fattest::Check(image).exitCode, 0);
 
-    const e2e::ProcessResult r = RunKov(
-        "wait 2\n"
-        "click 197 30\n"          // drive D:
-        "wait 2\n"
-        "move 300 300\n"
-        "shot d.png\n"
-        "key Esc\n");
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(Shot("d.png").TextAt(110, 11, 40), "Directory of D:\\");
-    EXPECT_EQ(Shot("d.png").TextAt(80, 42, 8), "DATA");
-    EXPECT_EQ(MountsLeft(), 0);
-    EXPECT_EQ(RunFoldersLeft(), 0);
-    EXPECT_EQ(fattest::Check(image).exitCode, 0);
+        const e2e::ProcessResult r = RunKov(
+            "wait 2\n"
+            "click 197 30\n"          // drive D:
+            "wait 2\n"
+            "move 300 300\n"
+            "shot d.png\n"
+            "key Esc\n");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(Shot("d.png").TextAt(110, 11, 40), "Directory of D:\\");
+        EXPECT_EQ(Shot("d.png").TextAt(80, 42, 8), "DATA");
+        EXPECT_EQ(MountsLeft(), 0);
+        EXPECT_EQ(RunFoldersLeft(), 0);
+        EXPECT_EQ(fattest::Check(image).exitCode, 0);
+    }
 }
 
 // What stops an image drive from mounting stops kov, with the line of the

@@ -162,7 +162,9 @@ Served::~Served() { Stop(); }
 
 void Served::Stop() {
     if (pid_ <= 0) return;
-    if (::umount2(point_.c_str(), 0) != 0) ::umount2(point_.c_str(), MNT_DETACH);
+    // A user other than root unmounts through fusermount3.
+    if (::umount2(point_.c_str(), 0) != 0 && ::umount2(point_.c_str(), MNT_DETACH) != 0)
+        Tool({"fusermount3", "-u", "-z", point_});
     int status;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
