@@ -212,9 +212,17 @@ void Mounts::StartWatch(Watch& w) {
 
 void Mounts::StopWatched(Watch& w) {
     if (IsMountPoint(w.point) && Unmount(w.point, false) != 0) Unmount(w.point, true);
-    const auto until = Clock::now() + std::chrono::seconds(10);
-    while (!w.ended && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (!w.ended) ::kill(w.server, SIGKILL);
+    // Unmounted, a server ends by itself; sshfs after a lost connection may
+    // need to be told, and one that still does not end is ended.
+    auto waitEnd = [&w](std::chrono::milliseconds limit) {
+        const auto until = Clock::now() + limit;
+        while (!w.ended && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return w.ended.load();
+    };
+    if (!waitEnd(std::chrono::milliseconds(2000))) {
+        ::kill(w.server, SIGTERM);
+        if (!waitEnd(std::chrono::milliseconds(3000))) ::kill(w.server, SIGKILL);
+    }
     w.thread.join();
 }
 

@@ -159,7 +159,9 @@ TEST_F(RemoteDrives, TheServerStoppedMidCopyIsAClearErrorAndTheSourceStays) {
     // The copy stops with the shell's message for a failed write.
     EXPECT_TRUE(DrawnWithin(Shot("stopped.png"), "Disk full", 150, 195, 400, 240));
     EXPECT_EQ(fs::file_size(big), 1500ULL * 1024 * 1024);
-    EXPECT_EQ(ReadHost(big).substr(0, 4), "head");
+    char head[4] = {};
+    std::ifstream(big, std::ios::binary).read(head, 4);
+    EXPECT_EQ(std::string(head, 4), "head");
     EXPECT_EQ(MountsLeft(), 0);
     EXPECT_EQ(RunFoldersLeft(), 0);
 }
