@@ -26,10 +26,16 @@ bool IsUserData(const std::string& name) {
 }
 
 bool ReadWhole(const fs::path& path, std::vector<uint8_t>& data) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    data.assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
+    // Read in one piece: a byte at a time takes a minute for the programs
+    // of a debugging build.
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    data.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(data.data()), size);
+    return !in.bad() && in.gcount() == size;
 }
 
 // Writes data beside `to` and renames it over, so that a failed write
