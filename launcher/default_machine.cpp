@@ -34,12 +34,14 @@ bool IsHostFile(const std::string& name) { return name == "kov" || name == "libk
 bool ReadWhole(const fs::path& path, std::vector<uint8_t>& data) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
+    // Read in one piece: a byte at a time takes a minute for the programs
+    // of a debugging build.
     const std::streamoff size = in.tellg();
     if (size < 0) return false;
     data.resize(static_cast<size_t>(size));
     in.seekg(0);
     in.read(reinterpret_cast<char*>(data.data()), size);
-    return in.gcount() == size;
+    return !in.bad() && in.gcount() == size;
 }
 
 // Writes data beside `to` and renames it over, so that a failed write

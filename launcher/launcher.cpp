@@ -17,6 +17,7 @@
 #include "common/options.h"
 #include "launcher/arguments.h"
 #include "launcher/kov_com.h"
+#include "launcher/mounts.h"
 #include "launcher/run_command.h"
 #include "launcher/text_screen.h"
 #include "launcher/window.h"
@@ -206,6 +207,16 @@ int RunShell(machine::SharedState* state, const std::string& shellHost, const Wi
     }
 }
 
+bool MountDrives(machine::MachineConfig& config, Mounts& mounts) {
+    std::vector<std::string> errors, notes;
+    const bool ok = mounts.MountAll(config, errors, notes);
+    for (const auto& e : errors) Say(e);
+    for (const auto& n : notes) Say(n);
+    if (!ok) return false;
+    if (!mounts.Empty() || !notes.empty()) ::setenv("KOV_MOUNTS", machine::FormatMounts(config).c_str(), 1);
+    return true;
+}
+
 // This kov was started as the shell of another launcher (its shell path
 // names a copy of kov): running on would nest launchers without end.
 bool StartedAsAShell(const machine::Machine& current) {
@@ -254,6 +265,11 @@ int Main(int argc, char** argv) {
         const std::vector<std::string> problems = machine::CheckMachine(current.config);
         for (const auto& problem : problems) Say(problem);
         if (!problems.empty()) return 1;
+        // Image and remote drives are mounted for the run, before anything
+        // reads the drives; they stay until Main returns.
+        CleanStaleMounts();
+        Mounts mounts;
+        if (!MountDrives(current.config, mounts)) return 1;
         std::vector<uint8_t> image;
         std::string shellHost;
         if (!LoadImage(image, shellHost, error)) {

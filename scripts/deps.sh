@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xdotool x11-apps imagemagick openbox
   desktop-file-utils man-db groff-base
   tmux
+  libfuse3-dev fuse3 mtools dosfstools sshfs openssh-server openssh-client
   arj zip unzip lhasa arc unar
   dosbox nasm
 )

@@ -164,6 +164,12 @@ uint16_t FromErrno(int e, uint16_t notFound) {
         case ENFILE: return errTooManyFiles;
         case ENOMEM: return errInsufficientMemory;
         case EXDEV: return errNotSameDevice;
+        // A remote drive whose server went away is a drive that is not ready.
+        case ENOTCONN:
+        case ECONNABORTED:
+        case ECONNRESET:
+        case EHOSTDOWN:
+        case EHOSTUNREACH: return errNotReady;
         case EROFS: return errWriteProtect;
         case EIO: return errReadFault;
         case EBADF: return errInvalidHandle;

@@ -153,6 +153,7 @@ Machine& Current() {
     Holder& h = TheHolder();
     if (h.loaded) return h.machine;
     MachineConfig config = LoadOrCreate();
+    if (const char* mounts = std::getenv("KOV_MOUNTS"); mounts && *mounts) ApplyMounts(config, mounts);
     SharedState* inherited = MapInherited();
     if (inherited) ApplyRunDrives(config, *inherited);
     Install(config, inherited);
@@ -240,6 +241,11 @@ std::string Where(const MachineConfig& config, int line) {
     return proc::Printable(config.sourcePath, 4096) + (line > 0 ? ":" + std::to_string(line) : "") + ": ";
 }
 
+bool IsImage(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool IsFolder(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -254,6 +260,11 @@ std::vector<std::string> CheckMachine(const MachineConfig& config) {
     for (int d = 0; d < 26; ++d) {
         const DriveMap& map = config.drives[d];
         if (!map.mapped) continue;
+        // A remote folder is mounted for the run; one that cannot be reached
+        // is a drive that is not ready, and kov starts all the same.
+        if (map.remote) continue;
+        // A disk image stands where the folder would: kov mounts it.
+        if (IsImage(map.folder)) continue;
         // An empty removable drive is a floppy drive without a disk; every
         // other drive, and the drives the launcher starts from, must be there.
         if (map.removable && d != launcherDrive && d != currentDrive) continue;

@@ -21,11 +21,16 @@ namespace machine {
 
 struct DriveMap {
     bool mapped = false;
-    std::string folder;  // host folder, absolute
+    std::string folder;  // host folder, absolute ("" for a remote folder not mounted)
     bool removable = false;
     bool readonly = false;
     int line = 0;        // line of the machine file that maps it (for messages)
     bool forThisRun = false;  // mapped by kov's command line, not by the machine file
+    // What the machine file names when kov mounts the drive for its run: a
+    // disk image (a regular file where a folder would stand) or a remote
+    // folder "user@host:/path". Empty for a plain folder.
+    std::string source = {};
+    bool remote = false;  // source is a remote folder
 };
 
 // Per-drive fault injection for tests (process-local, never shared).
@@ -63,6 +68,13 @@ struct MachineFileError : std::runtime_error {
 MachineConfig ParseMachineFile(const std::string& path);
 MachineConfig ParseMachineText(const std::string& text, const std::string& sourceName);
 std::string FormatMachineFile(const MachineConfig& config);
+
+// The drives kov mounted for its run, handed to its children in the
+// environment variable KOV_MOUNTS: one line a drive, "A:/mount/point" (an
+// empty point for a remote folder that could not be reached). ApplyMounts
+// makes those points the drives' folders; Current() applies KOV_MOUNTS.
+std::string FormatMounts(const MachineConfig& config);
+void ApplyMounts(MachineConfig& config, const std::string& text);
 
 // Path of the machine file: $KOV_MACHINE, else the per-user default.
 std::string MachineFilePath();

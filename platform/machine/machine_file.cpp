@@ -55,6 +55,15 @@ bool IsDrivePath(const std::string& s) {
     return true;
 }
 
+// The sshfs form of a remote folder: [user@]host:[path], a colon before any
+// slash.
+bool IsRemote(const std::string& s) {
+    const size_t colon = s.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    const size_t slash = s.find('/');
+    return slash == std::string::npos || colon < slash;
+}
+
 std::string DirName(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -126,6 +135,15 @@ private:
         }
         if (rest.empty()) Fail("drive: folder expected");
         if (Lower(rest) == "removable" || Lower(rest) == "readonly") Fail("drive: folder expected");
+        map.line = line_;
+        if (IsRemote(rest)) {
+            // Mounted through sshfs for the run; until then it has no folder.
+            map.source = rest;
+            map.remote = true;
+            if (config_.drives[d].mapped) Fail(std::string("drive: ") + char('A' + d) + ": is mapped twice");
+            config_.drives[d] = map;
+            return;
+        }
         if (rest[0] != '/') rest = DirName(source_) + "/" + rest;
         while (rest.size() > 1 && rest.back() == '/') rest.pop_back();
         map.folder = rest;
@@ -197,7 +215,7 @@ std::string FormatMachineFile(const MachineConfig& config) {
     for (int d = 0; d < 26; ++d) {
         const DriveMap& m = config.drives[d];
         if (!m.mapped) continue;
-        out += std::string("drive ") + char('A' + d) + " " + m.folder;
+        out += std::string("drive ") + char('A' + d) + " " + (m.source.empty() ? m.folder : m.source);
         if (m.removable) out += " removable";
         if (m.readonly) out += " readonly";
         out += "\n";
@@ -207,6 +225,27 @@ std::string FormatMachineFile(const MachineConfig& config) {
     out += "launcher " + config.launcher + "\n";
     for (const auto& kv : config.env) out += "env " + kv.first + "=" + kv.second + "\n";
     return out;
+}
+
+std::string FormatMounts(const MachineConfig& config) {
+    std::string out;
+    for (int d = 0; d < 26; ++d) {
+        const DriveMap& m = config.drives[d];
+        if (m.mapped && !m.source.empty()) out += std::string(1, char('A' + d)) + ":" + m.folder + "\n";
+    }
+    return out;
+}
+
+void ApplyMounts(MachineConfig& config, const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        const int d = line.size() >= 2 && line[1] == ':' ? DriveLetter(line.substr(0, 1)) : -1;
+        if (d < 0 || !config.drives[d].mapped) continue;
+        DriveMap& m = config.drives[d];
+        if (m.source.empty()) m.source = m.folder;
+        m.folder = line.substr(2);
+    }
 }
 
 std::string MachineFilePath() {

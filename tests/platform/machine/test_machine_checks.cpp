@@ -96,7 +96,10 @@ TEST_F(CheckFixture, MissingFoldersAndLettersAreNamedWithTheirLine) {
         {"drive C c\n", {}},
         {"drive C c\ndrive D " + root + "/gone\n",
          {file + ":2: drive D: the folder " + root + "/gone does not exist"}},
-        {"drive C file\n", {file + ":1: drive C: the folder " + root + "/file is not a folder"}},
+        {"drive C /dev/null\n", {file + ":1: drive C: the folder /dev/null is not a folder"}},
+        // A regular file is a disk image, which the launcher mounts (and
+        // checks) for its run.
+        {"drive C file\n", {}},
         // A floppy drive without a disk is fine, unless kov must start from it.
         {"drive A floppy\ndrive C c\n", {}},
         {"drive A floppy\ndrive C c\ncurrent A:\\\n",
@@ -176,3 +179,40 @@ TEST_F(EnvFixture, OnlyTheRealDefaultPathIsTheDefaultMachine) {
 }
 
 }  // namespace
+
+// A remote folder in the sshfs form and a disk image: the machine file names
+// them, kov's mounts replace their folders for the run (KOV_MOUNTS), and the
+// file written back still names what it named.
+TEST(MachineFileMounts, RemoteFoldersImagesAndTheirMountPoints) {
+    const machine::MachineConfig c = machine::ParseMachineText(
+        "drive A disks/floppy.img readonly\n"
+        "drive C /c\n"
+        "drive E user@host.example:/srv/dos removable\n"
+        "drive F host:\n"
+        "drive G /odd:name\n",
+        "/m/machine");
+    EXPECT_FALSE(c.drives[0].remote);
+    EXPECT_EQ(c.drives[0].folder, "/m/disks/floppy.img");
+    EXPECT_TRUE(c.drives[0].readonly);
+    EXPECT_TRUE(c.drives[4].remote);
+    EXPECT_EQ(c.drives[4].source, "user@host.example:/srv/dos");
+    EXPECT_EQ(c.drives[4].folder, "");  // not ready until mounted
+    EXPECT_TRUE(c.drives[4].removable);
+    EXPECT_EQ(c.drives[4].line, 3);
+    EXPECT_TRUE(c.drives[5].remote);
+    EXPECT_FALSE(c.drives[6].remote);  // a colon after a slash is part of a folder
+    EXPECT_EQ(c.drives[6].folder, "/odd:name");
+
+    machine::MachineConfig run = c;
+    machine::ApplyMounts(run, "A:/run/1/A\nE:/run/1/E\nF:\nQ:/nothing\n");
+    EXPECT_EQ(run.drives[0].folder, "/run/1/A");
+    EXPECT_EQ(run.drives[0].source, "/m/disks/floppy.img");
+    EXPECT_EQ(run.drives[4].folder, "/run/1/E");
+    EXPECT_EQ(run.drives[5].folder, "");
+    EXPECT_FALSE(run.drives[16].mapped);
+    EXPECT_EQ(machine::FormatMounts(run), "A:/run/1/A\nE:/run/1/E\nF:\n");
+    const std::string text = machine::FormatMachineFile(run);
+    EXPECT_NE(text.find("drive A /m/disks/floppy.img removable readonly\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("drive E user@host.example:/srv/dos removable\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("/run/1"), std::string::npos) << text;
+}

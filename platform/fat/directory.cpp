@@ -1,0 +1,241 @@
+#include "platform/fat/directory.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "platform/dos/dos.h"
+
+namespace fat {
+namespace {
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Get32(const uint8_t* p) { return Get16(p) | (uint32_t{Get16(p + 2)} << 16); }
+void Put16(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+    Put16(p, v & 0xFFFF);
+    Put16(p + 2, v >> 16);
+}
+
+uint8_t Checksum(const uint8_t* name) {
+    uint8_t sum = 0;
+    for (int i = 0; i < 11; ++i) sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + name[i]);
+    return sum;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string Utf16ToUtf8(const std::vector<uint16_t>& units) {
+    std::string out;
+    for (size_t i = 0; i < units.size(); ++i) {
+        char32_t c = units[i];
+        if (c == 0) break;
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+// The long-name entries collected in front of a short entry.
+struct LongName {
+    bool active = false;
+    int start = 0, count = 0, expect = 0;
+    uint8_t checksum = 0;
+    std::vector<uint16_t> units;
+
+    void Take(int index, const uint8_t* s) {
+        const int ord = s[0] & 0x1F;
+        if (s[0] & 0x40) {
+            active = ord >= 1;
+            start = index;
+            count = ord;
+            checksum = s[13];
+            units.assign(size_t(ord) * 13, 0xFFFF);
+        } else if (!active || ord != expect - 1 || s[13] != checksum) {
+            active = false;
+            return;
+        }
+        expect = ord;
+        static constexpr int kAt[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+        for (int k = 0; k < 13; ++k) units[size_t(ord - 1) * 13 + k] = Get16(s + kAt[k]);
+    }
+    bool Belongs(int index, const uint8_t* name) const {
+        return active && expect == 1 && index == start + count && Checksum(name) == checksum;
+    }
+};
+
+int ReadSlots(const Volume& v, uint32_t cluster, Directory& dir) {
+    const Geometry& g = v.geometry();
+    std::vector<std::pair<uint64_t, size_t>> runs;  // offset, bytes
+    if (cluster == 0) {
+        runs.emplace_back(g.rootStart, size_t{g.rootEntries} * 32);
+    } else {
+        for (uint32_t c : v.Chain(cluster)) runs.emplace_back(v.ClusterOffset(c), g.clusterBytes);
+    }
+    std::vector<uint8_t> buf;
+    for (const auto& [offset, bytes] : runs) {
+        buf.resize(bytes);
+        if (int rc = v.ReadAt(offset, buf.data(), bytes)) return rc;
+        for (size_t at = 0; at + 32 <= bytes; at += 32) {
+            dir.offsets.push_back(offset + at);
+            std::array<uint8_t, 32> s;
+            std::memcpy(s.data(), &buf[at], 32);
+            dir.slots.push_back(s);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int ReadDirectory(const Volume& v, uint32_t cluster, Directory& dir) {
+    dir = Directory{};
+    dir.cluster = cluster;
+    if (int rc = ReadSlots(v, cluster, dir)) return rc;
+    LongName pending;
+    for (size_t i = 0; i < dir.slots.size(); ++i) {
+        const uint8_t* s = dir.slots[i].data();
+        if (s[0] == 0x00) break;
+        if (s[0] == 0xE5) {
+            pending.active = false;
+            continue;
+        }
+        if ((s[11] & 0x3F) == kLongName) {
+            pending.Take(static_cast<int>(i), s);
+            continue;
+        }
+        Entry e;
+        std::memcpy(e.name.data(), s, 11);
+        if (e.name[0] == 0x05) e.name[0] = 0xE5;  // a name that begins with E5h
+        e.attr = s[11];
+        e.createTime = Get16(s + 14);
+        e.createDate = Get16(s + 16);
+        e.accessDate = Get16(s + 18);
+        e.time = Get16(s + 22);
+        e.date = Get16(s + 24);
+        e.cluster = Get16(s + 26);
+        e.size = Get32(s + 28);
+        e.slot = static_cast<int>(i);
+        if (pending.Belongs(static_cast<int>(i), s)) {
+            e.longName = Utf16ToUtf8(pending.units);
+            e.longSlots = pending.count;
+        }
+        pending.active = false;
+        if ((e.attr & kLabel) && !(e.attr & kDirectory)) {
+            if (dir.label < 0) dir.label = static_cast<int>(dir.entries.size());
+        }
+        dir.entries.push_back(e);
+    }
+    return 0;
+}
+
+std::string ShortName(const std::array<uint8_t, 11>& name) {
+    std::string base(reinterpret_cast<const char*>(name.data()), 8);
+    std::string ext(reinterpret_cast<const char*>(name.data() + 8), 3);
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+    return ext.empty() ? base : base + "." + ext;
+}
+
+bool StoredName(const std::string& dosName, std::array<uint8_t, 11>& out) {
+    if (!dos::IsValidShortName(dosName)) return false;
+    out.fill(' ');
+    const size_t dot = dosName.find('.');
+    const std::string base = dosName.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? "" : dosName.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+    std::memcpy(out.data(), base.data(), base.size());
+    std::memcpy(out.data() + 8, ext.data(), ext.size());
+    return true;
+}
+
+int WriteEntry(Volume& v, const Directory& dir, const Entry& e) {
+    if (e.slot < 0 || static_cast<size_t>(e.slot) >= dir.slots.size()) return -EIO;
+    std::array<uint8_t, 32> s = dir.slots[e.slot];
+    std::memcpy(s.data(), e.name.data(), 11);
+    if (s[0] == 0xE5) s[0] = 0x05;
+    s[11] = e.attr;
+    Put16(&s[14], e.createTime);
+    Put16(&s[16], e.createDate);
+    Put16(&s[18], e.accessDate);
+    Put16(&s[20], 0);
+    Put16(&s[22], e.time);
+    Put16(&s[24], e.date);
+    Put16(&s[26], e.cluster);
+    Put32(&s[28], (e.attr & kDirectory) ? 0 : e.size);
+    return v.WriteAt(dir.offsets[e.slot], s.data(), 32);
+}
+
+int AddEntry(Volume& v, Directory& dir, Entry& e) {
+    int free = -1;
+    for (size_t i = 0; i < dir.slots.size(); ++i)
+        if (dir.slots[i][0] == 0x00 || dir.slots[i][0] == 0xE5) {
+            free = static_cast<int>(i);
+            break;
+        }
+    if (free < 0) {
+        if (dir.cluster == 0) return -ENOSPC;  // the fixed root directory is full
+        const std::vector<uint32_t> chain = v.Chain(dir.cluster);
+        const uint32_t c = v.Allocate(chain.empty() ? 0 : chain.back());
+        if (c == 0) return -ENOSPC;
+        if (int rc = v.ZeroCluster(c)) return rc;
+        free = static_cast<int>(dir.slots.size());
+        const uint32_t per = v.geometry().clusterBytes / 32;
+        for (uint32_t k = 0; k < per; ++k) {
+            dir.offsets.push_back(v.ClusterOffset(c) + uint64_t{k} * 32);
+            dir.slots.push_back({});
+        }
+    }
+    dir.slots[free].fill(0);
+    e.slot = free;
+    e.longSlots = 0;
+    e.longName.clear();
+    if (int rc = WriteEntry(v, dir, e)) return rc;
+    std::memcpy(dir.slots[free].data(), e.name.data(), 11);
+    dir.entries.push_back(e);
+    return 0;
+}
+
+int RemoveEntry(Volume& v, Directory& dir, const Entry& e) {
+    for (int i = e.slot - e.longSlots; i <= e.slot; ++i) {
+        const uint8_t mark = 0xE5;
+        if (int rc = v.WriteAt(dir.offsets[i], &mark, 1)) return rc;
+        dir.slots[i][0] = mark;
+    }
+    return 0;
+}
+
+void PackNow(uint16_t& date, uint16_t& time) {
+    const time_t now = std::time(nullptr);
+    struct tm lt {};
+    localtime_r(&now, &lt);
+    int year = lt.tm_year + 1900;
+    if (year < 1980) year = 1980;
+    date = static_cast<uint16_t>(((year - 1980) << 9) | ((lt.tm_mon + 1) << 5) | lt.tm_mday);
+    time = static_cast<uint16_t>((lt.tm_hour << 11) | (lt.tm_min << 5) | (lt.tm_sec / 2));
+}
+
+}  // namespace fat

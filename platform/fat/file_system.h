@@ -1,0 +1,102 @@
+// A FAT volume seen as a tree of host paths ("/DIR/FILE.TXT"), the form in
+// which the FUSE server hands it to the kernel. Every name is the entry's
+// short name: that is the name DOS sees on such a disk. A long name that a
+// FAT entry carries also finds the entry, but is never listed. Names that
+// are created must be valid DOS names (case does not matter).
+//
+// Every call returns 0 or -errno and leaves the image consistent.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/fat/directory.h"
+#include "platform/fat/volume.h"
+
+namespace fat {
+
+struct Status {
+    bool directory = false;
+    uint8_t attr = 0;
+    uint32_t size = 0;
+    time_t modified = 0, accessed = 0, created = 0;
+    // For a directory: when anything on the volume last changed in this run
+    // (the host's ctime), so that a listing kept by its times is never
+    // taken for current after a change. A FAT directory's own date stays.
+    timespec changed{};
+};
+
+struct Listed {
+    std::string name;  // UTF-8
+    Status status;
+};
+
+class FileSystem {
+public:
+    explicit FileSystem(std::unique_ptr<Volume> volume) : v_(std::move(volume)) {}
+
+    int Stat(const std::string& path, Status& out);
+    int List(const std::string& path, std::vector<Listed>& out);
+    int Read(const std::string& path, uint64_t offset, size_t size, char* buf, size_t& done);
+    int Write(const std::string& path, uint64_t offset, size_t size, const char* buf, size_t& done);
+    int Truncate(const std::string& path, uint64_t size);
+    int CreateFile(const std::string& path);
+    int MakeDirectory(const std::string& path);
+    int RemoveFile(const std::string& path);
+    int RemoveDirectory(const std::string& path);
+    int Rename(const std::string& from, const std::string& to, bool noReplace);
+    int SetTimes(const std::string& path, const timespec* accessed, const timespec* modified);
+    // The attribute byte; SetAttributes changes only the bits in mask.
+    int SetAttributes(const std::string& path, uint8_t attr, uint8_t mask);
+    // The volume label, blank padded to 11 bytes in the image, trimmed here.
+    int GetLabel(std::string& label);
+    int SetLabel(const std::string& label);
+    int RemoveLabel();
+    uint64_t TotalBytes() const;
+    uint64_t FreeBytes() const;
+    uint32_t ClusterBytes() const { return v_->geometry().clusterBytes; }
+    bool ReadOnly() const { return v_->readOnly(); }
+    int Sync() { return v_->Sync(); }
+
+private:
+    // An entry found by path with the directory that holds it; the root
+    // directory has no entry (isRoot).
+    struct Found {
+        Directory dir;
+        Entry entry;
+        bool isRoot = false;
+    };
+    int Find(const std::string& path, Found& out);
+    // The directory that would hold path, and path's last component.
+    int FindParent(const std::string& path, Directory& dir, std::string& name);
+    int ReadDirOf(const Found& f, Directory& dir);
+    int Lookup(const Directory& dir, const std::string& name, Entry& out) const;
+    // Directories as last read, by first cluster (0: the root); every
+    // change empties it.
+    int Load(uint32_t cluster, Directory& dir);
+    int Done(int rc) {
+        cache_.clear();
+        clock_gettime(CLOCK_REALTIME, &changed_);
+        const int f = v_->Flush();
+        return rc ? rc : f;
+    }
+    int WriteData(Entry& e, uint64_t offset, size_t size, const char* buf, size_t& done);
+    int MakeEntry(const std::string& path, uint8_t attr, Directory& parent, Entry& e);
+    std::unique_ptr<Volume> v_;
+    std::map<uint32_t, Directory> cache_;
+    timespec changed_ = Now();
+    static timespec Now() {
+        timespec t{};
+        clock_gettime(CLOCK_REALTIME, &t);
+        return t;
+    }
+};
+
+// The host time of a packed date and time (local time); 0 for none.
+time_t HostTime(uint16_t date, uint16_t time);
+
+}  // namespace fat

@@ -1,0 +1,270 @@
+// kovfat: serves the FAT file system of a disk image as a folder through
+// FUSE, for as long as kov runs. Usage: kovfat IMAGE MOUNTPOINT [--readonly]
+//
+// Names are the entries' short names, attributes the user.DOSATTRIB
+// extended attribute of every entry and the volume label the
+// user.DOSVOLUME attribute of the root folder: the forms in which the DOS
+// layer keeps them on any host folder. It ends, unmounting, on SIGTERM,
+// SIGINT or SIGHUP, and when kov ends (the launcher starts it so).
+#define FUSE_USE_VERSION 31
+#include <fuse.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/fat/file_system.h"
+
+namespace {
+
+constexpr const char* kAttrName = "user.DOSATTRIB";
+constexpr const char* kLabelName = "user.DOSVOLUME";
+
+fat::FileSystem* Fs() { return static_cast<fat::FileSystem*>(fuse_get_context()->private_data); }
+
+void Fill(const fat::Status& s, struct stat* st) {
+    std::memset(st, 0, sizeof *st);
+    const bool ro = (s.attr & fat::kReadOnly) != 0 && !s.directory;
+    st->st_mode = s.directory ? (S_IFDIR | 0755) : (S_IFREG | (ro ? 0444 : 0644));
+    st->st_nlink = s.directory ? 2 : 1;
+    st->st_uid = ::getuid();
+    st->st_gid = ::getgid();
+    st->st_size = s.size;
+    st->st_blksize = 4096;
+    st->st_blocks = (s.size + 511) / 512;
+    st->st_mtime = s.modified;
+    st->st_atime = s.accessed;
+    st->st_ctim = s.directory ? s.changed : timespec{s.modified, 0};
+}
+
+int GetAttr(const char* path, struct stat* st, fuse_file_info*) {
+    fat::Status s;
+    if (int rc = Fs()->Stat(path, s)) return rc;
+    Fill(s, st);
+    return 0;
+}
+
+int ReadDir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags flags) {
+    // With the attributes in the listing the kernel needs no look-up of
+    // each entry, which a DOS listing of the directory would cost.
+    const auto plus = (flags & FUSE_READDIR_PLUS) ? FUSE_FILL_DIR_PLUS : fuse_fill_dir_flags{};
+    std::vector<fat::Listed> listed;
+    if (int rc = Fs()->List(path, listed)) return rc;
+    fill(buf, ".", nullptr, 0, fuse_fill_dir_flags{});
+    fill(buf, "..", nullptr, 0, fuse_fill_dir_flags{});
+    for (const auto& l : listed) {
+        struct stat st;
+        Fill(l.status, &st);
+        fill(buf, l.name.c_str(), &st, 0, plus);
+    }
+    return 0;
+}
+
+// Every change goes through this server and the kernel drops a directory's
+// cached listing when it changes one, so listings may be kept.
+int OpenDir(const char* path, fuse_file_info* fi) {
+    fat::Status s;
+    if (int rc = Fs()->Stat(path, s)) return rc;
+    if (!s.directory) return -ENOTDIR;
+    fi->cache_readdir = 1;
+    fi->keep_cache = 1;
+    return 0;
+}
+
+int Open(const char* path, fuse_file_info* fi) {
+    fat::Status s;
+    if (int rc = Fs()->Stat(path, s)) return rc;
+    if (s.directory) return -EISDIR;
+    if ((fi->flags & O_ACCMODE) != O_RDONLY) {
+        if (Fs()->ReadOnly()) return -EROFS;
+        if (s.attr & fat::kReadOnly) return -EACCES;
+    }
+    if (fi->flags & O_TRUNC) return Fs()->Truncate(path, 0);
+    return 0;
+}
+
+int Create(const char* path, mode_t, fuse_file_info*) { return Fs()->CreateFile(path); }
+
+int Read(const char* path, char* buf, size_t size, off_t offset, fuse_file_info*) {
+    size_t done = 0;
+    if (int rc = Fs()->Read(path, static_cast<uint64_t>(offset), size, buf, done)) return rc;
+    return static_cast<int>(done);
+}
+
+int Write(const char* path, const char* buf, size_t size, off_t offset, fuse_file_info*) {
+    size_t done = 0;
+    const int rc = Fs()->Write(path, static_cast<uint64_t>(offset), size, buf, done);
+    if (done > 0) return static_cast<int>(done);
+    return rc;
+}
+
+int Truncate(const char* path, off_t size, fuse_file_info*) {
+    return Fs()->Truncate(path, static_cast<uint64_t>(size));
+}
+
+int Mkdir(const char* path, mode_t) { return Fs()->MakeDirectory(path); }
+int Unlink(const char* path) { return Fs()->RemoveFile(path); }
+int Rmdir(const char* path) { return Fs()->RemoveDirectory(path); }
+
+int Rename(const char* from, const char* to, unsigned int flags) {
+    if (flags & ~RENAME_NOREPLACE) return -EINVAL;
+    return Fs()->Rename(from, to, (flags & RENAME_NOREPLACE) != 0);
+}
+
+int Chmod(const char* path, mode_t mode, fuse_file_info*) {
+    fat::Status s;
+    if (int rc = Fs()->Stat(path, s)) return rc;
+    if (s.directory) return 0;  // a directory's read-only bit is its attribute's
+    return Fs()->SetAttributes(path, (mode & S_IWUSR) ? 0 : fat::kReadOnly, fat::kReadOnly);
+}
+
+int Chown(const char*, uid_t, gid_t, fuse_file_info*) { return 0; }
+
+int Utimens(const char* path, const timespec tv[2], fuse_file_info*) {
+    timespec now[2];
+    const timespec* a = &tv[0];
+    const timespec* m = &tv[1];
+    clock_gettime(CLOCK_REALTIME, &now[0]);
+    now[1] = now[0];
+    if (tv[0].tv_nsec == UTIME_OMIT) a = nullptr;
+    else if (tv[0].tv_nsec == UTIME_NOW) a = &now[0];
+    if (tv[1].tv_nsec == UTIME_OMIT) m = nullptr;
+    else if (tv[1].tv_nsec == UTIME_NOW) m = &now[1];
+    return Fs()->SetTimes(path, a, m);
+}
+
+int StatFs(const char*, struct statvfs* st) {
+    std::memset(st, 0, sizeof *st);
+    const uint32_t cb = Fs()->ClusterBytes();
+    st->f_bsize = st->f_frsize = cb;
+    st->f_blocks = Fs()->TotalBytes() / cb;
+    st->f_bfree = st->f_bavail = Fs()->FreeBytes() / cb;
+    st->f_namemax = 12;
+    return 0;
+}
+
+// The attribute byte as the DOS layer reads it: hex text.
+int GetXattr(const char* path, const char* name, char* value, size_t size) {
+    std::string text;
+    if (std::strcmp(name, kAttrName) == 0) {
+        fat::Status s;
+        if (int rc = Fs()->Stat(path, s)) return rc;
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "0x%x", s.attr & 0x3F);
+        text = buf;
+    } else if (std::strcmp(name, kLabelName) == 0 && std::strcmp(path, "/") == 0) {
+        if (int rc = Fs()->GetLabel(text)) return rc;
+    } else {
+        return -ENODATA;
+    }
+    if (size == 0) return static_cast<int>(text.size());
+    if (size < text.size()) return -ERANGE;
+    std::memcpy(value, text.data(), text.size());
+    return static_cast<int>(text.size());
+}
+
+int SetXattr(const char* path, const char* name, const char* value, size_t size, int) {
+    const std::string text(value, size);
+    if (std::strcmp(name, kLabelName) == 0 && std::strcmp(path, "/") == 0) return Fs()->SetLabel(text);
+    if (std::strcmp(name, kAttrName) != 0) return -ENOTSUP;
+    char* end = nullptr;
+    const unsigned long attr = std::strtoul(text.c_str(), &end, 16);
+    if (end == text.c_str()) return -EINVAL;
+    fat::Status s;
+    if (int rc = Fs()->Stat(path, s)) return rc;
+    // A file's read-only bit is its write permission (chmod).
+    uint8_t mask = fat::kHidden | fat::kSystem | fat::kArchive;
+    if (s.directory) mask |= fat::kReadOnly;
+    return Fs()->SetAttributes(path, static_cast<uint8_t>(attr), mask);
+}
+
+int RemoveXattr(const char* path, const char* name) {
+    if (std::strcmp(name, kLabelName) == 0 && std::strcmp(path, "/") == 0) return Fs()->RemoveLabel();
+    return std::strcmp(name, kAttrName) == 0 ? -EPERM : -ENODATA;
+}
+
+int ListXattr(const char* path, char* list, size_t size) {
+    std::string names = std::string(kAttrName) + '\0';
+    std::string label;
+    if (std::strcmp(path, "/") == 0 && Fs()->GetLabel(label) == 0) names += std::string(kLabelName) + '\0';
+    if (size == 0) return static_cast<int>(names.size());
+    if (size < names.size()) return -ERANGE;
+    std::memcpy(list, names.data(), names.size());
+    return static_cast<int>(names.size());
+}
+
+int Fsync(const char*, int, fuse_file_info*) { return Fs()->Sync(); }
+
+void* Init(fuse_conn_info*, fuse_config* cfg) {
+    // Every change goes through this server, so the kernel may keep what it
+    // learned; deleting is immediate, as on DOS.
+    cfg->hard_remove = 1;
+    cfg->entry_timeout = cfg->attr_timeout = 5;
+    cfg->kernel_cache = 1;
+    cfg->use_ino = 0;
+    return fuse_get_context()->private_data;
+}
+
+void Destroy(void* data) { static_cast<fat::FileSystem*>(data)->Sync(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || argc > 4 || (argc == 4 && std::strcmp(argv[3], "--readonly") != 0)) {
+        std::fprintf(stderr, "usage: kovfat IMAGE MOUNTPOINT [--readonly]\n");
+        return 2;
+    }
+    const bool readOnly = argc == 4;
+    // Two servers writing one image would each keep their own table and
+    // destroy the other's work: the second one refuses.
+    const int lock = ::open(argv[1], O_RDONLY | O_CLOEXEC);
+    if (lock >= 0 && ::flock(lock, (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+        std::fprintf(stderr, "kovfat: %s: the image is in use by another program\n", argv[1]);
+        return 4;
+    }
+    std::string error;
+    std::unique_ptr<fat::Volume> volume = fat::Volume::Open(argv[1], readOnly, error);
+    if (!volume) {
+        std::fprintf(stderr, "kovfat: %s: %s\n", argv[1], error.c_str());
+        return 3;
+    }
+    fat::FileSystem fs(std::move(volume));
+
+    fuse_operations ops{};
+    ops.getattr = GetAttr;
+    ops.readdir = ReadDir;
+    ops.opendir = OpenDir;
+    ops.open = Open;
+    ops.create = Create;
+    ops.read = Read;
+    ops.write = Write;
+    ops.truncate = Truncate;
+    ops.mkdir = Mkdir;
+    ops.unlink = Unlink;
+    ops.rmdir = Rmdir;
+    ops.rename = Rename;
+    ops.chmod = Chmod;
+    ops.chown = Chown;
+    ops.utimens = Utimens;
+    ops.statfs = StatFs;
+    ops.getxattr = GetXattr;
+    ops.setxattr = SetXattr;
+    ops.removexattr = RemoveXattr;
+    ops.listxattr = ListXattr;
+    ops.fsync = Fsync;
+    ops.init = Init;
+    ops.destroy = Destroy;
+
+    std::string options = "fsname=kovfat,subtype=kovfat,default_permissions";
+    if (readOnly) options += ",ro";
+    std::vector<std::string> args = {"kovfat", argv[2], "-f", "-s", "-o", options};
+    std::vector<char*> cargs;
+    for (auto& a : args) cargs.push_back(a.data());
+    return fuse_main(static_cast<int>(cargs.size()), cargs.data(), &ops, &fs);
+}
