@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -158,6 +159,14 @@ bool IsBareName(std::string_view name) {
            name.find_first_of(":\\/") == std::string_view::npos;
 }
 
+bool HasDosProgramExtension(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || name.find_first_of(":\\/", dot) != std::string_view::npos) return false;
+    std::string ext;
+    for (char c : name.substr(dot + 1)) ext += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext == "COM" || ext == "EXE" || ext == "BAT" || ext == "BTM";
+}
+
 std::string FindOnHostPath(std::string_view name) {
     if (!IsBareName(name)) return "";
     const char* env = std::getenv("PATH");
@@ -181,6 +190,18 @@ bool FindProgram(std::string_view progPath, Program& out, std::string& error) {
                                                : "Cannot run a command without a program name";
         return false;
     }
+    // A bare name without a program extension ("unzip") names a host
+    // program: a file of that name in the current directory, perhaps
+    // unpacked from an archive, never stands in for it.
+    if (IsBareName(progPath) && !HasDosProgramExtension(progPath)) {
+        std::string host = FindOnHostPath(progPath);
+        if (!host.empty()) {
+            out = Program{Where::Host, host, "", std::string(progPath)};
+            return true;
+        }
+        error = "Cannot run " + proc::Printable(progPath) + ": file not found";
+        return false;
+    }
     dos::ResolvedPath resolved;
     if (dos::Resolve(progPath, resolved) == dos::errOk && resolved.exists) {
         if (!IsRegularFile(resolved.hostPath)) {
@@ -189,13 +210,6 @@ bool FindProgram(std::string_view progPath, Program& out, std::string& error) {
         }
         out = Program{Where::Dos, resolved.hostPath, resolved.dosPath, std::string(progPath)};
         return true;
-    }
-    if (IsBareName(progPath)) {
-        std::string host = FindOnHostPath(progPath);
-        if (!host.empty()) {
-            out = Program{Where::Host, host, "", std::string(progPath)};
-            return true;
-        }
     }
     error = "Cannot run " + proc::Printable(progPath) + ": file not found";
     return false;
@@ -237,8 +251,11 @@ bool AttachTerminal(int fd) {
 void SetChildTerminal(ChildTerminal* terminal) { TheTerminal() = terminal; }
 ChildTerminal* CurrentChildTerminal() { return TheTerminal(); }
 
+void ChildTerminal::Print(const std::string& line) { std::fprintf(stdout, "%s\n", line.c_str()); }
+
 Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
-             const std::string& workDir, ChildTerminal* terminal) {
+             const std::string& workDir, ChildTerminal* terminal,
+             const proc::WriteConfinement* confinement) {
     Result result;
     const int terminalFd = terminal ? terminal->OpenForChild() : -1;
     if (terminalFd < 0) terminal = nullptr;
@@ -274,6 +291,8 @@ Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
             failure[0] = 3;
         } else if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) {
             failure[0] = 1;
+        } else if (confinement && !confinement->Enforce()) {
+            failure[0] = 4;
         } else {
             ::execv(hostPath.c_str(), cargv.data());
             failure[0] = 2;
@@ -302,6 +321,7 @@ Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
                 ? "cannot enter the folder " + proc::Printable(workDir, 4096) + ": " +
                       std::strerror(failure[1])
                 : failure[0] == 3 ? std::string("cannot give the program its terminal: ") + std::strerror(failure[1])
+                : failure[0] == 4 ? std::string("cannot confine the program to its folder: ") + std::strerror(failure[1])
                 : ExecErrorText(failure[1]);
         } else {
             result.started = true;
@@ -319,9 +339,20 @@ Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
     return result;
 }
 
-Result RunProgram(const Program& program, const std::vector<std::string>& args) {
-    // A DOS program of the DOS file system runs in DOSBox, anything else with execv.
-    if (program.where == Where::Dos && IsDosProgram(program.hostPath)) return RunDosProgram(program, JoinTail(args));
+Result RunProgram(const Program& program, const std::vector<std::string>& args,
+                  const proc::WriteConfinement* confinement) {
+    // A DOS program of the DOS file system runs in DOSBox, anything else with
+    // execv. DOSBox cannot be confined to one folder: an archiver that must
+    // be is not run there.
+    if (program.where == Where::Dos && IsDosProgram(program.hostPath)) {
+        if (confinement) {
+            Result refused;
+            refused.error = "Cannot run " + proc::Printable(program.name) +
+                            ": a DOS program cannot be kept to the archiver's directory";
+            return refused;
+        }
+        return RunDosProgram(program, JoinTail(args));
+    }
     Result result;
     std::string folder;
     if (!WorkingFolder(folder, result.error)) return result;
@@ -329,7 +360,7 @@ Result RunProgram(const Program& program, const std::vector<std::string>& args) 
     TempFiles temps;  // translated list files, removed once the program has run
     for (const auto& a : args)
         argv.push_back(program.where == Where::Host ? HostArgument(a, folder, temps) : a);
-    result = Spawn(program.hostPath, argv, folder, TheTerminal());
+    result = Spawn(program.hostPath, argv, folder, TheTerminal(), confinement);
     if (!result.started) result.error = "Cannot run " + proc::Printable(program.name) + ": " + result.error;
     return result;
 }

@@ -96,6 +96,9 @@ struct SharedState {
     uint32_t scriptSubStep;         // position inside a multi-poll step (click)
     char curDir[26][68];            // current directory per drive, DOS style
                                     // without drive and leading '\' ("DOS\SUB"; "" = root)
+    char archiverFolder[128];       // the only DOS directory the handed-over archiver
+                                    // may write in ("C:\A\OUT\"), "" = no archiver;
+                                    // the launcher empties it before each start of the shell
     uint8_t segment[65536];         // the launcher's segment: PSP at 0, KOV.COM at 100h
 };
 constexpr uint32_t kStateMagic = 0x4B4F5631;  // "KOV1"

@@ -27,5 +27,7 @@ void ExtractArchive(uint16_t slot) {
         ArchLineErrorMessage(lineNo);
         return;
     }
+    // The archiver may write into the picked directory and nowhere else.
+    ConfineHandOver(dest);
     HandOverAndExit(line, lblock::kExitProgram, "Extracting " + archive);
 }
