@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "launcher/staged_extract.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 #include "platform/process/confine_writes.h"
@@ -99,7 +100,8 @@ std::vector<std::string> RemoveEscapingLinks(const std::string& hostFolder, cons
     return removed;
 }
 
-ConfinedResult RunConfined(std::string_view progPath, std::string_view tail, const std::string& dosFolder) {
+ConfinedResult RunConfined(std::string_view progPath, std::string_view tail, const std::string& dosFolder,
+                           bool runThere) {
     ConfinedResult out;
     Result& result = out.run;
     const std::string shown = proc::Printable(dosFolder);
@@ -126,7 +128,13 @@ ConfinedResult RunConfined(std::string_view progPath, std::string_view tail, con
         result.error = "The archiver was not run: no folder for its temporary files";
         return out;
     }
-    if (!confinement.Prepare({folder, temp.path}, why)) {
+    const std::string staging = runThere ? MakeStaging(folder) : "";
+    if (runThere && staging.empty()) {
+        result.error = "The archiver was not run: no room to unpack in " + shown;
+        return out;
+    }
+    if (!confinement.Prepare({runThere ? staging : folder, temp.path}, why)) {
+        RemoveStaging(staging);
         // Without confinement an archive could write anywhere: refusing is
         // the only safe answer.
         result.error = "The archiver was not run: " + why;
@@ -138,15 +146,20 @@ ConfinedResult RunConfined(std::string_view progPath, std::string_view tail, con
     ::clock_gettime(CLOCK_REALTIME_COARSE, &since);
     {
         TempDirForChildren tmpdir(temp.path);
-        result = RunProgram(program, SplitTail(tail), &confinement);
+        result = RunProgram(program, SplitTail(tail), &confinement, staging);
     }
-    if (!result.started) return out;
     std::string prefix = resolved.dosPath;
     if (prefix.back() != '\\') prefix += '\\';
     const std::string letter = std::string(1, static_cast<char>('A' + resolved.drive)) + ":";
-    for (const auto& link : RemoveEscapingLinks(folder, driveRoot, since))
-        out.removedLinks.push_back("The link " + proc::Printable(prefix + DosStyle(link), 4096) +
-                                   " led out of drive " + letter + " and was removed");
+    if (result.started)
+        for (const auto& link : RemoveEscapingLinks(runThere ? staging : folder, driveRoot, since))
+            out.notes.push_back("The link " + proc::Printable(prefix + DosStyle(link), 4096) + " led out of drive " +
+                                letter + " and was removed");
+    if (runThere) {
+        if (result.started)
+            for (auto& line : MoveStagedIn(staging, folder, prefix)) out.notes.push_back(std::move(line));
+        RemoveStaging(staging);
+    }
     return out;
 }
 

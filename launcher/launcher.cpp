@@ -144,9 +144,10 @@ runner::Result RunHandedOver(machine::SharedState& state) {
     const uint8_t* segment = state.segment;
     const std::string folder(state.archiverFolder, strnlen(state.archiverFolder, sizeof state.archiverFolder));
     if (folder.empty()) return runner::RunCommand(ReadProgPath(segment), ReadCmdTail(segment));
-    runner::ConfinedResult confined = runner::RunConfined(ReadProgPath(segment), ReadCmdTail(segment), folder);
+    runner::ConfinedResult confined =
+        runner::RunConfined(ReadProgPath(segment), ReadCmdTail(segment), folder, state.archiverRunsThere != 0);
     runner::ChildTerminal* terminal = runner::CurrentChildTerminal();
-    for (const auto& line : confined.removedLinks) {
+    for (const auto& line : confined.notes) {
         if (terminal)
             terminal->Print(line);
         else
@@ -172,6 +173,7 @@ int RunShell(machine::SharedState* state, const std::string& shellHost, const Wi
         if (!runner::WorkingFolder(folder, ignored)) folder.clear();
         segment[lblock::kCmdTail] = lblock::kNoHandOver;
         state->archiverFolder[0] = 0;
+        state->archiverRunsThere = 0;
         const auto started = std::chrono::steady_clock::now();
         state->shellRunning = 1;
         runner::Result shell = runner::Spawn(shellHost, {shellHost}, folder, shellTerminal);

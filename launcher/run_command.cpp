@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "launcher/dos_program.h"
 #include "platform/dos/dos.h"
@@ -51,6 +52,21 @@ std::string ExecErrorText(int err) {
 bool IsRegularFile(const std::string& hostPath) {
     struct stat st{};
     return ::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A marked directory in a list file stands for its whole tree: packers
+// take a name ending in '/' for the files directly in it, so the name gets
+// the '/' and every directory below it (links are not entered) follows.
+void AddTreeOfDirectory(const std::string& host, const std::string& workDir, std::string& out) {
+    const std::string full = host.empty() || host[0] == '/' ? host : workDir + "/" + host;
+    struct stat st{};
+    if (host.empty() || ::lstat(full.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    if (host.back() != '/') out.insert(out.size() - 1, "/");
+    std::error_code ec;
+    std::filesystem::recursive_directory_iterator it(full, std::filesystem::directory_options::skip_permission_denied, ec);
+    for (const std::filesystem::recursive_directory_iterator end; !ec && it != end; it.increment(ec))
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            out += host + "/" + it->path().lexically_relative(full).string() + "/\n";
 }
 
 }  // namespace
@@ -124,8 +140,10 @@ std::string TranslateListFile(std::string_view arg, const std::string& workDir, 
         start = end + 1;
         while (!name.empty() && IsBlank(name.back())) name.pop_back();
         if (name.empty()) continue;
-        out += DrivePathStart(name) == 0 ? TranslateArgument(name) : TranslateRelative(name, workDir);
+        const std::string host = DrivePathStart(name) == 0 ? TranslateArgument(name) : TranslateRelative(name, workDir);
+        out += host;
         out += '\n';
+        AddTreeOfDirectory(host, workDir, out);
     }
 
     const char* tmp = std::getenv("TMPDIR");
@@ -340,7 +358,7 @@ Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
 }
 
 Result RunProgram(const Program& program, const std::vector<std::string>& args,
-                  const proc::WriteConfinement* confinement) {
+                  const proc::WriteConfinement* confinement, const std::string& runIn) {
     // A DOS program of the DOS file system runs in DOSBox, anything else with
     // execv. DOSBox cannot be confined to one folder: an archiver that must
     // be is not run there.
@@ -358,9 +376,16 @@ Result RunProgram(const Program& program, const std::vector<std::string>& args,
     if (!WorkingFolder(folder, result.error)) return result;
     std::vector<std::string> argv{program.hostPath};
     TempFiles temps;  // translated list files, removed once the program has run
-    for (const auto& a : args)
-        argv.push_back(program.where == Where::Host ? HostArgument(a, folder, temps) : a);
-    result = Spawn(program.hostPath, argv, folder, TheTerminal(), confinement);
+    for (const auto& a : args) {
+        std::string arg = program.where == Where::Host ? HostArgument(a, folder, temps) : a;
+        // Run elsewhere, a name of the current directory keeps naming it.
+        struct stat st{};
+        if (!runIn.empty() && !arg.empty() && arg[0] != '/' && arg[0] != '-' &&
+            ::lstat((folder + "/" + arg).c_str(), &st) == 0)
+            arg = folder + "/" + arg;
+        argv.push_back(arg);
+    }
+    result = Spawn(program.hostPath, argv, runIn.empty() ? folder : runIn, TheTerminal(), confinement);
     if (!result.started) result.error = "Cannot run " + proc::Printable(program.name) + ": " + result.error;
     return result;
 }

@@ -122,8 +122,10 @@ Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
 // DOS program runs in DOSBox (dos_program.h). A host
 // program gets drive paths among its arguments translated into host paths;
 // a program of the DOS file system speaks DOS paths and gets them as given.
+// With runIn, a host folder, the program runs there instead, and relative
+// names of the current directory among its arguments become absolute.
 Result RunProgram(const Program& program, const std::vector<std::string>& args,
-                  const proc::WriteConfinement* confinement = nullptr);
+                  const proc::WriteConfinement* confinement = nullptr, const std::string& runIn = "");
 
 // ProgPath and CmdTail as the shell hands them over. An empty path gives the
 // message "No command interpreter is set (COMSPEC)" when COMSPEC is empty,

@@ -109,7 +109,7 @@ bool HandOver(const std::string& commandLine) {
     return true;
 }
 
-void ConfineHandOver(const std::string& dosFolder) {
+void ConfineHandOver(const std::string& dosFolder, bool runThere) {
     machine::SharedState* state = machine::Current().state;
     if (!LauncherPresent || state == nullptr) return;
     // A folder that does not fit must not shrink into another one: a name
@@ -117,6 +117,7 @@ void ConfineHandOver(const std::string& dosFolder) {
     const std::string folder = dosFolder.size() < sizeof(state->archiverFolder) ? dosFolder : "?";
     std::copy(folder.begin(), folder.end(), state->archiverFolder);
     state->archiverFolder[folder.size()] = 0;
+    state->archiverRunsThere = runThere ? 1 : 0;
 }
 
 void SaveMarks() {

@@ -69,12 +69,13 @@ bool ReplaceKeyword(std::string& line, const std::string& keyword, const std::st
 }
 
 bool BuildExtractLine(const std::string& raw, const std::string& archive, const std::string& dest,
-                      std::string& out) {
+                      std::string& out, bool* namesDest) {
     std::string line = raw.substr(0, kExtractKeep);
     if (!ReplaceKeyword(line, "ARCH", archive, kExtractKeep)) return false;
     // DEST is looked for in the line the ARCH replacement produced, so it
     // may stand before ARCH, and an archive name may hold the letters.
-    ReplaceKeyword(line, "DEST", dest, kExtractKeep);
+    const bool replaced = ReplaceKeyword(line, "DEST", dest, kExtractKeep);
+    if (namesDest) *namesDest = replaced;
     out = line;
     return true;
 }
