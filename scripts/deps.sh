@@ -10,7 +10,7 @@ PACKAGES=(
   console-setup-linux hershey-fonts-data
   xvfb xdotool x11-apps imagemagick
   tmux
-  arj zip unzip lhasa arc unar
+  arj zip unzip lhasa arc unar nomarch
   dosbox nasm
 )
 
