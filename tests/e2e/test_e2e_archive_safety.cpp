@@ -296,3 +296,22 @@ TEST_F(ArchiveSafety, AnExistingFileIsNotReplacedWithoutAYes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file named like the archiver in the current directory, perhaps
+// unpacked from an earlier archive, never runs in its place: a bare name
+// without a program extension is a host program on the host's PATH.
+TEST_F(ArchiveSafety, AFileNamedLikeTheArchiverInTheDirectoryDoesNotRun) {
+    if (!HostHas("unzip")) GTEST_SKIP() << "unzip is not installed (scripts/deps.sh)";
+    WriteArchive("ZIP", {one});
+    const std::string planted = m.driveC + "/A/unzip";
+    std::ofstream(planted) << "#!/bin/sh\necho planted > " << m.root << "/RAN\n";
+    fs::permissions(planted, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    auto r = Extract();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(fs::exists(m.root + "/RAN")) << r.output;
+    EXPECT_EQ(ReadHost(out + "/ONE.TXT"), one.data) << r.output;
+}
+
+}  // namespace
