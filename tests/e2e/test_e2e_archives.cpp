@@ -179,6 +179,36 @@ TEST_F(Archives, ArchiveNamesWithHostShellCharacters) {
     }
 }
 
+// An archiver added for an extension of one or two letters (stored as "Z  "
+// and "7Z ") is found by a click on such an archive.
+TEST_F(Archives, ShortExtensionsAddedLaterAreFound) {
+    if (!HostHas("unzip") || !HostHas("zip")) GTEST_SKIP() << "zip and unzip are not installed";
+    const std::string prg = m.driveC + "/UTILS/KOV.PRG";
+    std::string shell = ReadHost(prg);
+    const std::string shipped = "~~ARJZIPLZHPAKARCZOO~~~~~~";
+    const size_t at = shell.find(shipped);
+    ASSERT_NE(at, std::string::npos);
+    shell.replace(at, shipped.size(), "~~ARJZIPLZHPAKARCZOOZ  7Z ");
+    std::ofstream(prg, std::ios::binary) << shell;
+    // Slots 6 and 7: their lines follow the six shipped archivers'.
+    std::ofstream(m.driveC + "/UTILS/KOV_ARCH.DAT", std::ios::binary | std::ios::app)
+        << "unzip ARCH -d DEST\r\nzip -r ARCH FILE\r\n\r\nunzip ARCH -d DEST\r\nzip -r ARCH FILE\r\n\r\n";
+    const std::string src = m.root + "/src";
+    WriteMembers(src);
+    for (const char* name : {"DATA.Z", "DATA.7Z"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(m.driveC + "/A");
+        fs::create_directories(m.driveC + "/A/OUT");
+        auto made = e2e::Run({"/usr/bin/zip", "-q", m.driveC + "/A/" + name, "ONE.TXT", "TWO.BIN"}, {}, src);
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        // zip adds ".zip" to a name that has no extension of its own.
+        if (!fs::exists(m.driveC + "/A/" + name)) fs::rename(m.driveC + "/A/" + name + ".zip", m.driveC + "/A/" + name);
+        auto r = ClickAndExtract();
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        ExpectMembersIn(m.driveC + "/A/OUT");
+    }
+}
+
 TEST_F(Archives, ArjPacksThroughTheListFile) {
     if (!HostHas("arj")) GTEST_SKIP() << "arj is not installed";
     WriteMembers(m.driveC + "/S");
