@@ -151,15 +151,20 @@ ConfinedResult RunConfined(std::string_view progPath, std::string_view tail, con
     std::string prefix = resolved.dosPath;
     if (prefix.back() != '\\') prefix += '\\';
     const std::string letter = std::string(1, static_cast<char>('A' + resolved.drive)) + ":";
-    if (result.started)
-        for (const auto& link : RemoveEscapingLinks(runThere ? staging : folder, driveRoot, since))
-            out.notes.push_back("The link " + proc::Printable(prefix + DosStyle(link), 4096) + " led out of drive " +
-                                letter + " and was removed");
+    // What was unpacked beside the directory is judged where it ends up: a
+    // relative link leads elsewhere from there. Moving an entry stamps it,
+    // and links inside moved folders were made during the run, so the
+    // sweep below still finds each one.
+    std::vector<std::string> refused;
     if (runThere) {
-        if (result.started)
-            for (auto& line : MoveStagedIn(staging, folder, prefix)) out.notes.push_back(std::move(line));
+        if (result.started) refused = MoveStagedIn(staging, folder, prefix);
         RemoveStaging(staging);
     }
+    if (result.started)
+        for (const auto& link : RemoveEscapingLinks(folder, driveRoot, since))
+            out.notes.push_back("The link " + proc::Printable(prefix + DosStyle(link), 4096) + " led out of drive " +
+                                letter + " and was removed");
+    for (auto& line : refused) out.notes.push_back(std::move(line));
     return out;
 }
 
