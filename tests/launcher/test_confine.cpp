@@ -128,3 +128,19 @@ TEST(Confine, UnpackedEntriesMoveInWithoutReplacingAnything) {
 }
 
 }  // namespace
+
+namespace {
+
+// DOSBox cannot be kept to one folder: a DOS program asked to run confined
+// is refused, never run free.
+TEST(Confine, ADosProgramIsNotRunAsAConfinedArchiver) {
+    testutil::DiskMachine m;
+    m.WriteFile(m.OnC("PKUNZIP.EXE"), std::string("MZ") + std::string(510, '\0'));
+    runner::Program program{runner::Where::Dos, m.OnC("PKUNZIP.EXE"), "C:\\PKUNZIP.EXE", "PKUNZIP.EXE"};
+    proc::WriteConfinement confinement;
+    runner::Result r = runner::RunProgram(program, {"DATA.ZIP"}, &confinement);
+    EXPECT_FALSE(r.started);
+    EXPECT_NE(r.error.find("a DOS program cannot be kept to the archiver's directory"), std::string::npos) << r.error;
+}
+
+}  // namespace
