@@ -16,6 +16,7 @@
 #include "common/launcher_block.h"
 #include "common/options.h"
 #include "launcher/arguments.h"
+#include "launcher/confined_run.h"
 #include "launcher/kov_com.h"
 #include "launcher/mounts.h"
 #include "launcher/run_command.h"
@@ -129,6 +130,25 @@ constexpr auto kRestartPause = std::chrono::milliseconds(300);
 // Quick failures in a row after which kov stops.
 constexpr int kMaxQuickFailures = 5;
 
+// The command the shell handed over; an archiver, named with the directory
+// it may write in, runs confined to it, and the links it made that lead out
+// of the drive are named on the screen it printed on.
+runner::Result RunHandedOver(machine::SharedState& state) {
+    const uint8_t* segment = state.segment;
+    const std::string folder(state.archiverFolder, strnlen(state.archiverFolder, sizeof state.archiverFolder));
+    if (folder.empty()) return runner::RunCommand(ReadProgPath(segment), ReadCmdTail(segment));
+    runner::ConfinedResult confined =
+        runner::RunConfined(ReadProgPath(segment), ReadCmdTail(segment), folder, state.archiverRunsThere != 0);
+    runner::ChildTerminal* terminal = runner::CurrentChildTerminal();
+    for (const auto& line : confined.notes) {
+        if (terminal)
+            terminal->Print(line);
+        else
+            Say(line);
+    }
+    return confined.run;
+}
+
 std::string ExitText(int code) {
     return "the shell ended with exit code " + std::to_string(code);
 }
@@ -145,6 +165,8 @@ int RunShell(machine::SharedState* state, const std::string& shellHost, const Wi
         std::string folder, ignored;
         if (!runner::WorkingFolder(folder, ignored)) folder.clear();
         segment[lblock::kCmdTail] = lblock::kNoHandOver;
+        state->archiverFolder[0] = 0;
+        state->archiverRunsThere = 0;
         const auto started = std::chrono::steady_clock::now();
         state->shellRunning = 1;
         runner::Result shell = runner::Spawn(shellHost, {shellHost}, folder, shellTerminal);
@@ -169,7 +191,7 @@ int RunShell(machine::SharedState* state, const std::string& shellHost, const Wi
                     return shell.exitCode;
                 }
                 std::fflush(stdout);
-                runner::Result run = runner::RunCommand(ReadProgPath(segment), ReadCmdTail(segment));
+                runner::Result run = RunHandedOver(*state);
                 // The window was closed while the program ran: it was hung
                 // up, and kov ends without touching the block again.
                 if (window && window->Closed()) return 0;

@@ -10,8 +10,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "launcher/dos_program.h"
 #include "platform/dos/dos.h"
@@ -50,6 +52,21 @@ std::string ExecErrorText(int err) {
 bool IsRegularFile(const std::string& hostPath) {
     struct stat st{};
     return ::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A marked directory in a list file stands for its whole tree: packers
+// take a name ending in '/' for the files directly in it, so the name gets
+// the '/' and every directory below it (links are not entered) follows.
+void AddTreeOfDirectory(const std::string& host, const std::string& workDir, std::string& out) {
+    const std::string full = host.empty() || host[0] == '/' ? host : workDir + "/" + host;
+    struct stat st{};
+    if (host.empty() || ::lstat(full.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    if (host.back() != '/') out.insert(out.size() - 1, "/");
+    std::error_code ec;
+    std::filesystem::recursive_directory_iterator it(full, std::filesystem::directory_options::skip_permission_denied, ec);
+    for (const std::filesystem::recursive_directory_iterator end; !ec && it != end; it.increment(ec))
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            out += host + "/" + it->path().lexically_relative(full).string() + "/\n";
 }
 
 }  // namespace
@@ -123,8 +140,10 @@ std::string TranslateListFile(std::string_view arg, const std::string& workDir, 
         start = end + 1;
         while (!name.empty() && IsBlank(name.back())) name.pop_back();
         if (name.empty()) continue;
-        out += DrivePathStart(name) == 0 ? TranslateArgument(name) : TranslateRelative(name, workDir);
+        const std::string host = DrivePathStart(name) == 0 ? TranslateArgument(name) : TranslateRelative(name, workDir);
+        out += host;
         out += '\n';
+        AddTreeOfDirectory(host, workDir, out);
     }
 
     const char* tmp = std::getenv("TMPDIR");
@@ -158,6 +177,14 @@ bool IsBareName(std::string_view name) {
            name.find_first_of(":\\/") == std::string_view::npos;
 }
 
+bool HasDosProgramExtension(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || name.find_first_of(":\\/", dot) != std::string_view::npos) return false;
+    std::string ext;
+    for (char c : name.substr(dot + 1)) ext += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext == "COM" || ext == "EXE" || ext == "BAT" || ext == "BTM";
+}
+
 std::string FindOnHostPath(std::string_view name) {
     if (!IsBareName(name)) return "";
     const char* env = std::getenv("PATH");
@@ -181,6 +208,18 @@ bool FindProgram(std::string_view progPath, Program& out, std::string& error) {
                                                : "Cannot run a command without a program name";
         return false;
     }
+    // A bare name without a program extension ("unzip") names a host
+    // program: a file of that name in the current directory, perhaps
+    // unpacked from an archive, never stands in for it.
+    if (IsBareName(progPath) && !HasDosProgramExtension(progPath)) {
+        std::string host = FindOnHostPath(progPath);
+        if (!host.empty()) {
+            out = Program{Where::Host, host, "", std::string(progPath)};
+            return true;
+        }
+        error = "Cannot run " + proc::Printable(progPath) + ": file not found";
+        return false;
+    }
     dos::ResolvedPath resolved;
     if (dos::Resolve(progPath, resolved) == dos::errOk && resolved.exists) {
         if (!IsRegularFile(resolved.hostPath)) {
@@ -189,13 +228,6 @@ bool FindProgram(std::string_view progPath, Program& out, std::string& error) {
         }
         out = Program{Where::Dos, resolved.hostPath, resolved.dosPath, std::string(progPath)};
         return true;
-    }
-    if (IsBareName(progPath)) {
-        std::string host = FindOnHostPath(progPath);
-        if (!host.empty()) {
-            out = Program{Where::Host, host, "", std::string(progPath)};
-            return true;
-        }
     }
     error = "Cannot run " + proc::Printable(progPath) + ": file not found";
     return false;
@@ -237,8 +269,11 @@ bool AttachTerminal(int fd) {
 void SetChildTerminal(ChildTerminal* terminal) { TheTerminal() = terminal; }
 ChildTerminal* CurrentChildTerminal() { return TheTerminal(); }
 
+void ChildTerminal::Print(const std::string& line) { std::fprintf(stdout, "%s\n", line.c_str()); }
+
 Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
-             const std::string& workDir, ChildTerminal* terminal) {
+             const std::string& workDir, ChildTerminal* terminal,
+             const proc::WriteConfinement* confinement) {
     Result result;
     const int terminalFd = terminal ? terminal->OpenForChild() : -1;
     if (terminalFd < 0) terminal = nullptr;
@@ -274,6 +309,8 @@ Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
             failure[0] = 3;
         } else if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) {
             failure[0] = 1;
+        } else if (confinement && !confinement->Enforce()) {
+            failure[0] = 4;
         } else {
             ::execv(hostPath.c_str(), cargv.data());
             failure[0] = 2;
@@ -302,6 +339,7 @@ Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
                 ? "cannot enter the folder " + proc::Printable(workDir, 4096) + ": " +
                       std::strerror(failure[1])
                 : failure[0] == 3 ? std::string("cannot give the program its terminal: ") + std::strerror(failure[1])
+                : failure[0] == 4 ? std::string("cannot confine the program to its folder: ") + std::strerror(failure[1])
                 : ExecErrorText(failure[1]);
         } else {
             result.started = true;
@@ -319,17 +357,35 @@ Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
     return result;
 }
 
-Result RunProgram(const Program& program, const std::vector<std::string>& args) {
-    // A DOS program of the DOS file system runs in DOSBox, anything else with execv.
-    if (program.where == Where::Dos && IsDosProgram(program.hostPath)) return RunDosProgram(program, JoinTail(args));
+Result RunProgram(const Program& program, const std::vector<std::string>& args,
+                  const proc::WriteConfinement* confinement, const std::string& runIn) {
+    // A DOS program of the DOS file system runs in DOSBox, anything else with
+    // execv. DOSBox cannot be confined to one folder: an archiver that must
+    // be is not run there.
+    if (program.where == Where::Dos && IsDosProgram(program.hostPath)) {
+        if (confinement) {
+            Result refused;
+            refused.error = "Cannot run " + proc::Printable(program.name) +
+                            ": a DOS program cannot be kept to the archiver's directory";
+            return refused;
+        }
+        return RunDosProgram(program, JoinTail(args));
+    }
     Result result;
     std::string folder;
     if (!WorkingFolder(folder, result.error)) return result;
     std::vector<std::string> argv{program.hostPath};
     TempFiles temps;  // translated list files, removed once the program has run
-    for (const auto& a : args)
-        argv.push_back(program.where == Where::Host ? HostArgument(a, folder, temps) : a);
-    result = Spawn(program.hostPath, argv, folder, TheTerminal());
+    for (const auto& a : args) {
+        std::string arg = program.where == Where::Host ? HostArgument(a, folder, temps) : a;
+        // Run elsewhere, a name of the current directory keeps naming it.
+        struct stat st{};
+        if (!runIn.empty() && !arg.empty() && arg[0] != '/' && arg[0] != '-' &&
+            ::lstat((folder + "/" + arg).c_str(), &st) == 0)
+            arg = folder + "/" + arg;
+        argv.push_back(arg);
+    }
+    result = Spawn(program.hostPath, argv, runIn.empty() ? folder : runIn, TheTerminal(), confinement);
     if (!result.started) result.error = "Cannot run " + proc::Printable(program.name) + ": " + result.error;
     return result;
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/process/confine_writes.h"
+
 namespace runner {
 
 // Splits a command tail at blanks (and tabs); runs of blanks separate one
@@ -52,6 +54,9 @@ std::string HostArgument(std::string_view arg, const std::string& workDir, TempF
 // True for a name without drive and directory ("unzip", "LIST.EXE").
 bool IsBareName(std::string_view name);
 
+// True for a name ending in a DOS program extension (.COM, .EXE, .BAT, .BTM).
+bool HasDosProgramExtension(std::string_view name);
+
 // The host program of a bare name on the host's PATH, "" when none.
 std::string FindOnHostPath(std::string_view name);
 
@@ -64,10 +69,11 @@ struct Program {
     std::string name;       // as the caller gave it (for messages)
 };
 
-// Finds the program of a DOS program path: the DOS file system first (as
-// given, relative to the current directory), then for a bare name the host
-// PATH. False with a message in error when there is none; an empty path
-// names COMSPEC as the cause when COMSPEC is empty.
+// Finds the program of a DOS program path: a bare name without a DOS
+// program extension on the host PATH only, anything else in the DOS file
+// system (as given, relative to the current directory). False with a
+// message in error when there is none; an empty path names COMSPEC as the
+// cause when COMSPEC is empty.
 bool FindProgram(std::string_view progPath, Program& out, std::string& error);
 
 // The host folder of the DOS current directory; false with a message when
@@ -93,9 +99,12 @@ struct ChildTerminal {
     virtual int Serve(int pid) = 0;
     // What the program finds in TERM: the kind of terminal it talks to.
     virtual const char* TerminalType() const { return "xterm"; }
+    // A line of the caller's own under what the program printed.
+    virtual void Print(const std::string& line);
 };
 // The terminal of the programs RunProgram starts; nullptr: the caller's own.
 void SetChildTerminal(ChildTerminal* terminal);
+// The terminal set there, nullptr for the caller's own.
 ChildTerminal* CurrentChildTerminal();
 
 // Starts hostPath with argv (argv[0] included) in workDir and waits for it.
@@ -103,14 +112,20 @@ ChildTerminal* CurrentChildTerminal();
 // SIGTERM when the caller ends while it runs. With a terminal, the program
 // runs on it in a session of its own, and the terminal is served until the
 // program ends.
+// With confinement, the program and all it starts may write only where it
+// allows.
 Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
-             const std::string& workDir, ChildTerminal* terminal = nullptr);
+             const std::string& workDir, ChildTerminal* terminal = nullptr,
+             const proc::WriteConfinement* confinement = nullptr);
 
 // Runs a program with its arguments in the DOS current directory; a real
 // DOS program runs in DOSBox (dos_program.h). A host
 // program gets drive paths among its arguments translated into host paths;
 // a program of the DOS file system speaks DOS paths and gets them as given.
-Result RunProgram(const Program& program, const std::vector<std::string>& args);
+// With runIn, a host folder, the program runs there instead, and relative
+// names of the current directory among its arguments become absolute.
+Result RunProgram(const Program& program, const std::vector<std::string>& args,
+                  const proc::WriteConfinement* confinement = nullptr, const std::string& runIn = "");
 
 // ProgPath and CmdTail as the shell hands them over. An empty path gives the
 // message "No command interpreter is set (COMSPEC)" when COMSPEC is empty,

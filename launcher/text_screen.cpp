@@ -147,6 +147,13 @@ void TextScreen::TakeInput(int pid) {
     lastOutput_ = Clock::now();
 }
 
+void TextScreen::Print(const std::string& line) {
+    const std::string text = line + "\r\n";
+    screen_.Feed(text.data(), text.size());
+    if (echo_) (void)!::write(STDOUT_FILENO, text.data(), text.size());
+    Draw();
+}
+
 void TextScreen::Draw() {
     if (screen_.TakeChanged() || force_) term::Render(screen_, true);
     force_ = false;

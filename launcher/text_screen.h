@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 #include "launcher/run_command.h"
 #include "platform/terminal/terminal.h"
@@ -21,6 +22,8 @@ public:
     ~TextScreen() override;
 
     int OpenForChild() override;
+    // A line of the launcher's own, shown like the program's output.
+    void Print(const std::string& line) override;
     // A program runs on the screen until it ends.
     int Serve(int pid) override;
     // The shell runs on the screen (its messages of text mode land there)

@@ -131,6 +131,11 @@ struct SharedState {
                                     // without drive and leading '\' ("DOS\SUB"; "" = root)
     char runDrive[26][kRunFolderMax];  // host folder of a drive mapped for this run
                                     // only ("" = none), so that every child sees it
+    char archiverFolder[128];       // the only DOS directory the handed-over archiver
+                                    // may write in ("C:\A\OUT\"), "" = no archiver;
+                                    // the launcher empties it before each start of the shell
+    uint8_t archiverRunsThere;      // 1: an extraction that unpacks where it runs
+                                    // (its line names no destination)
     uint8_t segment[65536];         // the launcher's segment: PSP at 0, KOV.COM at 100h
 };
 constexpr uint32_t kStateMagic = 0x4B4F5631;  // "KOV1"

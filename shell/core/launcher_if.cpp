@@ -109,6 +109,17 @@ bool HandOver(const std::string& commandLine) {
     return true;
 }
 
+void ConfineHandOver(const std::string& dosFolder, bool runThere) {
+    machine::SharedState* state = machine::Current().state;
+    if (!LauncherPresent || state == nullptr) return;
+    // A folder that does not fit must not shrink into another one: a name
+    // that resolves nowhere makes the launcher refuse the command.
+    const std::string folder = dosFolder.size() < sizeof(state->archiverFolder) ? dosFolder : "?";
+    std::copy(folder.begin(), folder.end(), state->archiverFolder);
+    state->archiverFolder[folder.size()] = 0;
+    state->archiverRunsThere = runThere ? 1 : 0;
+}
+
 void SaveMarks() {
     if (Count == 0) return;
     uint8_t* bits = LauncherSeg + lblock::kMarkBits;
@@ -143,6 +154,7 @@ void HandOverAndExit(const std::string& commandLine, int exitCode, const std::st
         return;
     }
     if (!HandOver(commandLine)) {
+        ConfineHandOver("");  // nothing was handed over: a later command is not the archiver
         MessageBox(120, 200, 400, 255, "Command line too long");
         return;
     }

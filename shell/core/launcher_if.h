@@ -8,6 +8,11 @@
 bool HandOver(const std::string& commandLine);
 void SaveMarks();
 void RestoreMarks();
+// Names the one directory the next handed-over command, an archiver, may
+// create and change files in (the launcher runs it confined to it); with
+// runThere, an extraction whose line names no destination, the archiver
+// unpacks in it. Kept in the launcher's shared state, not in its block.
+void ConfineHandOver(const std::string& dosFolder, bool runThere = false);
 // HandOver, leave graphics and end with the exit code; a line that does not
 // fit is refused with a message box and the function returns.
 // title: what the window's title says while the command runs (plain when

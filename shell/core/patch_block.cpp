@@ -50,7 +50,11 @@ bool FindArchiverSlotIn(const patch::PatchBlock& block, const std::string& ext, 
     for (int k = 0; k < patch::kSlotCount; ++k) {
         const char* s = block.extList + 2 + 3 * k;
         if (s[0] == '~') return false;
-        if (ext.size() == 3 && std::memcmp(ext.data(), s, 3) == 0) {
+        // A slot holds one or two letters filled up with blanks ("Z  ",
+        // "7Z "): the blank-free extension is compared with what precedes them.
+        size_t len = 3;
+        while (len > 0 && s[len - 1] == ' ') --len;
+        if (len > 0 && ext.size() == len && std::memcmp(ext.data(), s, len) == 0) {
             slot = static_cast<uint16_t>(k);
             return true;
         }

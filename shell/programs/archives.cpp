@@ -31,6 +31,17 @@ std::vector<std::string> MarkedNames() {
     return names;
 }
 
+// The DOS directory an archive named as typed ("NEW.ZIP", "C:\\A\\NEW.ZIP")
+// is made in: the packer may write there and nowhere else. A name that
+// does not resolve gives a folder that does not either, and the launcher
+// refuses the command.
+std::string ArchiveFolder(const std::string& archiveName) {
+    dos::ResolvedPath resolved;
+    if (dos::Resolve(archiveName, resolved) != dos::errOk) return "?";
+    const size_t cut = resolved.dosPath.rfind('\\');
+    return cut == std::string::npos ? "?" : resolved.dosPath.substr(0, cut + 1);
+}
+
 }  // namespace
 
 void ArchFileNotFoundMessage() { MessageBox(200, 200, 450, 260, "File KOV_ARCH.DAT not found"); }
@@ -58,12 +69,13 @@ bool ReplaceKeyword(std::string& line, const std::string& keyword, const std::st
 }
 
 bool BuildExtractLine(const std::string& raw, const std::string& archive, const std::string& dest,
-                      std::string& out) {
+                      std::string& out, bool* namesDest) {
     std::string line = raw.substr(0, kExtractKeep);
     if (!ReplaceKeyword(line, "ARCH", archive, kExtractKeep)) return false;
     // DEST is looked for in the line the ARCH replacement produced, so it
     // may stand before ARCH, and an archive name may hold the letters.
-    ReplaceKeyword(line, "DEST", dest, kExtractKeep);
+    const bool replaced = ReplaceKeyword(line, "DEST", dest, kExtractKeep);
+    if (namesDest) *namesDest = replaced;
     out = line;
     return true;
 }
@@ -134,6 +146,7 @@ bool PackArchive() {
     const std::vector<std::string> names = MarkedNames();
     if (plan.listFile) {
         if (!WriteWithRetry([&] { return WriteTextLines(kListFile, names); })) return false;
+        ConfineHandOver(ArchiveFolder(InputLine));
         HandOverAndExit(plan.line, lblock::kExitProgram);
         return false;
     }
@@ -141,6 +154,7 @@ bool PackArchive() {
     std::vector<std::string> batch{"@echo off"};
     for (const auto& name : names) batch.push_back(plan.before + name + plan.after);
     if (!WriteWithRetry([&] { return WriteTextLines(kBatchFile, batch); })) return false;
+    ConfineHandOver(ArchiveFolder(InputLine));
     HandOverAndExit(dos::GetEnv("COMSPEC") + " /C " + kBatchFile, lblock::kExitProgram);
     return false;
 }

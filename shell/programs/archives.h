@@ -33,9 +33,11 @@ bool ReplaceKeyword(std::string& line, const std::string& keyword, const std::st
                     size_t cut);
 
 // The extract line for an archive and a destination ending in '\'; false
-// when the line holds no ARCH.
+// when the line holds no ARCH. namesDest tells whether the line named the
+// destination (held DEST).
 bool BuildExtractLine(const std::string& raw, const std::string& archive, const std::string& dest,
-                      std::string& out);
+                      std::string& out,
+                      bool* namesDest = nullptr);
 
 struct PackPlan {
     bool listFile = false;        // the line names C:\KOV.DAT: run once with it

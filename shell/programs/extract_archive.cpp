@@ -23,9 +23,13 @@ void ExtractArchive(uint16_t slot) {
         return;
     }
     std::string line;
-    if (!BuildExtractLine(raw, archive, dest, line)) {
+    bool namesDest = false;
+    if (!BuildExtractLine(raw, archive, dest, line, &namesDest)) {
         ArchLineErrorMessage(lineNo);
         return;
     }
+    // The archiver may write into the picked directory and nowhere else; a
+    // line that does not name it unpacks where it runs, so it is run there.
+    ConfineHandOver(dest, !namesDest);
     HandOverAndExit(line, lblock::kExitProgram, "Extracting " + archive);
 }

@@ -12,122 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/archive_builders.h"
 #include "tests/e2e/e2e_util.h"
 
 namespace fs = std::filesystem;
 
+using e2e::LzhArchive;
+using e2e::Member;
+using e2e::Members;
+using e2e::PakArchive;
+using e2e::ZooArchive;
+
 namespace {
-
-struct Member {
-    std::string name;
-    std::string data;
-};
-
-std::vector<Member> Members() {
-    std::mt19937 gen(7);
-    std::string bin(3000, '\0');
-    for (char& c : bin) c = static_cast<char>(gen() & 0xFF);
-    std::string text;
-    for (int i = 0; i < 400; ++i) text += "line " + std::to_string(i) + " of the text\r\n";
-    return {{"ONE.TXT", text}, {"TWO.BIN", bin}};
-}
-
-// ---- Small archives of the formats Debian only extracts -------------------
-
-uint16_t Crc16(const std::string& data) {
-    uint16_t crc = 0;
-    for (unsigned char b : data) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
-    }
-    return crc;
-}
-
-void Put(std::string& s, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-constexpr uint16_t kDate = ((2020 - 1980) << 9) | (5 << 5) | 17;
-constexpr uint16_t kTime = (12 << 11) | (30 << 5);
-
-std::string Name13(const std::string& name) {
-    std::string s = name;
-    s.resize(13, '\0');
-    return s;
-}
-
-// Level 0 headers, method -lh0- (stored).
-std::string LzhArchive(const std::vector<Member>& members) {
-    std::string out;
-    for (const auto& m : members) {
-        std::string body = "-lh0-";
-        Put(body, static_cast<uint32_t>(m.data.size()), 4);
-        Put(body, static_cast<uint32_t>(m.data.size()), 4);
-        Put(body, kTime, 2);
-        Put(body, kDate, 2);
-        body += '\x20';
-        body += '\0';
-        body += static_cast<char>(m.name.size());
-        body += m.name;
-        Put(body, Crc16(m.data), 2);
-        uint8_t sum = 0;
-        for (unsigned char c : body) sum = static_cast<uint8_t>(sum + c);
-        out += static_cast<char>(body.size());
-        out += static_cast<char>(sum);
-        out += body + m.data;
-    }
-    return out + '\0';
-}
-
-// Entries of method 2 (stored), as the PAK and ARC packers write them.
-std::string PakArchive(const std::vector<Member>& members) {
-    std::string out;
-    for (const auto& m : members) {
-        out += "\x1a\x02" + Name13(m.name);
-        Put(out, static_cast<uint32_t>(m.data.size()), 4);
-        Put(out, kDate, 2);
-        Put(out, kTime, 2);
-        Put(out, Crc16(m.data), 2);
-        Put(out, static_cast<uint32_t>(m.data.size()), 4);
-        out += m.data;
-    }
-    return out + std::string("\x1a\x00", 2);
-}
-
-// Directory entries of type 1, method 0 (stored), ended by an empty entry.
-std::string ZooArchive(const std::vector<Member>& members) {
-    constexpr uint32_t kTag = 0xFDC4A7DC, kStart = 34, kDirLen = 51;
-    std::string out = "ZOO 2.10 Archive.\x1a";
-    out.resize(20, '\0');
-    Put(out, kTag, 4);
-    Put(out, kStart, 4);
-    Put(out, static_cast<uint32_t>(-static_cast<int32_t>(kStart)), 4);
-    out += '\x01';
-    out += '\0';
-    auto entry = [&](uint32_t next, uint32_t offset, const Member* m) {
-        Put(out, kTag, 4);
-        out += '\x01';
-        out += '\0';
-        Put(out, next, 4);
-        Put(out, offset, 4);
-        Put(out, m ? kDate : 0, 2);
-        Put(out, m ? kTime : 0, 2);
-        Put(out, m ? Crc16(m->data) : 0, 2);
-        Put(out, m ? static_cast<uint32_t>(m->data.size()) : 0, 4);
-        Put(out, m ? static_cast<uint32_t>(m->data.size()) : 0, 4);
-        out += std::string(m ? "\x01\0\0\0" : "\0\0\0\0", 4);
-        Put(out, 0, 4);
-        Put(out, 0, 2);
-        out += Name13(m ? m->name : "");
-    };
-    for (const auto& m : members) {
-        const uint32_t here = static_cast<uint32_t>(out.size());
-        entry(here + kDirLen + static_cast<uint32_t>(m.data.size()), here + kDirLen, &m);
-        out += m.data;
-    }
-    entry(0, 0, nullptr);
-    return out;
-}
 
 // ---- The runs ------------------------------------------------------------
 
@@ -280,6 +176,36 @@ TEST_F(Archives, ArchiveNamesWithHostShellCharacters) {
         EXPECT_FALSE(fs::exists(m.root + "/x")) << name;
         EXPECT_FALSE(fs::exists(m.driveC + "/A/x")) << name;
         EXPECT_FALSE(fs::exists(m.driveC + "/A/b.zip")) << name;
+    }
+}
+
+// An archiver added for an extension of one or two letters (stored as "Z  "
+// and "7Z ") is found by a click on such an archive.
+TEST_F(Archives, ShortExtensionsAddedLaterAreFound) {
+    if (!HostHas("unzip") || !HostHas("zip")) GTEST_SKIP() << "zip and unzip are not installed";
+    const std::string prg = m.driveC + "/UTILS/KOV.PRG";
+    std::string shell = ReadHost(prg);
+    const std::string shipped = "~~ARJZIPLZHPAKARCZOO~~~~~~";
+    const size_t at = shell.find(shipped);
+    ASSERT_NE(at, std::string::npos);
+    shell.replace(at, shipped.size(), "~~ARJZIPLZHPAKARCZOOZ  7Z ");
+    std::ofstream(prg, std::ios::binary) << shell;
+    // Slots 6 and 7: their lines follow the six shipped archivers'.
+    std::ofstream(m.driveC + "/UTILS/KOV_ARCH.DAT", std::ios::binary | std::ios::app)
+        << "unzip ARCH -d DEST\r\nzip -r ARCH FILE\r\n\r\nunzip ARCH -d DEST\r\nzip -r ARCH FILE\r\n\r\n";
+    const std::string src = m.root + "/src";
+    WriteMembers(src);
+    for (const char* name : {"DATA.Z", "DATA.7Z"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(m.driveC + "/A");
+        fs::create_directories(m.driveC + "/A/OUT");
+        auto made = e2e::Run({"/usr/bin/zip", "-q", m.driveC + "/A/" + name, "ONE.TXT", "TWO.BIN"}, {}, src);
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        // zip adds ".zip" to a name that has no extension of its own.
+        if (!fs::exists(m.driveC + "/A/" + name)) fs::rename(m.driveC + "/A/" + name + ".zip", m.driveC + "/A/" + name);
+        auto r = ClickAndExtract();
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        ExpectMembersIn(m.driveC + "/A/OUT");
     }
 }
 

@@ -64,6 +64,7 @@ TEST_F(HostArguments, HostArgumentTakesEachKind) {
 }
 
 TEST_F(HostArguments, ListFilesAreTranslatedCopiesRemovedAfterTheRun) {
+    fs::create_directories(work + "/sub/deeper");
     m.WriteFile(m.OnC("KOV.DAT"), "DATA.ZIP\r\nSUB\r\nONE.TXT\r\nALONGN~1.TXT\r\n\r\nNEW.TXT  \r\nC:\\TMP\r\n");
     for (char prefix : {'@', '!'}) {
         std::string copy;
@@ -72,8 +73,10 @@ TEST_F(HostArguments, ListFilesAreTranslatedCopiesRemovedAfterTheRun) {
             std::string arg = runner::TranslateListFile(std::string(1, prefix) + "C:\\KOV.DAT", work, temps);
             ASSERT_EQ(arg.size() > 1 ? arg[0] : 0, prefix);
             copy = arg.substr(1);
+            // A directory stands for its tree: it and each directory below
+            // it end in '/', the form packers take for the files in it.
             EXPECT_EQ(testutil::DiskMachine::ReadFile(copy),
-                      "data.zip\nsub\nONE.TXT\na long name.txt\nNEW.TXT\n" + m.OnC("TMP") + "\n");
+                      "data.zip\nsub/\nsub/deeper/\nONE.TXT\na long name.txt\nNEW.TXT\n" + m.OnC("TMP") + "/\n");
             // The file of the DOS side is left as the shell wrote it.
             EXPECT_EQ(testutil::DiskMachine::ReadFile(m.OnC("KOV.DAT")).substr(0, 10), "DATA.ZIP\r\n");
         }

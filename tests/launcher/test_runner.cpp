@@ -66,7 +66,7 @@ TEST_F(RunnerTest, DrivePathsBecomeHostPaths) {
     for (const auto& c : cases) EXPECT_EQ(runner::TranslateArgument(c.arg), c.expected) << c.arg;
 }
 
-TEST_F(RunnerTest, FindsDosProgramsFirstThenHostPrograms) {
+TEST_F(RunnerTest, FindsDosProgramsByExtensionAndBareNamesOnTheHostOnly) {
     m.CopyExecutable(KOV_ECHO_ARGS, m.OnC("WORK/TOOL.COM"));
     m.CopyExecutable(KOV_ECHO_ARGS, m.OnC("WORK/SH"));  // a DOS file named like a host program
     runner::Program p;
@@ -76,8 +76,12 @@ TEST_F(RunnerTest, FindsDosProgramsFirstThenHostPrograms) {
     EXPECT_EQ(p.hostPath, m.OnC("WORK/TOOL.COM"));
     ASSERT_TRUE(runner::FindProgram("C:\\WORK\\TOOL.COM", p, error)) << error;
     EXPECT_EQ(p.dosPath, "C:\\WORK\\TOOL.COM");
+    // A DOS file named like a host program, without a program extension,
+    // never stands in for it.
     ASSERT_TRUE(runner::FindProgram("sh", p, error)) << error;
-    EXPECT_EQ(p.where, runner::Where::Dos);
+    EXPECT_EQ(p.where, runner::Where::Host);
+    EXPECT_NE(p.hostPath, m.OnC("WORK/SH"));
+    EXPECT_FALSE(runner::FindProgram("no-such-host-program", p, error));
     ASSERT_TRUE(runner::FindProgram("true", p, error)) << error;
     EXPECT_EQ(p.where, runner::Where::Host);
     EXPECT_TRUE(fs::path(p.hostPath).is_absolute());

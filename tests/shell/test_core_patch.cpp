@@ -60,12 +60,22 @@ TEST(CorePatch, AllTwentySlotsInUse) {
     ASSERT_TRUE(FindArchiverSlotIn(b, "XTZ", slot));
     EXPECT_EQ(slot, 19);
     EXPECT_FALSE(FindArchiverSlotIn(b, "XUZ", slot));
-    // A slot of a short extension holds blanks and never equals a clicked one.
-    const patch::PatchBlock shortOnes = BlockWithSlots("Z  GZ ");
-    EXPECT_FALSE(FindArchiverSlotIn(shortOnes, "Z", slot));
-    EXPECT_FALSE(FindArchiverSlotIn(shortOnes, "GZ", slot));
-    EXPECT_TRUE(FindArchiverSlotIn(shortOnes, "GZ ", slot));
-    EXPECT_EQ(slot, 1);
+}
+
+TEST(CorePatch, ShortExtensionsAreComparedWithoutTheirBlanks) {
+    // KOVCFG stores one and two letters filled up with blanks.
+    const patch::PatchBlock shortOnes = BlockWithSlots("Z  7Z GZ ZIP");
+    const struct { const char* ext; bool found; int slot; } cases[] = {
+        {"Z", true, 0}, {"7Z", true, 1}, {"GZ", true, 2}, {"ZIP", true, 3},
+        {"Z  ", false, 0}, {"7Z ", false, 0}, {"", false, 0}, {"ZI", false, 0}, {"G", false, 0},
+    };
+    for (const auto& c : cases) {
+        uint16_t slot = 99;
+        EXPECT_EQ(FindArchiverSlotIn(shortOnes, c.ext, slot), c.found) << "[" << c.ext << "]";
+        if (c.found) {
+            EXPECT_EQ(slot, c.slot) << c.ext;
+        }
+    }
 }
 
 TEST(CorePatch, SlotOfTheClickedEntry) {
