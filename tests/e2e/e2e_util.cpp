@@ -69,6 +69,9 @@ Machine::Machine() {
     driveC = root + "/C";
     fs::create_directories(driveC);
     machineFile = root + "/machine";
+    // The short names the layer remembers stay with this machine, for kov
+    // and every program it starts.
+    ::setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
 }
 
 Machine::~Machine() {
