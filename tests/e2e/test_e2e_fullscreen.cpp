@@ -174,8 +174,15 @@ TEST_F(Fullscreen, F11AndAltEnterSwitchAndTheScaleStaysWhole) {
     if (!Start()) GTEST_SKIP() << "Xvfb could not start here";
     // KOV_SCALE=1: 640 x 480, though twice that would fit the screen.
     ASSERT_EQ(SizeWhen("640x480"), "640x480");
-    Key("F11");
-    ASSERT_EQ(SizeWhen("1600x1100"), "1600x1100");
+    // The window can stand on the screen before kov takes its keys (a slow
+    // start under the sanitizers): a first F11 that changed nothing after
+    // seconds was never taken, and is pressed again.
+    std::string size;
+    for (int tries = 0; tries < 3 && size != "1600x1100"; ++tries) {
+        Key("F11");
+        size = SizeWhen("1600x1100");
+    }
+    ASSERT_EQ(size, "1600x1100");
     // Twice 640 x 480 fits 1600 x 1100, three times does not: 1280 x 960, centred.
     EXPECT_EQ(HeadingWhen(160, 70, 2, "Directory of C:\\"), "Directory of C:\\");
     Key("alt+Return");
