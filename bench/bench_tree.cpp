@@ -28,6 +28,16 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// Makes folder drive C: with the shell in its root, as a scan starts.
+void UseDrive(const std::string& folder) {
+    machine::MachineConfig config;
+    config.drives[2] = {true, folder, false, false};
+    machine::Install(config);
+    InstallDir = "C:\\UTILS\\";
+    dos::ChDir("C:\\");
+    CurrentDir = "C:\\";
+}
+
 // A drive folder of about the given number of directories: top-level
 // directories of 20 children each, those of 50 (or fewer) each, and a few
 // files in every leaf.
@@ -62,14 +72,7 @@ struct Drive {
         std::error_code ec;
         fs::remove_all(base, ec);
     }
-    void Use() const {
-        machine::MachineConfig config;
-        config.drives[2] = {true, folder, false, false};
-        machine::Install(config);
-        InstallDir = "C:\\UTILS\\";
-        dos::ChDir("C:\\");
-        CurrentDir = "C:\\";
-    }
+    void Use() const { UseDrive(folder); }
 };
 
 // A drive shaped like a copy of /usr/include: 1,220 folders holding 8,400
@@ -103,14 +106,7 @@ struct SourceDrive {
         std::error_code ec;
         fs::remove_all(base, ec);
     }
-    void Use() const {
-        machine::MachineConfig config;
-        config.drives[2] = {true, folder, false, false};
-        machine::Install(config);
-        InstallDir = "C:\\UTILS\\";
-        dos::ChDir("C:\\");
-        CurrentDir = "C:\\";
-    }
+    void Use() const { UseDrive(folder); }
 };
 
 Drive& DriveOf(int dirs) {
