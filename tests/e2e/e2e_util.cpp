@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "platform/graphics/graph.h"
@@ -23,6 +24,15 @@ namespace fs = std::filesystem;
 namespace e2e {
 
 std::string DistDir() { return KOV_DIST_DIR; }
+
+bool HostHas(const std::string& program) {
+    return Run({"/bin/sh", "-c", "command -v " + program}, {}, "/").exitCode == 0;
+}
+
+std::string ReadHost(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
 
 ProcessResult Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& extra,
                   const std::string& workDir, int timeoutSeconds) {

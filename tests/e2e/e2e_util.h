@@ -53,4 +53,9 @@ private:
 
 std::string DistDir();
 
+// True when the host has the program on its PATH.
+bool HostHas(const std::string& program);
+// The bytes of a host file ("" when it cannot be read).
+std::string ReadHost(const std::string& path);
+
 }  // namespace e2e

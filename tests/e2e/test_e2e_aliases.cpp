@@ -15,10 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadHost(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using e2e::ReadHost;
 
 std::string Photo(int i) { return "IMG_20230101_12000" + std::to_string(i) + ".jpg"; }
 

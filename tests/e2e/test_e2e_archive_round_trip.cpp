@@ -11,22 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/e2e_util.h"
+#include "tests/e2e/e2e_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool HostHas(const std::string& program) {
-    return e2e::Run({"/bin/sh", "-c", "command -v " + program}, {}, "/").exitCode == 0;
-}
-
-std::string ReadHost(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using e2e::HostHas;
+using e2e::ReadHost;
 
 std::string Numbers(int last) {
     std::string s;
@@ -66,26 +58,15 @@ struct PairCase {
 
 void PrintTo(const PairCase& c, std::ostream* os) { *os << c.ext; }
 
-class ArchiveRoundTrip : public ::testing::TestWithParam<PairCase> {
+class ArchiveRoundTrip : public e2e::ShellEndToEnd, public ::testing::WithParamInterface<PairCase> {
 protected:
     void SetUp() override {
-        if (!fs::exists(e2e::DistDir() + "/kov") || !fs::exists(e2e::DistDir() + "/KOV.PRG"))
-            GTEST_SKIP() << "the distribution has no kov or KOV.PRG";
-        m.InstallDistribution();
-        m.WriteMachineFile();
+        ShellEndToEnd::SetUp();
+        if (IsSkipped()) return;
         fs::create_directories(m.driveC + "/A/OUT");
         fs::create_directories(m.driveC + "/S");
     }
 
-    e2e::ProcessResult RunScript(const std::string& script) {
-        const std::string path = m.root + "/run.script";
-        std::ofstream(path) << script;
-        return e2e::Run({e2e::DistDir() + "/kov"},
-                        {{"KOV_MACHINE", m.machineFile}, {"KOV_SCRIPT", path}, {"KOV_DISPLAY", "headless"}},
-                        m.root, 120);
-    }
-
-    e2e::Machine m;
 };
 
 TEST_P(ArchiveRoundTrip, WhatArchPacksAClickExtractsByteForByte) {

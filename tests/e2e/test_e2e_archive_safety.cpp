@@ -15,22 +15,14 @@
 #include <vector>
 
 #include "tests/e2e/archive_builders.h"
-#include "tests/e2e/e2e_util.h"
+#include "tests/e2e/e2e_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool HostHas(const std::string& program) {
-    return e2e::Run({"/bin/sh", "-c", "command -v " + program}, {}, "/").exitCode == 0;
-}
-
-std::string ReadHost(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using e2e::HostHas;
+using e2e::ReadHost;
 
 // The bytes of a name in a folder, whatever case the archiver gave it.
 std::string ReadCaseless(const std::string& folder, const std::string& name) {
@@ -89,13 +81,11 @@ const char* ArchiverOf(const std::string& ext) {
     return ext == "ZIP" ? "unzip" : ext == "LZH" ? "lha" : ext == "ARJ" ? "arj" : ext == "ARC" ? "nomarch" : "unar";
 }
 
-class ArchiveSafety : public ::testing::Test {
+class ArchiveSafety : public e2e::ShellEndToEnd {
 protected:
     void SetUp() override {
-        if (!fs::exists(e2e::DistDir() + "/kov") || !fs::exists(e2e::DistDir() + "/KOV.PRG"))
-            GTEST_SKIP() << "the distribution has no kov or KOV.PRG";
-        m.InstallDistribution();
-        m.WriteMachineFile();
+        ShellEndToEnd::SetUp();
+        if (IsSkipped()) return;
         out = m.driveC + "/A/OUT";
         fs::create_directories(out);
         // A folder beside the drive that nothing may reach.
@@ -108,13 +98,9 @@ protected:
     // on OUT in the picker, then Go; keys then go to the archiver while it
     // waits for them; the shell comes back and ends with ESC.
     e2e::ProcessResult Extract(const std::string& archiverKeys = "") {
-        const std::string path = m.root + "/run.script";
-        std::ofstream(path) << "wait 2\nclick 100 46\nwait 2\nclick 100 67\nwait 2\nclick 100 56\nwait 2\n"
-                               "click 40 250\nwait 3\n"
-                            << archiverKeys << "wait 3\nkey Esc\n";
-        return e2e::Run({e2e::DistDir() + "/kov"},
-                        {{"KOV_MACHINE", m.machineFile}, {"KOV_SCRIPT", path}, {"KOV_DISPLAY", "headless"}},
-                        m.root, 120);
+        return RunScript("wait 2\nclick 100 46\nwait 2\nclick 100 67\nwait 2\nclick 100 56\nwait 2\n"
+                         "click 40 250\nwait 3\n" +
+                         archiverKeys + "wait 3\nkey Esc\n");
     }
 
     // C:\A holds only OUT and the archive of the case.
@@ -146,7 +132,6 @@ protected:
 
     std::map<std::string, std::string> Outside() const { return Snapshot(m.root, out); }
 
-    e2e::Machine m;
     std::string out, outside;
     const e2e::Member one{"ONE.TXT", "the member that must land\r\n", ""};
 };

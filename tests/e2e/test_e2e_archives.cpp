@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/archive_builders.h"
-#include "tests/e2e/e2e_util.h"
+#include "tests/e2e/e2e_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -25,18 +25,10 @@ using e2e::ZooArchive;
 
 namespace {
 
+using e2e::HostHas;
+using e2e::ReadHost;
+
 // ---- The runs ------------------------------------------------------------
-
-bool HostHas(const std::string& program) {
-    return e2e::Run({"/bin/sh", "-c", "command -v " + program}, {}, "/").exitCode == 0;
-}
-
-std::string ReadHost(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // The host file of a name in a folder, whatever the case the archiver gave it.
 std::string FindCaseless(const std::string& folder, const std::string& name) {
@@ -51,23 +43,13 @@ std::string FindCaseless(const std::string& folder, const std::string& name) {
     return "";
 }
 
-class Archives : public ::testing::Test {
+class Archives : public e2e::ShellEndToEnd {
 protected:
     void SetUp() override {
-        if (!fs::exists(e2e::DistDir() + "/kov") || !fs::exists(e2e::DistDir() + "/KOV.PRG"))
-            GTEST_SKIP() << "the distribution has no kov or KOV.PRG";
-        m.InstallDistribution();
-        m.WriteMachineFile();
+        ShellEndToEnd::SetUp();
+        if (IsSkipped()) return;
         fs::create_directories(m.driveC + "/A/OUT");
         members = Members();
-    }
-
-    e2e::ProcessResult RunScript(const std::string& script) {
-        std::string path = m.root + "/run.script";
-        std::ofstream(path) << script;
-        return e2e::Run({e2e::DistDir() + "/kov"},
-                        {{"KOV_MACHINE", m.machineFile}, {"KOV_SCRIPT", path}, {"KOV_DISPLAY", "headless"}},
-                        m.root, 120);
     }
 
     // Writes the members into a host folder.
@@ -111,7 +93,6 @@ protected:
             "key Esc\n");
     }
 
-    e2e::Machine m;
     std::vector<Member> members;
 };
 

@@ -15,10 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadHost(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using e2e::ReadHost;
 
 using CopyEndToEnd = e2e::ShellEndToEnd;
 

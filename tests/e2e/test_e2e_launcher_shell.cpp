@@ -6,37 +6,13 @@
 #include <cstdio>
 #include <fstream>
 
-#include "tests/e2e/e2e_util.h"
+#include "tests/e2e/e2e_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class LauncherShell : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!fs::exists(e2e::DistDir() + "/kov") || !fs::exists(e2e::DistDir() + "/KOV.PRG"))
-            GTEST_SKIP() << "the distribution has no kov or KOV.PRG";
-        m.InstallDistribution();
-        m.WriteMachineFile();
-    }
-
-    e2e::ProcessResult RunScript(const std::string& script) {
-        std::string path = m.root + "/run.script";
-        std::ofstream(path) << script;
-        return e2e::Run({e2e::DistDir() + "/kov"},
-                        {{"KOV_MACHINE", m.machineFile}, {"KOV_SCRIPT", path}, {"KOV_DISPLAY", "headless"}},
-                        m.root, 120);
-    }
-
-    e2e::Screen Shot(const std::string& name) {
-        e2e::Screen s;
-        EXPECT_TRUE(s.Load(m.root + "/" + name)) << name;
-        return s;
-    }
-
-    e2e::Machine m;
-};
+class LauncherShell : public e2e::ShellEndToEnd {};
 
 std::string Name3(int n) {
     char buf[16];

@@ -16,12 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SpecialFilesEndToEnd : public e2e::ShellEndToEnd {};
+using e2e::ReadHost;
 
-std::string ReadHost(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
+class SpecialFilesEndToEnd : public e2e::ShellEndToEnd {};
 
 // True when the text stands anywhere in the message box of the file
 // commands, (150,200)-(490,250).
