@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "platform/graphics/graph.h"
@@ -29,9 +28,16 @@ bool HostHas(const std::string& program) {
     return Run({"/bin/sh", "-c", "command -v " + program}, {}, "/").exitCode == 0;
 }
 
+// In one read: the programs are megabytes, slow to take a character at a
+// time in a sanitizer build.
 std::string ReadHost(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    std::string data(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    in.seekg(0);
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
+    data.resize(static_cast<size_t>(in.gcount()));
+    return data;
 }
 
 ProcessResult Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& extra,

@@ -20,17 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// In one read: the programs are megabytes, slow to take a character at a
-// time in a sanitizer build.
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
-    std::string data(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    in.seekg(0);
-    in.read(data.data(), static_cast<std::streamsize>(data.size()));
-    data.resize(static_cast<size_t>(in.gcount()));
-    return data;
-}
+using e2e::ReadHost;
 
 std::string Which(const std::string& name) {
     for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
@@ -57,7 +47,7 @@ TEST(HostInstall, TheInstalledTreeIsCompleteAndItsKovRuns) {
     ASSERT_TRUE(fs::is_symlink(usr + "/bin/kov"));
     EXPECT_EQ(fs::read_symlink(usr + "/bin/kov"), "../libexec/kov/kov");
     for (const auto& e : fs::directory_iterator(e2e::DistDir()))
-        EXPECT_EQ(ReadAll(usr + "/libexec/kov/" + e.path().filename().string()), ReadAll(e.path()))
+        EXPECT_EQ(ReadHost(usr + "/libexec/kov/" + e.path().filename().string()), ReadHost(e.path()))
             << e.path().filename();
     EXPECT_EQ(fs::status(usr + "/libexec/kov/KOV.PRG").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
     auto version = e2e::Run({usr + "/bin/kov", "--version"}, {}, scratch.root, 30);
@@ -65,7 +55,7 @@ TEST(HostInstall, TheInstalledTreeIsCompleteAndItsKovRuns) {
 
     // The menu entry is valid and names the program and the icon it installs.
     const std::string entry = usr + "/share/applications/kov.desktop";
-    const std::string text = ReadAll(entry);
+    const std::string text = ReadHost(entry);
     EXPECT_NE(text.find("\nExec=kov %F\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nIcon=kov\n"), std::string::npos) << text;
     if (const std::string validate = Which("desktop-file-validate"); !validate.empty()) {
@@ -161,7 +151,7 @@ TEST(DefaultMachineHostFiles, OurOldCopiesInUtilsGoAndTheMachineStillRuns) {
     std::ofstream(utils + "/kov") << "my notes on kov\r\n";
     auto third = e2e::Run({dist + "/kov"}, env, scratch.root, 60);
     ASSERT_EQ(third.exitCode, 0) << third.output;
-    EXPECT_EQ(ReadAll(utils + "/kov"), "my notes on kov\r\n");
+    EXPECT_EQ(ReadHost(utils + "/kov"), "my notes on kov\r\n");
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using e2e::ReadHost;
+
 class LauncherMachine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -157,18 +159,6 @@ TEST(HeadlessWithoutScript, TheShellSaysSoAndEnds) {
 
 namespace {
 
-// In one read: the programs are megabytes, slow to take a character at a
-// time in a sanitizer build.
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
-    std::string data(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    in.seekg(0);
-    in.read(data.data(), static_cast<std::streamsize>(data.size()));
-    data.resize(static_cast<size_t>(in.gcount()));
-    return data;
-}
-
 void WriteAll(const std::string& path, const std::string& data) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
 }
@@ -194,10 +184,10 @@ TEST(DefaultMachineUpdate, ARebuiltDistributionReachesTheDefaultMachine) {
     ASSERT_NE(first.output.find("Installing"), std::string::npos) << first.output;
 
     // The user's settings: option bytes, the patched block, the data files.
-    std::string com = ReadAll(utils + "/KOV.COM");
+    std::string com = ReadHost(utils + "/KOV.COM");
     com[3] = 0x2B;
     WriteAll(utils + "/KOV.COM", com);
-    std::string prg = ReadAll(utils + "/KOV.PRG");
+    std::string prg = ReadHost(utils + "/KOV.PRG");
     const size_t marker = prg.find("~~", 95000);
     ASSERT_NE(marker, std::string::npos);
     const size_t arjofs = marker + 2;
@@ -207,8 +197,8 @@ TEST(DefaultMachineUpdate, ARebuiltDistributionReachesTheDefaultMachine) {
     WriteAll(utils + "/KOV_UTIL.DAT", "MY TOOLS\r\n");
 
     // The rebuild: every file of the distribution newer, the viewer changed.
-    WriteAll(dist + "/V.COM", ReadAll(dist + "/V.COM") + "rebuilt");
-    std::string newPrg = ReadAll(dist + "/KOV.PRG");
+    WriteAll(dist + "/V.COM", ReadHost(dist + "/V.COM") + "rebuilt");
+    std::string newPrg = ReadHost(dist + "/KOV.PRG");
     newPrg[1000] = static_cast<char>(newPrg[1000] ^ 0x01);  // stands for new code
     WriteAll(dist + "/KOV.PRG", newPrg);
     const auto later = fs::file_time_type::clock::now() + std::chrono::seconds(30);
@@ -217,10 +207,10 @@ TEST(DefaultMachineUpdate, ARebuiltDistributionReachesTheDefaultMachine) {
     auto second = e2e::Run({dist + "/kov"}, env, scratch.root, 60);
     ASSERT_EQ(second.exitCode, 0) << second.output;
     EXPECT_NE(second.output.find("Updating the programs in C:\\UTILS"), std::string::npos) << second.output;
-    EXPECT_EQ(ReadAll(utils + "/V.COM"), ReadAll(dist + "/V.COM"));
-    EXPECT_EQ(ReadAll(utils + "/KOV.COM")[3], 0x2B);
-    EXPECT_EQ(ReadAll(utils + "/KOV_UTIL.DAT"), "MY TOOLS\r\n");
-    const std::string updated = ReadAll(utils + "/KOV.PRG");
+    EXPECT_EQ(ReadHost(utils + "/V.COM"), ReadHost(dist + "/V.COM"));
+    EXPECT_EQ(ReadHost(utils + "/KOV.COM")[3], 0x2B);
+    EXPECT_EQ(ReadHost(utils + "/KOV_UTIL.DAT"), "MY TOOLS\r\n");
+    const std::string updated = ReadHost(utils + "/KOV.PRG");
     ASSERT_EQ(updated.size(), newPrg.size());
     EXPECT_EQ(updated[1000], newPrg[1000]);
     EXPECT_EQ(updated.substr(marker - 1, 111), prg.substr(marker - 1, 111));
