@@ -76,6 +76,12 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
 // The same for a directory already open as openDir (which stays open).
 bool ListDirectoryAt(int openDir, const std::string& hostDir, const std::string& rootReal,
                      std::vector<NamedEntry>& out);
+// Of the same listing only the entries that may be directories (the read
+// gives them as directories, as links, or with no type), with the names the
+// whole listing gives them. Nothing is worked out or remembered for the
+// other entries unless a directory among them needs a new alias.
+bool ListMaybeDirsAt(int openDir, const std::string& hostDir, const std::string& rootReal,
+                     std::vector<NamedEntry>& out);
 // The same listing, shared: the last one read is kept and handed out again
 // while the directory is unchanged (see listing.cpp). nullptr when the
 // directory cannot be read (errno tells why).
