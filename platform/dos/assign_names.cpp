@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "platform/dos/alias_store.h"
+#include "platform/dos/births.h"
 #include "platform/dos/dos_internal.h"
 
 namespace dos::detail {
@@ -22,6 +23,7 @@ namespace {
 struct HostEntry {
     std::string name;
     unsigned char type;  // DT_DIR, ...; DT_UNKNOWN when not given
+    uint32_t read;       // its place in the directory read
     bool operator<(const HostEntry& o) const { return name < o.name; }
 };
 
@@ -29,9 +31,10 @@ bool MayBeDirectory(unsigned char type) { return type == DT_DIR || type == DT_LN
 
 // The names of the directory open as openDir, read from its beginning
 // whoever read it before. Links that lead outside the drive or nowhere are
-// left out. False when it cannot be read (errno tells why).
+// left out. False when it cannot be read (errno tells why). births, when
+// given, is handed every entry kept.
 bool ReadHostEntries(int openDir, const std::string& hostDir, const std::string& rootReal,
-                     std::vector<HostEntry>& listed) {
+                     std::vector<HostEntry>& listed, BirthReader* births) {
     listed.clear();
     const int dirFd = ::fcntl(openDir, F_DUPFD_CLOEXEC, 0);
     if (dirFd < 0) return false;
@@ -44,19 +47,20 @@ bool ReadHostEntries(int openDir, const std::string& hostDir, const std::string&
         return false;
     }
     while (dirent* e = ::readdir(dir)) {
-        const std::string n = e->d_name;
-        if (n == "." || n == "..") continue;
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
             struct stat st;
-            if (::fstatat(dirFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (::fstatat(dirFd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 // A directory that may be read but not searched still gives
                 // the names; nothing can be reached through them.
                 if (errno != EACCES) continue;
-            } else if (S_ISLNK(st.st_mode) && !Confined(hostDir + "/" + n, rootReal)) {
+            } else if (S_ISLNK(st.st_mode) && !Confined(hostDir + "/" + std::string(n), rootReal)) {
                 continue;
             }
         }
-        listed.push_back({n, e->d_type});
+        listed.push_back({std::string(n), e->d_type, static_cast<uint32_t>(listed.size())});
+        if (births) births->Add(listed.back().name);
     }
     ::closedir(dir);
     return true;
@@ -65,8 +69,8 @@ bool ReadHostEntries(int openDir, const std::string& hostDir, const std::string&
 // The common case of a directory whose names are all valid 8.3 names once
 // upper-cased, no two alike: each is its own DOS name, so no aliases are
 // needed, nor the passes that settle which name keeps its own. False (out
-// untouched) otherwise.
-bool AllShortAndUnique(const std::vector<HostEntry>& listed, std::vector<NamedEntry>& out) {
+// untouched) otherwise; the host names are moved into out.
+bool AllShortAndUnique(std::vector<HostEntry>& listed, std::vector<NamedEntry>& out) {
     const size_t count = listed.size();
     std::vector<std::string> candidate(count);
     for (size_t i = 0; i < count; ++i)
@@ -85,7 +89,7 @@ bool AllShortAndUnique(const std::vector<HostEntry>& listed, std::vector<NamedEn
         table[slot] = static_cast<uint32_t>(i);
     }
     out.resize(count);
-    for (size_t i = 0; i < count; ++i) out[i] = {listed[i].name, std::move(candidate[i]), listed[i].type};
+    for (size_t i = 0; i < count; ++i) out[i] = {std::move(listed[i].name), std::move(candidate[i]), listed[i].type};
     return true;
 }
 
@@ -177,12 +181,23 @@ void AssignNames(const std::vector<HostEntry>& listed, AliasTable& table, std::v
     table = std::move(k.kept);
 }
 
+// Names every entry (taking their names out of listed); out comes in the
+// order of the directory read.
 void NameAll(int dirFd, const std::string& hostDir, std::vector<HostEntry>& listed, std::vector<NamedEntry>& out) {
     AliasTable table = LoadAliases(dirFd);
     // Where every name is its own DOS name the order does not matter; the
     // numbering of aliases follows the sorted host names.
     if (table.names.empty() && AllShortAndUnique(listed, out)) return;
     std::sort(listed.begin(), listed.end());
+    struct InReadOrder {
+        const std::vector<HostEntry>& listed;
+        std::vector<NamedEntry>& out;
+        ~InReadOrder() {
+            std::vector<NamedEntry> read(out.size());
+            for (size_t i = 0; i < out.size(); ++i) read[listed[i].read] = std::move(out[i]);
+            out = std::move(read);
+        }
+    } inReadOrder{listed, out};
     const AliasTable before = table;
     AssignNames(listed, table, out);
     if (table.names != before.names) {
@@ -229,10 +244,10 @@ bool NameMaybeDirs(int dirFd, const std::vector<HostEntry>& listed, std::vector<
 }  // namespace
 
 bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
-                   std::vector<NamedEntry>& out) {
+                   std::vector<NamedEntry>& out, bool births) {
     const int fd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool listed = ListDirectoryAt(fd, hostDir, rootReal, out);
+    const bool listed = ListDirectoryAt(fd, hostDir, rootReal, out, births);
     const int e = errno;
     ::close(fd);
     errno = e;
@@ -240,11 +255,18 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
 }
 
 bool ListDirectoryAt(int openDir, const std::string& hostDir, const std::string& rootReal,
-                     std::vector<NamedEntry>& out) {
+                     std::vector<NamedEntry>& out, bool births) {
     out.clear();
     std::vector<HostEntry> listed;
-    if (!ReadHostEntries(openDir, hostDir, rootReal, listed)) return false;
+    BirthReader reader(openDir);
+    if (!ReadHostEntries(openDir, hostDir, rootReal, listed, births ? &reader : nullptr)) return false;
+    if (births) reader.Start();
     NameAll(openDir, hostDir, listed, out);
+    if (births) {
+        const std::vector<int64_t> born = reader.Finish();
+        if (born.size() == out.size())
+            for (size_t i = 0; i < out.size(); ++i) out[i].born = born[i];
+    }
     return true;
 }
 
@@ -252,7 +274,7 @@ bool ListMaybeDirsAt(int openDir, const std::string& hostDir, const std::string&
                      std::vector<NamedEntry>& out) {
     out.clear();
     std::vector<HostEntry> listed;
-    if (!ReadHostEntries(openDir, hostDir, rootReal, listed)) return false;
+    if (!ReadHostEntries(openDir, hostDir, rootReal, listed, nullptr)) return false;
     if (std::none_of(listed.begin(), listed.end(), [](const HostEntry& e) { return MayBeDirectory(e.type); }))
         return true;
     if (NameMaybeDirs(openDir, listed, out)) return true;

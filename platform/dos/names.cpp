@@ -1,5 +1,6 @@
 // DOS names: 8.3 form, wildcards, aliases of host names that DOS cannot show.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -48,9 +49,15 @@ std::string UpperName(std::string_view s) {
 }
 
 bool IsForbiddenNameChar(unsigned char c) {
-    if (c <= 0x20 || c == 0x7F) return true;
-    static constexpr std::string_view kForbidden = "\"*+,./:;<=>?[\\]|";
-    return kForbidden.find(static_cast<char>(c)) != std::string_view::npos;
+    // A table: every character of every name of a listing is asked about.
+    static constexpr auto kForbidden = [] {
+        std::array<bool, 256> t{};
+        for (int i = 0; i <= 0x20; ++i) t[i] = true;
+        t[0x7F] = true;
+        for (char f : std::string_view("\"*+,./:;<=>?[\\]|")) t[static_cast<unsigned char>(f)] = true;
+        return t;
+    }();
+    return kForbidden[c];
 }
 
 bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
