@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -36,34 +37,40 @@ bool MayBeDirectory(unsigned char type) { return type == DT_DIR || type == DT_LN
 bool ReadHostEntries(int openDir, const std::string& hostDir, const std::string& rootReal,
                      std::vector<HostEntry>& listed, BirthReader* births) {
     listed.clear();
-    const int dirFd = ::fcntl(openDir, F_DUPFD_CLOEXEC, 0);
-    if (dirFd < 0) return false;
-    ::lseek(dirFd, 0, SEEK_SET);
-    DIR* dir = ::fdopendir(dirFd);
-    if (!dir) {
-        const int e = errno;
-        ::close(dirFd);
-        errno = e;
-        return false;
-    }
-    while (dirent* e = ::readdir(dir)) {
-        const char* n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-            struct stat st;
-            if (::fstatat(dirFd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                // A directory that may be read but not searched still gives
-                // the names; nothing can be reached through them.
-                if (errno != EACCES) continue;
-            } else if (S_ISLNK(st.st_mode) && !Confined(hostDir + "/" + std::string(n), rootReal)) {
-                continue;
+    if (::lseek(openDir, 0, SEEK_SET) < 0) return false;
+    // A small directory is read through a buffer on the stack; one that
+    // fills half of it goes on through a large one, in fewer calls.
+    char small[32768];
+    std::unique_ptr<char[]> large;
+    char* buf = small;
+    size_t size = sizeof small;
+    for (;;) {
+        const ssize_t got = ::getdents64(openDir, buf, size);
+        if (got <= 0) return true;  // a failing read ends the listing, as the end does
+        for (ssize_t at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+            at += e->d_reclen;
+            const char* n = e->d_name;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+            if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+                struct stat st;
+                if (::fstatat(openDir, n, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    // A directory that may be read but not searched still
+                    // gives the names; nothing can be reached through them.
+                    if (errno != EACCES) continue;
+                } else if (S_ISLNK(st.st_mode) && !Confined(hostDir + "/" + std::string(n), rootReal)) {
+                    continue;
+                }
             }
+            listed.push_back({std::string(n), e->d_type, static_cast<uint32_t>(listed.size())});
+            if (births) births->Add(listed.back().name);
         }
-        listed.push_back({std::string(n), e->d_type, static_cast<uint32_t>(listed.size())});
-        if (births) births->Add(listed.back().name);
+        if (!large && static_cast<size_t>(got) > sizeof small / 2) {
+            size = 1 << 20;
+            large.reset(new char[size]);
+            buf = large.get();
+        }
     }
-    ::closedir(dir);
-    return true;
 }
 
 // The common case of a directory whose names are all valid 8.3 names once
