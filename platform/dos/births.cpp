@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <system_error>
 
 namespace dos::detail {
 
@@ -50,7 +51,14 @@ void BirthReader::Submit() {
     }
     block_.clear();
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    if (workers_.size() < std::min(kMaxWorkers, cores)) workers_.emplace_back([this] { Work(); });
+    if (workers_.size() < std::min(kMaxWorkers, cores)) {
+        // Without a thread the births stay unknown and find-first looks at
+        // the entries itself.
+        try {
+            workers_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+        }
+    }
     ready_.notify_one();
 }
 
