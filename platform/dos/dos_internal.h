@@ -65,16 +65,28 @@ struct NamedEntry {
     std::string host;  // name on the host
     std::string dos;   // 8.3 name as DOS shows it
     unsigned char type = 0;  // the host's entry type (DT_DIR, ...), DT_UNKNOWN when not given
+    // When it was made (ns), where the listing looked (kNoBirth otherwise);
+    // INT64_MAX for an entry that could not be looked at.
+    int64_t born = kNoBirth;
+    static constexpr int64_t kNoBirth = INT64_MIN;
 };
 // The entries of a host directory with their DOS names (real names and
 // aliases), in no order to rely on. Links that lead outside the drive or
 // nowhere are left out; an entry the directory's permissions do not let us
 // examine keeps its name. False when the directory cannot be read (errno
-// tells why).
+// tells why). With births, a directory of thousands of entries has each
+// entry's birth looked at during the read (none where the file system keeps
+// no births).
 bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
-                   std::vector<NamedEntry>& out);
+                   std::vector<NamedEntry>& out, bool births = false);
 // The same for a directory already open as openDir (which stays open).
 bool ListDirectoryAt(int openDir, const std::string& hostDir, const std::string& rootReal,
+                     std::vector<NamedEntry>& out, bool births = false);
+// Of the same listing only the entries that may be directories (the read
+// gives them as directories, as links, or with no type), with the names the
+// whole listing gives them. Nothing is worked out or remembered for the
+// other entries unless a directory among them needs a new alias.
+bool ListMaybeDirsAt(int openDir, const std::string& hostDir, const std::string& rootReal,
                      std::vector<NamedEntry>& out);
 // The same listing, shared: the last one read is kept and handed out again
 // while the directory is unchanged (see listing.cpp). nullptr when the

@@ -16,7 +16,10 @@ namespace dos {
 // at find-first (the search lists the directory as it was then); the rest of
 // an entry (its attributes, the DOS forms of its time and size) is worked out
 // only when find-next reaches it, so that a caller that stops early (the
-// shell keeps 512 entries) pays for no more than it takes.
+// shell keeps 512 entries) pays for no more than it takes. Where the listing
+// already gave every entry's birth (a large folder), find-first needs no
+// stat at all: each entry is looked at when find-next reaches it, as it is
+// then (one gone by then is left out).
 struct FindState {
     struct Found {
         uint8_t attr;
@@ -36,6 +39,7 @@ struct FindState {
         int64_t size = 0;
         uint32_t mode = 0;
         bool known = false;           // false: the directory's permissions kept the stat out
+        bool looked = true;           // false: only the birth is known yet (from the listing)
     };
     std::vector<Stat> stats;          // of each entry of the listing
     std::string hostDir;
@@ -63,9 +67,21 @@ void Deliver(const FindState::Found& f, SearchRec& rec) {
     rec.name = f.name;
 }
 
+// The look at an entry whose birth the listing gave: false when it is gone.
+bool LookNow(FindState& s, uint32_t index) {
+    FindState::Stat& st = s.stats[index];
+    st.looked = true;
+    const std::string path = s.hostDir + "/" + (*s.listing)[index].host;
+    struct statx sx;
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &sx) != 0) return errno == EACCES;
+    st = {st.born, sx.stx_mtime.tv_sec, static_cast<int64_t>(sx.stx_size), sx.stx_mode, true, true};
+    return true;
+}
+
 // Examines one entry; false when the attribute mask leaves it out.
-bool Examine(const FindState& s, uint32_t index, FindState::Found& f) {
+bool Examine(FindState& s, uint32_t index, FindState::Found& f) {
     const NamedEntry& n = (*s.listing)[index];
+    if (!s.stats[index].looked && !LookNow(s, index)) return false;
     const FindState::Stat& known = s.stats[index];
     if (!known.known) {
         // Listed by name only: size, time and attributes stay unknown.
@@ -161,6 +177,22 @@ void ExamineAll(FindState& s, int dirFd, const std::string& mask) {
     for (const auto& part : parts) s.heap.insert(s.heap.end(), part.begin(), part.end());
 }
 
+// Where the listing looked at every entry's birth (a large folder), the
+// order of writing is known without a look at each: only the entries taken
+// are looked at, as find-next reaches them. False when it did not.
+bool BirthsOfListing(FindState& s, const std::string& mask) {
+    const std::vector<NamedEntry>& names = *s.listing;
+    if (names.empty() || names[0].born == NamedEntry::kNoBirth) return false;
+    const bool all = mask == "*.*";  // every name, as the shell asks
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!all && !WildcardMatch(mask, names[i].dos)) continue;
+        s.stats[i].born = names[i].born;
+        s.stats[i].looked = false;
+        s.heap.push_back(static_cast<uint32_t>(i));
+    }
+    return true;
+}
+
 std::string LabelEntryName(const std::string& label) {
     return label.size() > 8 ? label.substr(0, 8) + "." + label.substr(8) : label;
 }
@@ -207,11 +239,13 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
         // An entry gone since the directory was read is left out; one that
         // the directory's permissions keep from being examined is listed by
         // name, after the others.
-        const int dirFd = ::open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         state->stats.resize(names.size());
-        if (dirFd >= 0) {
-            ExamineAll(*state, dirFd, mask);
-            ::close(dirFd);
+        if (!BirthsOfListing(*state, mask)) {
+            const int dirFd = ::open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (dirFd >= 0) {
+                ExamineAll(*state, dirFd, mask);
+                ::close(dirFd);
+            }
         }
         std::make_heap(state->heap.begin(), state->heap.end(), Later{state.get()});
     }

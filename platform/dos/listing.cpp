@@ -46,14 +46,17 @@ std::shared_ptr<const std::vector<NamedEntry>> Listing(const std::string& hostDi
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     auto entries = std::make_shared<std::vector<NamedEntry>>();
-    if (!ListDirectory(hostDir, rootReal, *entries)) return nullptr;
+    // A listing that may be kept has the order of writing looked at during
+    // the read: the heavy part of a find-first in a large folder.
+    const bool settled = known && Ns(st.st_mtim) < Ns(now) - kSettledNs;
+    if (!ListDirectory(hostDir, rootReal, *entries, settled)) return nullptr;
     k = Kept{};
     // Whether a link leads out of the drive can change without a change of
     // the directory, so a listing with links (or entries of a type the read
     // did not give) is never kept.
     bool links = false;
     for (const NamedEntry& e : *entries) links = links || e.type == DT_LNK || e.type == DT_UNKNOWN;
-    if (known && !links && Ns(st.st_mtim) < Ns(now) - kSettledNs) {
+    if (settled && !links) {
         k.hostDir = hostDir;
         k.rootReal = rootReal;
         k.dev = st.st_dev;

@@ -1,16 +1,9 @@
 // DOS names: 8.3 form, wildcards, aliases of host names that DOS cannot show.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <unordered_map>
-#include <unordered_set>
-
-#include "platform/dos/alias_store.h"
 
 #include "platform/dos/cp437.h"
 #include "platform/dos/dos_internal.h"
@@ -56,9 +49,15 @@ std::string UpperName(std::string_view s) {
 }
 
 bool IsForbiddenNameChar(unsigned char c) {
-    if (c <= 0x20 || c == 0x7F) return true;
-    static constexpr std::string_view kForbidden = "\"*+,./:;<=>?[\\]|";
-    return kForbidden.find(static_cast<char>(c)) != std::string_view::npos;
+    // A table: every character of every name of a listing is asked about.
+    static constexpr auto kForbidden = [] {
+        std::array<bool, 256> t{};
+        for (int i = 0; i <= 0x20; ++i) t[i] = true;
+        t[0x7F] = true;
+        for (char f : std::string_view("\"*+,./:;<=>?[\\]|")) t[static_cast<unsigned char>(f)] = true;
+        return t;
+    }();
+    return kForbidden[c];
 }
 
 bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
@@ -132,160 +131,6 @@ bool Confined(const std::string& path, const std::string& rootReal) {
     if (rootReal == "/") return true;
     return r.size() > rootReal.size() && r.compare(0, rootReal.size(), rootReal) == 0 &&
            r[rootReal.size()] == '/';
-}
-
-namespace {
-
-// One name as the directory read gives it.
-struct HostEntry {
-    std::string name;
-    unsigned char type;  // DT_DIR, ...; DT_UNKNOWN when not given
-    bool operator<(const HostEntry& o) const { return name < o.name; }
-};
-
-// The common case of a directory whose names are all valid 8.3 names once
-// upper-cased, no two alike: each is its own DOS name, so no aliases are
-// needed, nor the passes that settle which name keeps its own. False (out
-// untouched) otherwise.
-bool AllShortAndUnique(const std::vector<HostEntry>& listed, std::vector<NamedEntry>& out) {
-    const size_t count = listed.size();
-    std::vector<std::string> candidate(count);
-    for (size_t i = 0; i < count; ++i)
-        if (!ShortCandidate(listed[i].name, candidate[i])) return false;
-    // An open-addressed table of indices into candidate, at most half full.
-    size_t size = 16;
-    while (size < count * 2) size *= 2;
-    std::vector<uint32_t> table(size, UINT32_MAX);
-    const std::hash<std::string_view> hash;
-    for (size_t i = 0; i < count; ++i) {
-        size_t slot = hash(candidate[i]) & (size - 1);
-        while (table[slot] != UINT32_MAX) {
-            if (candidate[table[slot]] == candidate[i]) return false;
-            slot = (slot + 1) & (size - 1);
-        }
-        table[slot] = static_cast<uint32_t>(i);
-    }
-    out.resize(count);
-    for (size_t i = 0; i < count; ++i) out[i] = {listed[i].name, std::move(candidate[i]), listed[i].type};
-    return true;
-}
-
-// Gives every listed entry its DOS name. Host names already in DOS form keep
-// them first (a lookup finds those without a listing); then the names the
-// table remembers; then the other host names that are valid once
-// upper-cased; the rest get new aliases, lowest free number first, in sorted
-// host order. table becomes what is to be remembered: the names of entries
-// that are gone are dropped, new aliases are added.
-void AssignNames(const std::vector<HostEntry>& listed, AliasTable& table, std::vector<NamedEntry>& out) {
-    const size_t count = listed.size();
-    std::vector<std::string> candidate(count);
-    std::vector<bool> valid(count), named(count, false);
-    for (size_t i = 0; i < count; ++i) valid[i] = ShortCandidate(listed[i].name, candidate[i]);
-    out.resize(count);
-    std::unordered_set<std::string> taken;
-    taken.reserve(count * 2);
-    auto give = [&](size_t i, const std::string& dos) {
-        out[i] = {listed[i].name, dos, listed[i].type};
-        named[i] = true;
-    };
-    for (size_t i = 0; i < count; ++i)
-        if (valid[i] && DosToHost(candidate[i]) == listed[i].name && taken.insert(candidate[i]).second)
-            give(i, candidate[i]);
-    AliasTable kept;
-    if (!table.names.empty()) {
-        std::unordered_map<std::string_view, size_t> index;
-        index.reserve(count * 2);
-        for (size_t i = 0; i < count; ++i) index.emplace(listed[i].name, i);
-        for (const auto& [host, dos] : table.names) {
-            const auto it = index.find(host);
-            if (it == index.end() || named[it->second]) continue;
-            if (!IsValidShortName(dos) || DeviceOf(dos) != Device::None || !taken.insert(dos).second) continue;
-            give(it->second, dos);
-            kept.names.emplace_back(host, dos);
-        }
-    }
-    for (size_t i = 0; i < count; ++i)
-        if (valid[i] && !named[i] && taken.insert(candidate[i]).second) give(i, candidate[i]);
-    // Within one pass no name is freed, so the lowest free number of a basis
-    // only grows: the search for the next one starts where the last ended.
-    std::unordered_map<std::string, int> next;
-    for (size_t i = 0; i < count; ++i) {
-        if (named[i]) continue;
-        std::string base, ext;
-        AliasBasis(listed[i].name, base, ext);
-        int& n = next[base + "." + ext];
-        std::string alias;
-        do {
-            alias = AliasName(base, ext, ++n);
-        } while (!taken.insert(alias).second && n < 999999);
-        give(i, alias);
-        kept.names.emplace_back(listed[i].name, alias);
-    }
-    kept.known = table.known;
-    table = std::move(kept);
-}
-
-}  // namespace
-
-bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
-                   std::vector<NamedEntry>& out) {
-    const int fd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool listed = ListDirectoryAt(fd, hostDir, rootReal, out);
-    const int e = errno;
-    ::close(fd);
-    errno = e;
-    return listed;
-}
-
-bool ListDirectoryAt(int openDir, const std::string& hostDir, const std::string& rootReal,
-                     std::vector<NamedEntry>& out) {
-    out.clear();
-    const int dirFd = ::fcntl(openDir, F_DUPFD_CLOEXEC, 0);
-    if (dirFd < 0) return false;
-    // The read starts at the directory's beginning whoever read it before.
-    ::lseek(dirFd, 0, SEEK_SET);
-    DIR* dir = ::fdopendir(dirFd);
-    if (!dir) {
-        const int e = errno;
-        ::close(dirFd);
-        errno = e;
-        return false;
-    }
-    std::vector<HostEntry> listed;
-    while (dirent* e = ::readdir(dir)) {
-        const std::string n = e->d_name;
-        if (n == "." || n == "..") continue;
-        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-            struct stat st;
-            if (::fstatat(dirFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                // A directory that may be read but not searched still gives
-                // the names; nothing can be reached through them.
-                if (errno != EACCES) continue;
-            } else if (S_ISLNK(st.st_mode) && !Confined(hostDir + "/" + n, rootReal)) {
-                continue;
-            }
-        }
-        listed.push_back({n, e->d_type});
-    }
-    AliasTable table = LoadAliases(dirFd);
-    // Where every name is its own DOS name the order does not matter; the
-    // numbering of aliases follows the sorted host names.
-    if (!table.names.empty() || !AllShortAndUnique(listed, out)) {
-        std::sort(listed.begin(), listed.end());
-        const AliasTable before = table;
-        AssignNames(listed, table, out);
-        if (table.names != before.names) {
-            // Settled again under the store's lock, from the table as it is
-            // now, so that two programs listing at once give the same names.
-            AliasLock lock;
-            table = LoadAliases(dirFd);
-            AssignNames(listed, table, out);
-            SaveAliases(dirFd, hostDir, table);
-        }
-    }
-    ::closedir(dir);
-    return true;
 }
 
 }  // namespace detail

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <set>
 #include <ctime>
 #include <thread>
 
@@ -290,6 +292,92 @@ TEST_F(FindTest, ALargeDirectoryListsEveryEntryOnceInTheOrderOfWriting) {
         found.push_back(rec.name);
     ASSERT_EQ(found.size(), expected.size());
     for (size_t i = 0; i < found.size(); ++i) ASSERT_EQ(found[i], expected[i].second) << i;
+}
+
+// A large folder that has not changed for a while: its listing is kept and
+// the births looked at while it was read give the order, yet what an entry
+// reports (size, time) is what it is when find-next reaches it.
+TEST_F(FindTest, ASettledLargeDirectoryGivesTheOrderOfWritingAndEntriesAsTheyAreNow) {
+    fs::create_directories(C("BIG"));
+    constexpr int kCount = 6000;
+    for (int i = 0; i < kCount; ++i) {
+        const int n = (i * 4099) % kCount;
+        Touch(C("BIG") + "/F" + std::to_string(100000 + n) + ".DAT", std::string(static_cast<size_t>(n % 7), 'x'));
+    }
+    const timespec dayAgo[2] = {{::time(nullptr) - 86400, 0}, {::time(nullptr) - 86400, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, C("BIG").c_str(), dayAgo, 0), 0);
+    std::vector<std::pair<int64_t, std::string>> expected;
+    for (const auto& e : fs::directory_iterator(C("BIG"))) {
+        struct statx sx;
+        ASSERT_EQ(::statx(AT_FDCWD, e.path().c_str(), 0, STATX_BTIME | STATX_CTIME, &sx), 0);
+        const statx_timestamp& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
+        expected.emplace_back(int64_t{t.tv_sec} * 1000000000 + t.tv_nsec, e.path().filename().string());
+    }
+    std::sort(expected.begin(), expected.end());
+    auto list = [] {
+        std::vector<std::pair<std::string, int32_t>> found;
+        dos::SearchRec rec;
+        for (uint16_t err = dos::FindFirst("C:\\BIG\\*.*", 0, rec); err == dos::errOk; err = dos::FindNext(rec))
+            found.emplace_back(rec.name, rec.size);
+        return found;
+    };
+    for (int pass = 0; pass < 2; ++pass) {  // the read, then the kept listing
+        const auto found = list();
+        ASSERT_EQ(found.size(), expected.size()) << pass;
+        for (size_t i = 0; i < found.size(); ++i) {
+            ASSERT_EQ(found[i].first, expected[i].second) << pass << " " << i;
+            const int n = std::stoi(found[i].first.substr(1, 6)) - 100000;
+            ASSERT_EQ(found[i].second, n % 7) << found[i].first;
+        }
+    }
+    // A file that grew since the listing was kept (the folder itself is
+    // unchanged), and one that goes while the search runs: find-next
+    // reports the directory as it is when it gets there.
+    Touch(C("BIG/") + expected[0].second, std::string(1000, 'y'));
+    dos::SearchRec rec;
+    ASSERT_EQ(dos::FindFirst("C:\\BIG\\*.*", 0, rec), dos::errOk);
+    EXPECT_EQ(rec.name, expected[0].second);
+    EXPECT_EQ(rec.size, 1000);
+    fs::remove(C("BIG/") + expected[1].second);
+    ASSERT_EQ(dos::FindNext(rec), dos::errOk);
+    EXPECT_EQ(rec.name, expected[2].second);
+}
+
+// Aliases of a large folder stay what they were shown as when files come
+// and go on the host.
+TEST_F(FindTest, ALargeFolderKeepsEveryAliasShownWhenFilesComeAndGo) {
+    fs::create_directories(C("LONG"));
+    constexpr int kCount = 5000;
+    for (int i = 0; i < kCount; ++i) Touch(C("LONG") + "/long file name " + std::to_string(i) + ".text");
+    const timespec dayAgo[2] = {{::time(nullptr) - 86400, 0}, {::time(nullptr) - 86400, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, C("LONG").c_str(), dayAgo, 0), 0);
+    auto names = [] {
+        std::map<std::string, std::string> out;  // host name -> DOS name
+        dos::SearchRec rec;
+        for (uint16_t err = dos::FindFirst("C:\\LONG\\*.*", 0, rec); err == dos::errOk; err = dos::FindNext(rec)) {
+            dos::ResolvedPath r;
+            EXPECT_EQ(dos::Resolve("C:\\LONG\\" + rec.name, r), dos::errOk) << rec.name;
+            out[r.hostPath.substr(r.hostPath.rfind('/') + 1)] = rec.name;
+        }
+        return out;
+    };
+    const auto before = names();
+    ASSERT_EQ(before.size(), static_cast<size_t>(kCount));
+    Touch(C("LONG") + "/long file name 0000 first.text");
+    fs::remove(C("LONG") + "/long file name 17.text");
+    ASSERT_EQ(::utimensat(AT_FDCWD, C("LONG").c_str(), dayAgo, 0), 0);
+    machine::Reset();  // as the next start of a program sees it
+    machine::Install(config_);
+    const auto after = names();
+    ASSERT_EQ(after.size(), static_cast<size_t>(kCount));
+    for (const auto& [host, dosName] : before) {
+        if (host != "long file name 17.text") {
+            EXPECT_EQ(after.at(host), dosName) << host;
+        }
+    }
+    std::set<std::string> distinct;
+    for (const auto& [host, dosName] : after) distinct.insert(dosName);
+    EXPECT_EQ(distinct.size(), after.size());
 }
 
 }  // namespace
