@@ -66,8 +66,16 @@ int ReadDir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_
     return 0;
 }
 
+// Whether the kernel opens files without asking (set in Init where it can). Every check an open would make is the kernel's own:
+// the permissions (default_permissions), a read-only mount, a truncation
+// (sent as a change of the size). Two requests fewer for every file a copy
+// reads; the kernel keeps what it cached of a file across opens, and every
+// change goes through this server, which the kernel sees.
+bool gOpenWithoutAsking = false;
+
 // Every change goes through this server and the kernel drops a directory's
-// cached listing when it changes one, so listings may be kept.
+// cached listing when it changes one, so listings may be kept. (Directories
+// are opened here: the listing's state lives with the open directory.)
 int OpenDir(const char* path, fuse_file_info* fi) {
     fat::Status s;
     if (int rc = Fs()->Stat(path, s)) return rc;
@@ -78,6 +86,7 @@ int OpenDir(const char* path, fuse_file_info* fi) {
 }
 
 int Open(const char* path, fuse_file_info* fi) {
+    if (gOpenWithoutAsking) return -ENOSYS;
     fat::Status s;
     if (int rc = Fs()->Stat(path, s)) return rc;
     if (s.directory) return -EISDIR;
@@ -86,6 +95,7 @@ int Open(const char* path, fuse_file_info* fi) {
         if (s.attr & fat::kReadOnly) return -EACCES;
     }
     if (fi->flags & O_TRUNC) return Fs()->Truncate(path, 0);
+    fi->keep_cache = 1;
     return 0;
 }
 
@@ -201,7 +211,10 @@ int ListXattr(const char* path, char* list, size_t size) {
 
 int Fsync(const char*, int, fuse_file_info*) { return Fs()->Sync(); }
 
-void* Init(fuse_conn_info*, fuse_config* cfg) {
+void* Init(fuse_conn_info* conn, fuse_config* cfg) {
+    gOpenWithoutAsking = (conn->capable & FUSE_CAP_NO_OPEN_SUPPORT) != 0;
+    // Without an open request an O_TRUNC comes as a change of the size.
+    if (gOpenWithoutAsking) conn->want &= ~FUSE_CAP_ATOMIC_O_TRUNC;
     // Every change goes through this server, so the kernel may keep what it
     // learned; deleting is immediate, as on DOS.
     cfg->hard_remove = 1;
