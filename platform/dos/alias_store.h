@@ -29,6 +29,15 @@ bool SaveAliases(int dirFd, const std::string& hostDir, const AliasTable& table)
 // Gives the host entry `host` of hostDir the DOS name `dos` for good.
 void RememberAlias(const std::string& hostDir, const std::string& host, const std::string& dos);
 
+// The folders of image drives keep their short names themselves (see
+// image_names.cpp). True when dirFd is such a folder; table is then the
+// FAT's short names of its entries whose host names are not their DOS names.
+bool ImageFolderNames(int dirFd, AliasTable& table);
+bool IsImageFolder(int dirFd);
+// Gives the entry host of hostDir the short name dos on an image drive;
+// false when hostDir is no folder of one.
+bool SetImageShortName(const std::string& hostDir, const std::string& host, const std::string& dos);
+
 // Holds the store's lock, so that a table is read, changed and written by
 // one process at a time.
 class AliasLock {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/dos/cp437.h"
+#include "platform/fat/long_names.h"
 
 namespace fat {
 namespace {
@@ -36,6 +37,28 @@ std::string FoldAscii(std::string s) {
 }
 
 bool IsDotEntry(const Entry& e) { return e.name[0] == '.'; }
+
+}  // namespace
+
+std::string ListedName(const Entry& e) {
+    if (!e.longName.empty() && e.longName != "." && e.longName != ".." &&
+        e.longName.find('/') == std::string::npos && e.longName.find('\0') == std::string::npos)
+        return e.longName;
+    // A short name that other systems wrote in small letters is shown so.
+    std::string base(reinterpret_cast<const char*>(e.name.data()), 8), ext(reinterpret_cast<const char*>(e.name.data() + 8), 3);
+    auto lower = [](std::string& part) {
+        for (char& c : part)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    };
+    if (e.lowerCase & 0x08) lower(base);
+    if (e.lowerCase & 0x10) lower(ext);
+    std::array<uint8_t, 11> shown;
+    std::memcpy(shown.data(), base.data(), 8);
+    std::memcpy(shown.data() + 8, ext.data(), 3);
+    return cp437::ToUtf8(ShortName(shown));
+}
+
+namespace {
 bool IsListed(const Entry& e) { return !IsDotEntry(e) && !((e.attr & kLabel) && !(e.attr & kDirectory)); }
 
 Status StatusOf(const Entry& e) {
@@ -164,7 +187,7 @@ int FileSystem::List(const std::string& path, std::vector<Listed>& out) {
     if (int rc = ReadDirOf(f, dir)) return rc;
     for (const Entry& e : dir.entries)
         if (IsListed(e)) {
-            out.push_back({cp437::ToUtf8(ShortName(e.name)), StatusOf(e)});
+            out.push_back({ListedName(e), StatusOf(e)});
             if (out.back().status.directory) out.back().status.changed = changed_;
         }
     return 0;
@@ -290,8 +313,7 @@ int FileSystem::MakeEntry(const std::string& path, uint8_t attr, Directory& pare
     if (int rc = FindParent(path, parent, name)) return rc;
     Entry existing;
     if (Lookup(parent, name, existing) == 0) return -EEXIST;
-    std::string dosName;
-    if (!DosForm(name, dosName) || !StoredName(dosName, e.name)) return -EINVAL;
+    if (!ChooseNames(parent, name, -1, e.name, e.longName)) return -EINVAL;
     e.attr = attr;
     PackNow(e.date, e.time);
     e.createDate = e.accessDate = e.date;
@@ -323,6 +345,8 @@ int FileSystem::MakeDirectory(const std::string& path) {
         Directory self;
         rc = Load(c, self);
         Entry dot = e, dotdot = e;
+        dot.longName.clear();
+        dotdot.longName.clear();
         dot.name.fill(' ');
         dot.name[0] = '.';
         dotdot.name.fill(' ');
@@ -371,10 +395,10 @@ int FileSystem::Rename(const std::string& from, const std::string& to, bool noRe
     Directory target;
     std::string name;
     if (int rc = FindParent(to, target, name)) return rc;
-    std::string dosName;
-    std::array<uint8_t, 11> stored;
-    if (!DosForm(name, dosName) || !StoredName(dosName, stored)) return -EINVAL;
     const bool sameDir = target.cluster == src.dir.cluster;
+    std::array<uint8_t, 11> stored;
+    std::string longName;
+    if (!ChooseNames(target, name, sameDir ? src.entry.slot : -1, stored, longName)) return -EINVAL;
     Entry existing;
     if (Lookup(target, name, existing) == 0 && !(sameDir && existing.slot == src.entry.slot)) {
         if (noReplace) return -EEXIST;
@@ -388,21 +412,22 @@ int FileSystem::Rename(const std::string& from, const std::string& to, bool noRe
         v_->FreeChain(existing.cluster);
         if (int rc = RemoveEntry(*v_, target, existing)) return Done(rc);
         if (sameDir) src.dir = target;
+        // The name the replaced entry held is free now.
+        if (!ChooseNames(target, name, sameDir ? src.entry.slot : -1, stored, longName)) return Done(-EINVAL);
     }
     Entry moved = src.entry;
     moved.name = stored;
+    moved.longName = longName;
+    moved.lowerCase = 0;
     int rc = 0;
-    if (sameDir) {
-        // Renamed in place; a long name no longer belongs to it.
-        if (moved.longSlots > 0) {
-            Entry longPart = src.entry;
-            longPart.slot = src.entry.slot - 1;
-            longPart.longSlots = src.entry.longSlots - 1;
-            rc = RemoveEntry(*v_, src.dir, longPart);
-        }
-        moved.longSlots = 0;
-        moved.longName.clear();
-        if (rc == 0) rc = WriteEntry(*v_, src.dir, moved);
+    if (sameDir && longName.empty() && src.entry.longSlots == 0) {
+        // A short name for a short name: renamed in place.
+        rc = WriteEntry(*v_, src.dir, moved);
+    } else if (sameDir) {
+        // The new entry first, then the old one goes with its long-name
+        // entries: no moment without the file.
+        rc = AddEntry(*v_, src.dir, moved);
+        if (rc == 0) rc = RemoveEntry(*v_, src.dir, src.entry);
     } else {
         rc = AddEntry(*v_, target, moved);
         if (rc == 0) rc = RemoveEntry(*v_, src.dir, src.entry);

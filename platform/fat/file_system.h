@@ -1,8 +1,10 @@
 // A FAT volume seen as a tree of host paths ("/DIR/FILE.TXT"), the form in
-// which the FUSE server hands it to the kernel. Every name is the entry's
-// short name: that is the name DOS sees on such a disk. A long name that a
-// FAT entry carries also finds the entry, but is never listed. Names that
-// are created must be valid DOS names (case does not matter).
+// which the FUSE server hands it to the kernel. An entry is listed by its
+// long name where it has one, else by its short name; either finds it, in
+// any case. A name created that is no DOS name as it stands gets long-name
+// entries and a short name by the long-name rule, which the DOS layer may
+// then set to the one DOS asked for (SetShortName): the short names are the
+// names DOS sees on such a disk.
 //
 // Every call returns 0 or -errno and leaves the image consistent.
 #pragma once
@@ -52,6 +54,15 @@ public:
     int SetTimes(const std::string& path, const timespec* accessed, const timespec* modified);
     // The attribute byte; SetAttributes changes only the bits in mask.
     int SetAttributes(const std::string& path, uint8_t attr, uint8_t mask);
+    // The short name (CP437, "NAME.EXT") of the entry at path.
+    int GetShortName(const std::string& path, std::string& dosName);
+    // Gives the entry at path, which has a long name, another short name;
+    // -EEXIST when another entry of its directory holds it.
+    int SetShortName(const std::string& path, const std::string& dosName);
+    // The listed names of a directory's entries that differ from their
+    // short names, with those: pairs of fields ended by NUL bytes, the
+    // listed name (UTF-8) and the short name (CP437).
+    int ShortNames(const std::string& path, std::string& pairs);
     // The volume label, blank padded to 11 bytes in the image, trimmed here.
     int GetLabel(std::string& label);
     int SetLabel(const std::string& label);
@@ -95,6 +106,10 @@ private:
         return t;
     }
 };
+
+// The name an entry is listed by: its long name where it has one that a
+// host name can be (as the host's own FAT driver lists it), else its short name.
+std::string ListedName(const Entry& e);
 
 // The host time of a packed date and time (local time); 0 for none.
 time_t HostTime(uint16_t date, uint16_t time);

@@ -1,7 +1,8 @@
 // kovfat: serves the FAT file system of a disk image as a folder through
 // FUSE, for as long as kov runs. Usage: kovfat IMAGE MOUNTPOINT [--readonly]
 //
-// Names are the entries' short names, attributes the user.DOSATTRIB
+// Names are the entries' long names where they have them, else their short
+// names; attributes are the user.DOSATTRIB
 // extended attribute of every entry and the volume label the
 // user.DOSVOLUME attribute of the root folder: the forms in which the DOS
 // layer keeps them on any host folder. It ends, unmounting, on SIGTERM,
@@ -10,6 +11,7 @@
 #include <fuse.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <linux/limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,11 @@ namespace {
 
 constexpr const char* kAttrName = "user.DOSATTRIB";
 constexpr const char* kLabelName = "user.DOSVOLUME";
+// The short name of an entry (CP437), and of a folder the pairs of listed
+// name and short name of its entries whose names differ from their short
+// names: how the DOS layer learns the FAT's own short names.
+constexpr const char* kShortName = "user.DOSSHORTNAME";
+constexpr const char* kShortNames = "user.DOSSHORTNAMES";
 
 fat::FileSystem* Fs() { return static_cast<fat::FileSystem*>(fuse_get_context()->private_data); }
 
@@ -155,7 +162,7 @@ int StatFs(const char*, struct statvfs* st) {
     st->f_bsize = st->f_frsize = cb;
     st->f_blocks = Fs()->TotalBytes() / cb;
     st->f_bfree = st->f_bavail = Fs()->FreeBytes() / cb;
-    st->f_namemax = 12;
+    st->f_namemax = 255;
     return 0;
 }
 
@@ -170,6 +177,11 @@ int GetXattr(const char* path, const char* name, char* value, size_t size) {
         text = buf;
     } else if (std::strcmp(name, kLabelName) == 0 && std::strcmp(path, "/") == 0) {
         if (int rc = Fs()->GetLabel(text)) return rc;
+    } else if (std::strcmp(name, kShortName) == 0) {
+        if (int rc = Fs()->GetShortName(path, text)) return rc;
+    } else if (std::strcmp(name, kShortNames) == 0) {
+        if (int rc = Fs()->ShortNames(path, text)) return rc;
+        if (text.size() > XATTR_SIZE_MAX) return -E2BIG;
     } else {
         return -ENODATA;
     }
@@ -182,6 +194,7 @@ int GetXattr(const char* path, const char* name, char* value, size_t size) {
 int SetXattr(const char* path, const char* name, const char* value, size_t size, int) {
     const std::string text(value, size);
     if (std::strcmp(name, kLabelName) == 0 && std::strcmp(path, "/") == 0) return Fs()->SetLabel(text);
+    if (std::strcmp(name, kShortName) == 0) return Fs()->SetShortName(path, text);
     if (std::strcmp(name, kAttrName) != 0) return -ENOTSUP;
     char* end = nullptr;
     const unsigned long attr = std::strtoul(text.c_str(), &end, 16);

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "platform/dos/cp437.h"
 #include "tests/platform/fat/fat_tools.h"
 
 namespace fs = std::filesystem;
@@ -71,18 +72,32 @@ protected:
     std::unique_ptr<fattest::Served> served_;
 };
 
-TEST_F(Kovfat, TheFatsShortNamesAreTheNames) {
+// Entries are listed by their long names, as the host's own FAT driver
+// lists them; the short names are the FAT's, handed to the DOS layer as
+// extended attributes.
+TEST_F(Kovfat, LongNamesAreListedAndTheShortNamesAreTheFats) {
     fattest::MakeFloppy(image_, "FLOPPY");
     fattest::PutText(image_, "::Long Name.txt", "long\r\n");
     fattest::PutText(image_, "::hello.txt", "hello\r\n");
+    fattest::PutText(image_, "::PLAIN.TXT", "plain\r\n");
     ASSERT_EQ(fattest::Tool({"mmd", "-i", image_, "::SUB"}).exitCode, 0);
     Serve();
-    EXPECT_EQ(Names(point_), (std::set<std::string>{"LONGNA~1.TXT", "HELLO.TXT", "SUB"}));
-    EXPECT_EQ(ReadHost(At("LONGNA~1.TXT")), "long\r\n");
-    // Either name finds the file, in any case; only the short one is listed.
+    EXPECT_EQ(Names(point_), (std::set<std::string>{"Long Name.txt", "hello.txt", "PLAIN.TXT", "SUB"}));
     EXPECT_EQ(ReadHost(At("Long Name.txt")), "long\r\n");
-    EXPECT_EQ(ReadHost(At("hello.TXT")), "hello\r\n");
-    EXPECT_EQ(Xattr(At("HELLO.TXT"), "user.DOSATTRIB"), "0x20");
+    // Either name finds the file, in any case.
+    EXPECT_EQ(ReadHost(At("LONGNA~1.TXT")), "long\r\n");
+    EXPECT_EQ(ReadHost(At("long name.TXT")), "long\r\n");
+    EXPECT_EQ(ReadHost(At("HELLO.TXT")), "hello\r\n");
+    EXPECT_EQ(Xattr(At("Long Name.txt"), "user.DOSSHORTNAME"), "LONGNA~1.TXT");
+    EXPECT_EQ(Xattr(At("PLAIN.TXT"), "user.DOSSHORTNAME"), "PLAIN.TXT");
+    char pairs[256];
+    const ssize_t n = ::getxattr(point_.c_str(), "user.DOSSHORTNAMES", pairs, sizeof pairs);
+    ASSERT_GT(n, 0);
+    const std::string table(pairs, static_cast<size_t>(n));
+    EXPECT_NE(table.find(std::string("Long Name.txt\0LONGNA~1.TXT\0", 27)), std::string::npos);
+    EXPECT_NE(table.find(std::string("hello.txt\0HELLO.TXT\0", 20)), std::string::npos);
+    EXPECT_EQ(table.find("PLAIN"), std::string::npos);
+    EXPECT_EQ(Xattr(At("hello.txt"), "user.DOSATTRIB"), "0x20");
     EXPECT_EQ(Xattr(At("SUB"), "user.DOSATTRIB"), "0x10");
     EXPECT_EQ(Xattr(point_, "user.DOSVOLUME"), "FLOPPY");
 }
@@ -128,6 +143,7 @@ TEST_F(Kovfat, ChangesLeaveAConsistentImageThatMtoolsReads) {
         const std::string root = fattest::Dir(image_, "::");
         EXPECT_NE(root.find("KEEP.TXT"), std::string::npos) << root;
         EXPECT_EQ(root.find("LONGNA~1"), std::string::npos) << root;
+        EXPECT_EQ(root.find("Long Name"), std::string::npos) << root;
         EXPECT_EQ(root.find("GONE"), std::string::npos) << root;
         EXPECT_NE(fattest::Dir(image_, "::MOVEDSUB/DEEP").find("EMPTY"), std::string::npos);
         const std::string attrs = fattest::Tool({"mattrib", "-i", image_, "::KEEP.TXT", "::TREE/F1.TXT"}).output;
@@ -167,16 +183,77 @@ TEST_F(Kovfat, AFullFloppyKeepsWhatWasThere) {
     EXPECT_EQ(fattest::Tool({"mdir", "-i", image_, "::"}).output, freeBefore);
 }
 
-TEST_F(Kovfat, NamesThatAreNoDosNamesAreRefused) {
-    fattest::MakeFloppy(image_);
-    Serve();
-    for (const char* name : {"Long Name.txt", "TOOLONGNAME.TXT", "A.B.C", "X.LONG", "PLUS+.TXT"}) {
-        std::ofstream out(At(name));
-        EXPECT_FALSE(out.is_open()) << name;
+// A name that is no DOS name as it stands gets long-name entries and a short
+// name by the long-name rule; the DOS layer may give it another short name.
+// Renamed and removed, its long-name entries go with it: fsck.fat finds no
+// orphan, and mtools lists the long names beside the short ones.
+TEST_F(Kovfat, NamesThatAreNoDosNamesGetLongEntries) {
+    for (int type : {12, 16}) {
+        SCOPED_TRACE("FAT" + std::to_string(type));
+        if (type == 12) fattest::MakeFloppy(image_);
+        else fattest::MakeDisk(image_, 32 * 1024);
+        Serve();
+        const std::string longest(200, 'n');
+        const struct {
+            std::string name;
+            std::string shortName;
+        } made[] = {
+            {"My Report 2024.txt", "MYREPO~1.TXT"}, {"My Report 2025.txt", "MYREPO~2.TXT"},
+            {"index.md", "INDEX.MD"},               {"TOOLONGNAME.TXT", "TOOLON~1.TXT"},
+            {"A.B.C", "AB~1.C"},                    {"X.LONG", "X~1.LON"},
+            {"PLUS+.TXT", "PLUS_~1.TXT"},           {"Ünïcödé näme.txt", "ÜNICÖD~1.TXT"},
+            {longest + ".document", "NNNNNN~1.DOC"},
+        };
+        fs::create_directory(At("Some Folder"));
+        for (const auto& m : made) {
+            WriteHost(At(m.name), m.name);
+            WriteHost(At("Some Folder/" + m.name), m.name);
+        }
+        for (const char* bad : {"colon:name", "trailing.", "star*.txt", "quote\".txt"})
+            EXPECT_FALSE(std::ofstream(At(bad)).is_open()) << bad;
+        std::set<std::string> expected = {"Some Folder"};
+        for (const auto& m : made) {
+            expected.insert(m.name);
+            EXPECT_EQ(cp437::ToUtf8(Xattr(At(m.name), "user.DOSSHORTNAME")), m.shortName) << m.name;
+            EXPECT_EQ(ReadHost(At("Some Folder/" + m.name)), m.name);
+        }
+        EXPECT_EQ(Names(point_), expected);
+        // The short name DOS asks for; one another entry holds is refused.
+        const std::string report = At("My Report 2025.txt");
+        EXPECT_EQ(::setxattr(report.c_str(), "user.DOSSHORTNAME", "MYREPO~7.TXT", 12, 0), 0);
+        EXPECT_NE(::setxattr(report.c_str(), "user.DOSSHORTNAME", "MYREPO~1.TXT", 12, 0), 0);
+        EXPECT_EQ(errno, EEXIST);
+        // Renamed to a long name, to a short one, back to a long one; moved; removed.
+        fs::rename(At("My Report 2024.txt"), At("Renamed report of 2024.txt"));
+        fs::rename(At("TOOLONGNAME.TXT"), At("SHORT.TXT"));
+        fs::rename(At("index.md"), At("Index.md"));
+        fs::rename(At("Some Folder/X.LONG"), At("Moved along.long"));
+        fs::remove(At("A.B.C"));
+        fs::remove(At("Some Folder/" + longest + ".document"));
+        fs::rename(At("Some Folder"), At("Folder renamed"));
+        Stop();
+
+        const fattest::ToolResult fsck = fattest::Check(image_);
+        EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+        const std::string root = fattest::DirLines(image_), sub = fattest::DirLines(image_, "::Folder renamed");
+        EXPECT_TRUE(fattest::Listed(root, "RENAME~1.TXT", "Renamed report of 2024.txt")) << root;
+        EXPECT_EQ(root.find("My Report 2024"), std::string::npos) << root;
+        EXPECT_TRUE(fattest::Listed(root, "MYREPO~7.TXT", "My Report 2025.txt")) << root;
+        EXPECT_TRUE(fattest::Listed(root, "SHORT.TXT", "")) << root;
+        EXPECT_TRUE(fattest::Listed(root, "INDEX.MD", "Index.md")) << root;
+        EXPECT_TRUE(fattest::Listed(root, "MOVEDA~1.LON", "Moved along.long")) << root;
+        EXPECT_TRUE(fattest::Listed(root, "PLUS_~1.TXT", "PLUS+.TXT")) << root;
+        EXPECT_TRUE(fattest::Listed(root, "FOLDER~1", "Folder renamed")) << root;
+        EXPECT_EQ(root.find("A.B.C"), std::string::npos) << root;
+        EXPECT_EQ(root.find("TOOLONGNAME"), std::string::npos) << root;
+        EXPECT_TRUE(fattest::Listed(sub, "MYREPO~2.TXT", "My Report 2025.txt")) << sub;
+        EXPECT_EQ(sub.find("nnnnnn"), std::string::npos) << sub;
+        EXPECT_EQ(sub.find("X.LONG"), std::string::npos) << sub;
+        EXPECT_EQ(fattest::Get(image_, "::Renamed report of 2024.txt"), "My Report 2024.txt");
+        EXPECT_EQ(fattest::Get(image_, "::Folder renamed/Ünïcödé näme.txt"), "Ünïcödé näme.txt");
+        served_.reset();
+        fs::remove(image_);
     }
-    EXPECT_TRUE(Names(point_).empty());
-    Stop();
-    EXPECT_EQ(fattest::Check(image_).exitCode, 0);
 }
 
 TEST_F(Kovfat, AReadOnlyImageRefusesChanges) {
