@@ -115,18 +115,25 @@ int FileSystem::Load(uint32_t cluster, Directory& dir) {
 }
 
 int FileSystem::Lookup(const Directory& dir, const std::string& name, Entry& out) const {
-    std::string dosName;
-    const bool hasDos = DosForm(name, dosName);
-    const std::string folded = FoldAscii(name);
-    for (const Entry& e : dir.entries) {
-        if (!IsListed(e)) continue;
-        if ((hasDos && ShortName(e.name) == dosName) ||
-            (!e.longName.empty() && FoldAscii(e.longName) == folded)) {
+    // Only the name listed finds an entry, as in a host folder: a second
+    // name of the same file would be a second file to the kernel's caches.
+    for (const Entry& e : dir.entries)
+        if (IsListed(e) && ListedName(e) == name) {
             out = e;
             return 0;
         }
-    }
     return -ENOENT;
+}
+
+bool FileSystem::Clashes(const Directory& dir, const std::string& name, int self) const {
+    std::string dosName;
+    const bool hasDos = DosForm(name, dosName);
+    const std::string folded = FoldAscii(name);
+    for (const Entry& e : dir.entries)
+        if (IsListed(e) && e.slot != self &&
+            ((hasDos && ShortName(e.name) == dosName) || FoldAscii(ListedName(e)) == folded))
+            return true;
+    return false;
 }
 
 int FileSystem::Find(const std::string& path, Found& out) {
@@ -311,8 +318,7 @@ int FileSystem::Truncate(const std::string& path, uint64_t size) {
 int FileSystem::MakeEntry(const std::string& path, uint8_t attr, Directory& parent, Entry& e) {
     std::string name;
     if (int rc = FindParent(path, parent, name)) return rc;
-    Entry existing;
-    if (Lookup(parent, name, existing) == 0) return -EEXIST;
+    if (Clashes(parent, name, -1)) return -EEXIST;
     if (!ChooseNames(parent, name, -1, e.name, e.longName)) return -EINVAL;
     e.attr = attr;
     PackNow(e.date, e.time);
@@ -415,6 +421,7 @@ int FileSystem::Rename(const std::string& from, const std::string& to, bool noRe
         // The name the replaced entry held is free now.
         if (!ChooseNames(target, name, sameDir ? src.entry.slot : -1, stored, longName)) return Done(-EINVAL);
     }
+    if (Clashes(target, name, sameDir ? src.entry.slot : -1)) return Done(-EEXIST);
     Entry moved = src.entry;
     moved.name = stored;
     moved.longName = longName;

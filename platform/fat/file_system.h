@@ -1,7 +1,8 @@
 // A FAT volume seen as a tree of host paths ("/DIR/FILE.TXT"), the form in
 // which the FUSE server hands it to the kernel. An entry is listed by its
-// long name where it has one, else by its short name; either finds it, in
-// any case. A name created that is no DOS name as it stands gets long-name
+// long name where it has one, else by its short name, and only that name,
+// as listed, finds it; a new name may not be an entry's in another case or
+// another entry's short name. A name created that is no DOS name as it stands gets long-name
 // entries and a short name by the long-name rule, which the DOS layer may
 // then set to the one DOS asked for (SetShortName): the short names are the
 // names DOS sees on such a disk.
@@ -86,6 +87,9 @@ private:
     int FindParent(const std::string& path, Directory& dir, std::string& name);
     int ReadDirOf(const Found& f, Directory& dir);
     int Lookup(const Directory& dir, const std::string& name, Entry& out) const;
+    // Whether a new name would clash with an entry other than the one in
+    // slot self: its name in another case, or another's short name.
+    bool Clashes(const Directory& dir, const std::string& name, int self) const;
     // Directories as last read, by first cluster (0: the root); every
     // change empties it.
     int Load(uint32_t cluster, Directory& dir);

@@ -2,6 +2,7 @@
 // mtools, changed through a real FUSE mount, then checked by fsck.fat and
 // read back with mtools.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -84,10 +85,14 @@ TEST_F(Kovfat, LongNamesAreListedAndTheShortNamesAreTheFats) {
     Serve();
     EXPECT_EQ(Names(point_), (std::set<std::string>{"Long Name.txt", "hello.txt", "PLAIN.TXT", "SUB"}));
     EXPECT_EQ(ReadHost(At("Long Name.txt")), "long\r\n");
-    // Either name finds the file, in any case.
-    EXPECT_EQ(ReadHost(At("LONGNA~1.TXT")), "long\r\n");
-    EXPECT_EQ(ReadHost(At("long name.TXT")), "long\r\n");
-    EXPECT_EQ(ReadHost(At("HELLO.TXT")), "hello\r\n");
+    // As in a host folder, only the name listed finds a file; nothing can
+    // be made under its other names.
+    struct stat st;
+    for (const char* other : {"LONGNA~1.TXT", "long name.TXT", "HELLO.TXT", "plain.txt"}) {
+        EXPECT_NE(::stat(At(other).c_str(), &st), 0) << other;
+        EXPECT_LT(::open(At(other).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644), 0) << other;
+        EXPECT_EQ(errno, EEXIST) << other;
+    }
     EXPECT_EQ(Xattr(At("Long Name.txt"), "user.DOSSHORTNAME"), "LONGNA~1.TXT");
     EXPECT_EQ(Xattr(At("PLAIN.TXT"), "user.DOSSHORTNAME"), "PLAIN.TXT");
     char pairs[256];
