@@ -9,7 +9,10 @@
 // took a removed one's inode).
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,6 +37,10 @@ void RememberAlias(const std::string& hostDir, const std::string& host, const st
 // FAT's short names of its entries whose host names are not their DOS names.
 bool ImageFolderNames(int dirFd, AliasTable& table);
 bool IsImageFolder(int dirFd);
+// The stored attribute bytes of the entries of an image folder by host
+// name; nullptr for any other folder.
+using ImageAttributes = std::unordered_map<std::string, uint8_t>;
+std::shared_ptr<const ImageAttributes> ImageFolderAttributes(const std::string& hostDir);
 // Gives the entry host of hostDir the short name dos on an image drive;
 // false when hostDir is no folder of one.
 bool SetImageShortName(const std::string& hostDir, const std::string& host, const std::string& dos);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/dos/cp437.h"
 #include "platform/fat/long_names.h"
@@ -89,6 +90,12 @@ void Pack(time_t t, uint16_t& date, uint16_t& time) {
 }  // namespace
 
 time_t HostTime(uint16_t date, uint16_t time) {
+    // mktime looks at the time zone file again on every call, and a listing
+    // asks for three times an entry: the answers are kept (a floppy holds
+    // few distinct dates and times).
+    static std::unordered_map<uint32_t, time_t> known;
+    const uint32_t key = (uint32_t{date} << 16) | time;
+    if (const auto it = known.find(key); it != known.end()) return it->second;
     struct tm lt {};
     lt.tm_year = ((date >> 9) & 0x7F) + 80;
     lt.tm_mon = ((date >> 5) & 0x0F) - 1;
@@ -96,9 +103,14 @@ time_t HostTime(uint16_t date, uint16_t time) {
     lt.tm_hour = (time >> 11) & 0x1F;
     lt.tm_min = (time >> 5) & 0x3F;
     lt.tm_sec = (time & 0x1F) * 2;
-    if (lt.tm_mon < 0 || lt.tm_mon > 11 || lt.tm_mday < 1) return 315532800;  // 1980-01-01
-    lt.tm_isdst = -1;
-    return mktime(&lt);
+    time_t t = 315532800;  // 1980-01-01
+    if (lt.tm_mon >= 0 && lt.tm_mon <= 11 && lt.tm_mday >= 1) {
+        lt.tm_isdst = -1;
+        t = mktime(&lt);
+    }
+    if (known.size() >= 65536) known.clear();
+    known.emplace(key, t);
+    return t;
 }
 
 int FileSystem::Load(uint32_t cluster, Directory& dir) {

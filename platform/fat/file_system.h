@@ -64,6 +64,9 @@ public:
     // short names, with those: pairs of fields ended by NUL bytes, the
     // listed name (UTF-8) and the short name (CP437).
     int ShortNames(const std::string& path, std::string& pairs);
+    // The attribute bytes of a directory's entries: pairs of fields ended by
+    // NUL bytes, the listed name and the byte as hex text ("0x20").
+    int Attributes(const std::string& path, std::string& pairs);
     // The volume label, blank padded to 11 bytes in the image, trimmed here.
     int GetLabel(std::string& label);
     int SetLabel(const std::string& label);

@@ -32,6 +32,9 @@ constexpr const char* kLabelName = "user.DOSVOLUME";
 // names: how the DOS layer learns the FAT's own short names.
 constexpr const char* kShortName = "user.DOSSHORTNAME";
 constexpr const char* kShortNames = "user.DOSSHORTNAMES";
+// Of a folder, the attributes of all its entries at once (pairs of listed
+// name and user.DOSATTRIB's text): a listing's one request for them all.
+constexpr const char* kAttrNames = "user.DOSATTRIBS";
 
 fat::FileSystem* Fs() { return static_cast<fat::FileSystem*>(fuse_get_context()->private_data); }
 
@@ -181,6 +184,9 @@ int GetXattr(const char* path, const char* name, char* value, size_t size) {
         if (int rc = Fs()->GetShortName(path, text)) return rc;
     } else if (std::strcmp(name, kShortNames) == 0) {
         if (int rc = Fs()->ShortNames(path, text)) return rc;
+        if (text.size() > XATTR_SIZE_MAX) return -E2BIG;
+    } else if (std::strcmp(name, kAttrNames) == 0) {
+        if (int rc = Fs()->Attributes(path, text)) return rc;
         if (text.size() > XATTR_SIZE_MAX) return -E2BIG;
     } else {
         return -ENODATA;

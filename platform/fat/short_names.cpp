@@ -1,5 +1,8 @@
-// The short names behind long names, as the DOS layer reads and sets them.
+// What the DOS layer asks of an image folder beyond the host's own: the
+// short names behind long names (one by one, or a whole folder's at once)
+// and the attributes of a whole folder's entries at once.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/dos/cp437.h"
@@ -53,6 +56,24 @@ int FileSystem::ShortNames(const std::string& path, std::string& pairs) {
         pairs += host;
         pairs += '\0';
         pairs += shortName;
+        pairs += '\0';
+    }
+    return 0;
+}
+
+int FileSystem::Attributes(const std::string& path, std::string& pairs) {
+    pairs.clear();
+    Found f;
+    if (int rc = Find(path, f)) return rc;
+    Directory dir;
+    if (int rc = ReadDirOf(f, dir)) return rc;
+    char hex[8];
+    for (const Entry& e : dir.entries) {
+        if (e.name[0] == '.' || ((e.attr & kLabel) && !(e.attr & kDirectory))) continue;
+        std::snprintf(hex, sizeof hex, "0x%x", e.attr & 0x3F);
+        pairs += ListedName(e);
+        pairs += '\0';
+        pairs += hex;
         pairs += '\0';
     }
     return 0;

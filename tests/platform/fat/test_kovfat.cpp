@@ -11,10 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 
 #include "platform/dos/cp437.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
 #include "tests/platform/fat/fat_tools.h"
 
 namespace fs = std::filesystem;
@@ -277,6 +280,50 @@ TEST_F(Kovfat, AFileThatHoldsNoFatFileSystemIsNotServed) {
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.output.find("not a FAT file system"), std::string::npos) << r.output;
     EXPECT_FALSE(fattest::IsMountPoint(point_));
+}
+
+}  // namespace
+
+namespace {
+
+// The DOS layer on a drive that kovfat serves: the DOS names are the FAT's
+// short names (not aliases of the layer's own), and a listing reports the
+// FAT's attributes, which it reads for the whole folder at once.
+TEST_F(Kovfat, TheDosLayerTakesTheFatsShortNamesAndAttributes) {
+    fattest::MakeFloppy(image_);
+    // Put by mtools in this order, the two reports get the short names
+    // against the order of their long names, which an alias of the layer's
+    // own would follow.
+    fattest::PutText(image_, "::My Report 2024.txt", "24");
+    fattest::PutText(image_, "::My Report 2023.txt", "23");
+    fattest::PutText(image_, "::index.md", "md");
+    fattest::PutText(image_, "::HIDDEN.TXT", "h");
+    fattest::PutText(image_, "::SYSRO.TXT", "s");
+    ASSERT_EQ(fattest::Tool({"mattrib", "-i", image_, "+h", "-a", "::HIDDEN.TXT"}).exitCode, 0);
+    ASSERT_EQ(fattest::Tool({"mattrib", "-i", image_, "+s", "+r", "::SYSRO.TXT"}).exitCode, 0);
+    const std::string fat = fattest::DirLines(image_);
+    ASSERT_TRUE(fattest::Listed(fat, "MYREPO~1.TXT", "My Report 2024.txt")) << fat;
+    Serve();
+    machine::MachineConfig config;
+    config.drives[0] = {true, point_, true, false};
+    config.drives[2] = {true, root_, false, false};
+    machine::Install(config);
+    std::map<std::string, uint8_t> found;
+    dos::SearchRec rec;
+    for (uint16_t rc = dos::FindFirst("A:\\*.*", dos::faAnyFile & ~dos::faVolumeID, rec); rc == 0;
+         rc = dos::FindNext(rec))
+        found[rec.name] = rec.attr;
+    const std::map<std::string, uint8_t> expected = {
+        {"MYREPO~1.TXT", dos::faArchive}, {"MYREPO~2.TXT", dos::faArchive}, {"INDEX.MD", dos::faArchive},
+        {"HIDDEN.TXT", dos::faHidden}, {"SYSRO.TXT", dos::faArchive | dos::faSysFile | dos::faReadOnly}};
+    EXPECT_EQ(found, expected);
+    int handle = -1;
+    ASSERT_EQ(dos::Open("A:\\MYREPO~1.TXT", 0, handle), 0);
+    char buf[8] = {};
+    uint32_t done = 0;
+    dos::Read(handle, buf, sizeof buf, done);
+    dos::Close(handle);
+    EXPECT_EQ(std::string(buf, done), "24");
 }
 
 }  // namespace
