@@ -1,6 +1,7 @@
 #include "platform/fat/long_names.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/dos/cp437.h"
 #include "platform/dos/dos_internal.h"
@@ -69,11 +70,17 @@ bool ChooseNames(const Directory& dir, const std::string& name, int self, std::a
         longName = cp437::ToUtf8(candidate) == name ? "" : name;
         return true;
     }
+    // The short names of the directory at once: many names of one basis
+    // ("Scan 0001.jpg", ...) try as many numbers each.
+    std::unordered_set<std::string> taken;
+    taken.reserve(dir.entries.size() * 2);
+    for (const Entry& e : dir.entries)
+        if (e.slot != self) taken.emplace(reinterpret_cast<const char*>(e.name.data()), 11);
     std::string base, ext;
     dos::detail::AliasBasis(name, base, ext);
     for (int n = 1; n < 1000000; ++n) {
         if (!StoredName(dos::detail::AliasName(base, ext, n), shortName)) return false;
-        if (!ShortNameTaken(dir, shortName, self)) {
+        if (!taken.count(std::string(reinterpret_cast<const char*>(shortName.data()), 11))) {
             longName = name;
             return true;
         }

@@ -327,3 +327,49 @@ TEST_F(Kovfat, TheDosLayerTakesTheFatsShortNamesAndAttributes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder whose long names do not fit one extended attribute: the layer
+// asks each entry for its short name instead, and still takes the FAT's.
+TEST_F(Kovfat, TheDosLayerTakesTheFatsShortNamesInAFolderOfManyLongNames) {
+    fattest::MakeDisk(image_, 32 * 1024);
+    Serve();
+    const std::string folder = At("Many long names");
+    fs::create_directory(folder);
+    const std::string tail(200, 'x');
+    constexpr int kCount = 320;  // 320 pairs of over 200 bytes: more than an attribute holds
+    for (int k = 1; k <= kCount; ++k) WriteHost(folder + "/entry " + std::to_string(k) + " " + tail, std::to_string(k));
+    char probe[8];
+    ASSERT_LT(::getxattr(folder.c_str(), "user.DOSSHORTNAMES", probe, sizeof probe), 0);
+    machine::MachineConfig config;
+    config.drives[0] = {true, point_, true, false};
+    config.drives[2] = {true, root_, false, false};
+    machine::Install(config);
+    std::set<std::string> names;
+    dos::SearchRec rec;
+    for (uint16_t rc = dos::FindFirst("A:\\MANYLO~1\\*.*", dos::faArchive, rec); rc == 0; rc = dos::FindNext(rec))
+        names.insert(rec.name);
+    std::set<std::string> fat;
+    for (int k = 1; k <= kCount; ++k) {
+        const std::string host = folder + "/entry " + std::to_string(k) + " " + tail;
+        fat.insert(Xattr(host, "user.DOSSHORTNAME"));
+    }
+    EXPECT_EQ(names, fat);
+    // The FAT numbered the aliases in the order of creation, the layer's own
+    // would follow the order of the host names ("entry 10" before "entry 2").
+    for (int k : {2, 10, 99, 320}) {
+        const std::string dosName = Xattr(folder + "/entry " + std::to_string(k) + " " + tail, "user.DOSSHORTNAME");
+        int handle = -1;
+        ASSERT_EQ(dos::Open("A:\\MANYLO~1\\" + dosName, 0, handle), 0) << dosName;
+        char buf[8] = {};
+        uint32_t done = 0;
+        dos::Read(handle, buf, sizeof buf, done);
+        dos::Close(handle);
+        EXPECT_EQ(std::string(buf, done), std::to_string(k)) << dosName;
+    }
+    Stop();
+    EXPECT_EQ(fattest::Check(image_).exitCode, 0);
+}
+
+}  // namespace
