@@ -276,6 +276,14 @@ int RemoveEntry(Volume& v, Directory& dir, const Entry& e) {
         if (int rc = v.WriteAt(dir.offsets[i], &mark, 1)) return rc;
         dir.slots[i][0] = mark;
     }
+    const int slot = e.slot;
+    for (size_t k = 0; k < dir.entries.size(); ++k)
+        if (dir.entries[k].slot == slot) {
+            dir.entries.erase(dir.entries.begin() + static_cast<long>(k));
+            if (dir.label == static_cast<int>(k)) dir.label = -1;
+            else if (dir.label > static_cast<int>(k)) --dir.label;
+            break;
+        }
     return 0;
 }
 

@@ -52,7 +52,7 @@ int WriteEntry(Volume& v, const Directory& dir, const Entry& e);
 // clusters where it has none; sets e.slot and e.longSlots. -ENOSPC when there
 // is no room, -EINVAL for a long name that no long-name entry can hold.
 int AddEntry(Volume& v, Directory& dir, Entry& e);
-// Marks the entry and its long-name entries free.
+// Marks the entry and its long-name entries free, and takes it out of dir.
 int RemoveEntry(Volume& v, Directory& dir, const Entry& e);
 
 // The packed date and time of now, local time.

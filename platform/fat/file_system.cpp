@@ -137,12 +137,12 @@ int FileSystem::Lookup(const Directory& dir, const std::string& name, Entry& out
     return -ENOENT;
 }
 
-bool FileSystem::Clashes(const Directory& dir, const std::string& name, int self) const {
+bool FileSystem::Clashes(const Directory& dir, const std::string& name, int self, int other) const {
     std::string dosName;
     const bool hasDos = DosForm(name, dosName);
     const std::string folded = FoldAscii(name);
     for (const Entry& e : dir.entries)
-        if (IsListed(e) && e.slot != self &&
+        if (IsListed(e) && e.slot != self && e.slot != other &&
             ((hasDos && ShortName(e.name) == dosName) || FoldAscii(ListedName(e)) == folded))
             return true;
     return false;
@@ -414,11 +414,15 @@ int FileSystem::Rename(const std::string& from, const std::string& to, bool noRe
     std::string name;
     if (int rc = FindParent(to, target, name)) return rc;
     const bool sameDir = target.cluster == src.dir.cluster;
-    std::array<uint8_t, 11> stored;
-    std::string longName;
-    if (!ChooseNames(target, name, sameDir ? src.entry.slot : -1, stored, longName)) return -EINVAL;
+    const int self = sameDir ? src.entry.slot : -1;
+    std::vector<uint16_t> units;
+    if (!LongNameUnits(name, units)) return -EINVAL;
     Entry existing;
-    if (Lookup(target, name, existing) == 0 && !(sameDir && existing.slot == src.entry.slot)) {
+    const bool replacing = Lookup(target, name, existing) == 0 && existing.slot != self;
+    // Everything that can refuse the rename is checked before the entry it
+    // replaces goes.
+    if (Clashes(target, name, self, replacing ? existing.slot : -1)) return -EEXIST;
+    if (replacing) {
         if (noReplace) return -EEXIST;
         if ((existing.attr & kDirectory) != isDir) return isDir ? -ENOTDIR : -EISDIR;
         if (isDir) {
@@ -430,10 +434,11 @@ int FileSystem::Rename(const std::string& from, const std::string& to, bool noRe
         v_->FreeChain(existing.cluster);
         if (int rc = RemoveEntry(*v_, target, existing)) return Done(rc);
         if (sameDir) src.dir = target;
-        // The name the replaced entry held is free now.
-        if (!ChooseNames(target, name, sameDir ? src.entry.slot : -1, stored, longName)) return Done(-EINVAL);
     }
-    if (Clashes(target, name, sameDir ? src.entry.slot : -1)) return Done(-EEXIST);
+    // The short name of a replaced entry is free now.
+    std::array<uint8_t, 11> stored;
+    std::string longName;
+    if (!ChooseNames(target, name, self, stored, longName)) return Done(-EINVAL);
     Entry moved = src.entry;
     moved.name = stored;
     moved.longName = longName;

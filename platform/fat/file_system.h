@@ -90,9 +90,9 @@ private:
     int FindParent(const std::string& path, Directory& dir, std::string& name);
     int ReadDirOf(const Found& f, Directory& dir);
     int Lookup(const Directory& dir, const std::string& name, Entry& out) const;
-    // Whether a new name would clash with an entry other than the one in
-    // slot self: its name in another case, or another's short name.
-    bool Clashes(const Directory& dir, const std::string& name, int self) const;
+    // Whether a new name would clash with an entry other than those in
+    // slots self and other: its name in another case, or another's short name.
+    bool Clashes(const Directory& dir, const std::string& name, int self, int other = -1) const;
     // Directories as last read, by first cluster (0: the root); every
     // change empties it.
     int Load(uint32_t cluster, Directory& dir);

@@ -229,6 +229,7 @@ TEST_F(Kovfat, NamesThatAreNoDosNamesGetLongEntries) {
         // The short name DOS asks for; one another entry holds is refused.
         const std::string report = At("My Report 2025.txt");
         EXPECT_EQ(::setxattr(report.c_str(), "user.DOSSHORTNAME", "MYREPO~7.TXT", 12, 0), 0);
+        EXPECT_EQ(Xattr(report, "user.DOSSHORTNAME"), "MYREPO~7.TXT");
         EXPECT_NE(::setxattr(report.c_str(), "user.DOSSHORTNAME", "MYREPO~1.TXT", 12, 0), 0);
         EXPECT_EQ(errno, EEXIST);
         // Renamed to a long name, to a short one, back to a long one; moved; removed.
@@ -239,6 +240,12 @@ TEST_F(Kovfat, NamesThatAreNoDosNamesGetLongEntries) {
         fs::remove(At("A.B.C"));
         fs::remove(At("Some Folder/" + longest + ".document"));
         fs::rename(At("Some Folder"), At("Folder renamed"));
+        // A finished copy replaces the old file by a rename, from a short
+        // name and from a long one; the old short name is free for it.
+        WriteHost(At("KOV1.TMP"), "replaced");
+        fs::rename(At("KOV1.TMP"), report);
+        WriteHost(At("Temporary copy.tmp"), "again");
+        fs::rename(At("Temporary copy.tmp"), At("Index.md"));
         Stop();
 
         const fattest::ToolResult fsck = fattest::Check(image_);
@@ -246,7 +253,11 @@ TEST_F(Kovfat, NamesThatAreNoDosNamesGetLongEntries) {
         const std::string root = fattest::DirLines(image_), sub = fattest::DirLines(image_, "::Folder renamed");
         EXPECT_TRUE(fattest::Listed(root, "RENAME~1.TXT", "Renamed report of 2024.txt")) << root;
         EXPECT_EQ(root.find("My Report 2024"), std::string::npos) << root;
-        EXPECT_TRUE(fattest::Listed(root, "MYREPO~7.TXT", "My Report 2025.txt")) << root;
+        EXPECT_TRUE(fattest::Listed(root, "MYREPO~1.TXT", "My Report 2025.txt")) << root;
+        EXPECT_EQ(fattest::Get(image_, "::My Report 2025.txt"), "replaced");
+        EXPECT_EQ(fattest::Get(image_, "::Index.md"), "again");
+        EXPECT_EQ(root.find("KOV1"), std::string::npos) << root;
+        EXPECT_EQ(root.find("Temporary"), std::string::npos) << root;
         EXPECT_TRUE(fattest::Listed(root, "SHORT.TXT", "")) << root;
         EXPECT_TRUE(fattest::Listed(root, "INDEX.MD", "Index.md")) << root;
         EXPECT_TRUE(fattest::Listed(root, "MOVEDA~1.LON", "Moved along.long")) << root;
