@@ -221,6 +221,42 @@ TEST_F(ImageDrives, LongNamesGoOntoTheImageAndBack) {
     }
 }
 
+// A copy over a file with a long name on the image: the question names
+// its short name, and the new copy takes the old one's place with both
+// names, the old short name free for it.
+TEST_F(ImageDrives, ACopyOverALongNamedFileKeepsItsNames) {
+    const std::string image = m.root + "/floppy.img";
+    fattest::MakeFloppy(image);
+    fattest::PutText(image, "::My Report 2024.txt", "old\r\n");
+    std::ofstream(m.driveC + "/My Report 2024.txt") << "new\r\n";
+    MapA(image);
+    // C:\ lists UTILS, then COMMAND.COM, MYREPO~1.TXT.
+    const e2e::ProcessResult r = RunKov(
+        "wait 2\n"
+        "move 100 68\n"           // MYREPO~1.TXT
+        "down middle\n"
+        "up\n"
+        "click 40 130\n"          // Copy
+        "wait 2\n"
+        "click 122 30\n"          // A: in the picker
+        "wait 2\n"
+        "click 40 250\n"          // Go
+        "wait 1\n"
+        "shot ask.png\n"
+        "click 244 200\n"         // Yes
+        "wait 2\n"
+        "key Esc\n");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Shot("ask.png").TextAt(215, 148, 25), "File MYREPO~1.TXT exists,");
+    EXPECT_EQ(MountsLeft(), 0);
+    const fattest::ToolResult fsck = fattest::Check(image);
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+    const std::string root = fattest::DirLines(image);
+    EXPECT_TRUE(fattest::Listed(root, "MYREPO~1.TXT", "My Report 2024.txt")) << root;
+    EXPECT_EQ(fattest::Get(image, "::My Report 2024.txt"), "new\r\n");
+    EXPECT_NE(root.find("1 file"), std::string::npos) << root;  // no temporary copy left
+}
+
 // Copying more than the floppy holds: the copy stops with the shell's
 // error, the source and what the floppy held are kept, and the image stays
 // consistent.
