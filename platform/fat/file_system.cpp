@@ -402,73 +402,6 @@ int FileSystem::RemoveDirectory(const std::string& path) {
     return Done(RemoveEntry(*v_, f.dir, f.entry));
 }
 
-int FileSystem::Rename(const std::string& from, const std::string& to, bool noReplace) {
-    cache_.clear();
-    if (v_->readOnly()) return -EROFS;
-    Found src;
-    if (int rc = Find(from, src)) return rc;
-    if (src.isRoot) return -EBUSY;
-    const bool isDir = (src.entry.attr & kDirectory) != 0;
-    if (isDir && (to + "/").rfind(from + "/", 0) == 0 && to != from) return -EINVAL;
-    Directory target;
-    std::string name;
-    if (int rc = FindParent(to, target, name)) return rc;
-    const bool sameDir = target.cluster == src.dir.cluster;
-    const int self = sameDir ? src.entry.slot : -1;
-    std::vector<uint16_t> units;
-    if (!LongNameUnits(name, units)) return -EINVAL;
-    Entry existing;
-    const bool replacing = Lookup(target, name, existing) == 0 && existing.slot != self;
-    // Everything that can refuse the rename is checked before the entry it
-    // replaces goes.
-    if (Clashes(target, name, self, replacing ? existing.slot : -1)) return -EEXIST;
-    if (replacing) {
-        if (noReplace) return -EEXIST;
-        if ((existing.attr & kDirectory) != isDir) return isDir ? -ENOTDIR : -EISDIR;
-        if (isDir) {
-            Directory inside;
-            if (int rc = Load(existing.cluster, inside)) return rc;
-            for (const Entry& e : inside.entries)
-                if (!IsDotEntry(e)) return -ENOTEMPTY;
-        }
-        v_->FreeChain(existing.cluster);
-        if (int rc = RemoveEntry(*v_, target, existing)) return Done(rc);
-        if (sameDir) src.dir = target;
-    }
-    // The short name of a replaced entry is free now.
-    std::array<uint8_t, 11> stored;
-    std::string longName;
-    if (!ChooseNames(target, name, self, stored, longName)) return Done(-EINVAL);
-    Entry moved = src.entry;
-    moved.name = stored;
-    moved.longName = longName;
-    moved.lowerCase = 0;
-    int rc = 0;
-    if (sameDir && longName.empty() && src.entry.longSlots == 0) {
-        // A short name for a short name: renamed in place.
-        rc = WriteEntry(*v_, src.dir, moved);
-    } else if (sameDir) {
-        // The new entry first, then the old one goes with its long-name
-        // entries: no moment without the file.
-        rc = AddEntry(*v_, src.dir, moved);
-        if (rc == 0) rc = RemoveEntry(*v_, src.dir, src.entry);
-    } else {
-        rc = AddEntry(*v_, target, moved);
-        if (rc == 0) rc = RemoveEntry(*v_, src.dir, src.entry);
-        if (rc == 0 && isDir && v_->IsData(moved.cluster)) {
-            // The moved directory's ".." names its new parent.
-            Directory inside;
-            rc = Load(moved.cluster, inside);
-            for (Entry& e : inside.entries)
-                if (rc == 0 && ShortName(e.name) == "..") {
-                    e.cluster = target.cluster;
-                    rc = WriteEntry(*v_, inside, e);
-                }
-        }
-    }
-    return Done(rc);
-}
-
 int FileSystem::SetTimes(const std::string& path, const timespec* accessed, const timespec* modified) {
     cache_.clear();
     if (v_->readOnly()) return -EROFS;
@@ -490,46 +423,6 @@ int FileSystem::SetAttributes(const std::string& path, uint8_t attr, uint8_t mas
     mask &= kReadOnly | kHidden | kSystem | kArchive;
     f.entry.attr = static_cast<uint8_t>((f.entry.attr & ~mask) | (attr & mask));
     return Done(WriteEntry(*v_, f.dir, f.entry));
-}
-
-int FileSystem::GetLabel(std::string& label) {
-    label.clear();
-    Directory root;
-    if (int rc = Load(0, root)) return rc;
-    if (root.label < 0) return -ENODATA;
-    const auto& n = root.entries[root.label].name;
-    label.assign(reinterpret_cast<const char*>(n.data()), 11);
-    while (!label.empty() && label.back() == ' ') label.pop_back();
-    return 0;
-}
-
-int FileSystem::SetLabel(const std::string& label) {
-    cache_.clear();
-    if (v_->readOnly()) return -EROFS;
-    if (label.empty() || label.size() > 11) return -EINVAL;
-    Directory root;
-    if (int rc = Load(0, root)) return rc;
-    Entry e;
-    if (root.label >= 0) e = root.entries[root.label];
-    e.name.fill(' ');
-    std::memcpy(e.name.data(), label.data(), label.size());
-    e.attr = kLabel;
-    PackNow(e.date, e.time);
-    int rc = root.label >= 0 ? WriteEntry(*v_, root, e) : AddEntry(*v_, root, e);
-    if (rc == 0) rc = v_->WriteBootLabel(e.name.data());
-    return Done(rc);
-}
-
-int FileSystem::RemoveLabel() {
-    cache_.clear();
-    if (v_->readOnly()) return -EROFS;
-    Directory root;
-    if (int rc = Load(0, root)) return rc;
-    if (root.label < 0) return -ENODATA;
-    int rc = RemoveEntry(*v_, root, root.entries[root.label]);
-    static const uint8_t kNoName[11] = {'N', 'O', ' ', 'N', 'A', 'M', 'E', ' ', ' ', ' ', ' '};
-    if (rc == 0) rc = v_->WriteBootLabel(kNoName);
-    return Done(rc);
 }
 
 uint64_t FileSystem::TotalBytes() const {
