@@ -2,7 +2,9 @@
 // floppy image, served by kovfat through FUSE, to a host folder through the
 // shell's copy, against `mcopy -s` of the same tree out of the same image.
 // BM_CopyFromFloppyImage prints "time_vs_mcopy" (ours / mcopy's; target
-// <= 2), the median of runs paired one by one.
+// <= 2), the median of runs paired one by one. BM_CopyFromHostFolder is the
+// same copy out of a host folder holding the same tree: what the shell's copy
+// costs without FUSE and the image.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -85,12 +87,15 @@ struct Floppy {
         if (Spawn({"mcopy", "-s", "-m", "-i", image, base + "/TREE", "::"}) != 0) return;
         // mtools reads its own copy: kovfat holds the image locked.
         fs::copy_file(image, base + "/mcopy.img");
+        fs::create_directories(base + "/B");
+        fs::copy(base + "/TREE", base + "/B/TREE", fs::copy_options::recursive);
         if (Spawn({std::string(KOV_DIST_DIR) + "/kovfat", image, point}, &server) != 0) return;
         const auto until = Clock::now() + std::chrono::seconds(10);
         while (!Mounted(point) && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (!Mounted(point)) return;
         machine::MachineConfig config;
         config.drives[0] = {true, point, true, false};
+        config.drives[1] = {true, base + "/B", false, false};
         config.drives[2] = {true, base + "/C", false, false};
         machine::Install(config);
         InstallDir = "C:\\UTILS\\";
@@ -110,8 +115,13 @@ struct Floppy {
     }
 };
 
-void BM_CopyFromFloppyImage(benchmark::State& state) {
+Floppy& TheFloppy() {
     static Floppy floppy;
+    return floppy;
+}
+
+void BM_CopyFromFloppyImage(benchmark::State& state) {
+    Floppy& floppy = TheFloppy();
     if (!floppy.ok) {
         state.SkipWithError("no FUSE mount of the floppy image (FUSE, mkfs.fat, mtools, kovfat)");
         return;
@@ -139,6 +149,36 @@ void BM_CopyFromFloppyImage(benchmark::State& state) {
     state.counters["ms_per_copy"] = 1000 * ours / static_cast<double>(ratios.size());
 }
 BENCHMARK(BM_CopyFromFloppyImage)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CopyFromHostFolder(benchmark::State& state) {
+    Floppy& floppy = TheFloppy();
+    if (!floppy.ok) {
+        state.SkipWithError("no FUSE mount of the floppy image (FUSE, mkfs.fat, mtools, kovfat)");
+        return;
+    }
+    dos::SetCurrentDrive(1);
+    dos::ChDir("B:\\");
+    CurrentDir = "B:\\";
+    double ours = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        fs::remove_all(floppy.base + "/C/TREE");
+        const auto t0 = Clock::now();
+        Aborted = false;
+        OverwriteAll = true;
+        CopyDir("C:\\", "TREE", "");
+        const double t = Seconds(t0);
+        state.SetIterationTime(t);
+        ours += t;
+        ++runs;
+        if (!fs::exists(floppy.base + "/C/TREE/D7/F31.DAT")) state.SkipWithError("the copy failed");
+    }
+    dos::SetCurrentDrive(0);
+    dos::ChDir("A:\\");
+    CurrentDir = "A:\\";
+    state.counters["ms_per_copy"] = 1000 * ours / runs;
+}
+BENCHMARK(BM_CopyFromHostFolder)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

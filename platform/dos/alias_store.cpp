@@ -87,6 +87,7 @@ bool ReadWhole(const std::string& path, std::string& data) {
 
 AliasTable LoadAliases(int dirFd) {
     AliasTable table;
+    if (ImageFolderNames(dirFd, table)) return table;
     DirKey key;
     std::string data;
     if (!KeyOf(dirFd, key) || !ReadWhole(key.file, data)) return table;
@@ -108,6 +109,9 @@ AliasTable LoadAliases(int dirFd) {
 }
 
 bool SaveAliases(int dirFd, const std::string& hostDir, const AliasTable& table) {
+    // The FAT holds an image folder's names; an alias of ours holds for the
+    // listing only.
+    if (IsImageFolder(dirFd)) return true;
     DirKey key;
     if (!KeyOf(dirFd, key)) return false;
     if (table.names.empty()) return ::unlink(key.file.c_str()) == 0 || errno == ENOENT;
@@ -133,6 +137,7 @@ bool SaveAliases(int dirFd, const std::string& hostDir, const AliasTable& table)
 }
 
 void RememberAlias(const std::string& hostDir, const std::string& host, const std::string& dos) {
+    if (SetImageShortName(hostDir, host, dos)) return;
     const int dirFd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return;
     DirKey key;

@@ -9,7 +9,10 @@
 // took a removed one's inode).
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,6 +31,19 @@ AliasTable LoadAliases(int dirFd);
 bool SaveAliases(int dirFd, const std::string& hostDir, const AliasTable& table);
 // Gives the host entry `host` of hostDir the DOS name `dos` for good.
 void RememberAlias(const std::string& hostDir, const std::string& host, const std::string& dos);
+
+// The folders of image drives keep their short names themselves (see
+// image_names.cpp). True when dirFd is such a folder; table is then the
+// FAT's short names of its entries whose host names are not their DOS names.
+bool ImageFolderNames(int dirFd, AliasTable& table);
+bool IsImageFolder(int dirFd);
+// The stored attribute bytes of the entries of an image folder by host
+// name; nullptr for any other folder.
+using ImageAttributes = std::unordered_map<std::string, uint8_t>;
+std::shared_ptr<const ImageAttributes> ImageFolderAttributes(const std::string& hostDir);
+// Gives the entry host of hostDir the short name dos on an image drive;
+// false when hostDir is no folder of one.
+bool SetImageShortName(const std::string& hostDir, const std::string& host, const std::string& dos);
 
 // Holds the store's lock, so that a table is read, changed and written by
 // one process at a time.

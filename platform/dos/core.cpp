@@ -189,6 +189,10 @@ bool WriteAttrXattrFd(int fd, uint8_t attr) { return WriteAttr(nullptr, fd, attr
 uint8_t AttrOf(const std::string& hostPath, const struct stat& st) {
     uint8_t stored = 0;
     const bool has = ReadAttrXattr(hostPath, stored);
+    return AttrFromStored(has, stored, st);
+}
+
+uint8_t AttrFromStored(bool has, uint8_t stored, const struct stat& st) {
     if (S_ISDIR(st.st_mode)) {
         uint8_t a = faDirectory;
         if (has) a |= stored & (faReadOnly | faHidden | faSysFile | faArchive);

@@ -122,6 +122,8 @@ uint32_t DeviceTime();
 // ---- Attributes and times ----------------------------------------------
 
 uint8_t AttrOf(const std::string& hostPath, const struct stat& st);
+// The same from a stored value read already (has: there is one).
+uint8_t AttrFromStored(bool has, uint8_t stored, const struct stat& st);
 bool ReadAttrXattr(const std::string& hostPath, uint8_t& attr);  // false: none stored
 bool WriteAttrXattr(const std::string& hostPath, uint8_t attr);
 bool ReadAttrXattrFd(int fd, uint8_t& attr);

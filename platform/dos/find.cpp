@@ -8,6 +8,7 @@
 #include <climits>
 #include <thread>
 
+#include "platform/dos/alias_store.h"
 #include "platform/dos/dos_internal.h"
 
 namespace dos {
@@ -42,6 +43,9 @@ struct FindState {
         bool looked = true;           // false: only the birth is known yet (from the listing)
     };
     std::vector<Stat> stats;          // of each entry of the listing
+    // Of a folder of an image drive, the attributes of its entries read at
+    // find-first with one request to the image's server.
+    std::shared_ptr<const detail::ImageAttributes> imageAttrs;
     std::string hostDir;
     uint8_t allowed = 0;              // hidden, system and directory bits asked for
 };
@@ -95,7 +99,10 @@ bool Examine(FindState& s, uint32_t index, FindState::Found& f) {
     st.st_mode = known.mode;
     st.st_size = static_cast<off_t>(known.size);
     st.st_mtim.tv_sec = static_cast<time_t>(known.mtime);
-    const uint8_t a = AttrOf(path, st);
+    uint8_t a = 0;
+    const auto stored = s.imageAttrs ? s.imageAttrs->find(n.host) : detail::ImageAttributes::const_iterator{};
+    if (s.imageAttrs && stored != s.imageAttrs->end()) a = AttrFromStored(true, stored->second, st);
+    else a = AttrOf(path, st);
     if ((a & (faHidden | faSysFile | faDirectory)) & ~s.allowed) return false;
     f = {a, PackHostTime(st.st_mtim.tv_sec), S_ISDIR(st.st_mode) ? 0 : CapSize(st.st_size), n.dos};
     return true;
@@ -236,6 +243,10 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
         state->listing = Listing(hostDir, DriveRootReal(r.drive));
         if (!state->listing) return FromErrno(errno, errPathNotFound);
         const std::vector<NamedEntry>& names = *state->listing;
+        // A search of many entries on an image drive asks for their
+        // attributes all at once; on a host folder the question costs a
+        // look at one attribute of the folder.
+        if (HasWildcards(mask) && names.size() > 1) state->imageAttrs = ImageFolderAttributes(hostDir);
         // An entry gone since the directory was read is left out; one that
         // the directory's permissions keep from being examined is listed by
         // name, after the others.

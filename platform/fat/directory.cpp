@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "platform/dos/dos.h"
+#include "platform/fat/long_names.h"
 
 namespace fat {
 namespace {
@@ -18,12 +19,6 @@ void Put16(uint8_t* p, uint32_t v) {
 void Put32(uint8_t* p, uint32_t v) {
     Put16(p, v & 0xFFFF);
     Put16(p + 2, v >> 16);
-}
-
-uint8_t Checksum(const uint8_t* name) {
-    uint8_t sum = 0;
-    for (int i = 0; i < 11; ++i) sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + name[i]);
-    return sum;
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -83,7 +78,7 @@ struct LongName {
         for (int k = 0; k < 13; ++k) units[size_t(ord - 1) * 13 + k] = Get16(s + kAt[k]);
     }
     bool Belongs(int index, const uint8_t* name) const {
-        return active && expect == 1 && index == start + count && Checksum(name) == checksum;
+        return active && expect == 1 && index == start + count && ShortNameChecksum(name) == checksum;
     }
 };
 
@@ -131,6 +126,7 @@ int ReadDirectory(const Volume& v, uint32_t cluster, Directory& dir) {
         std::memcpy(e.name.data(), s, 11);
         if (e.name[0] == 0x05) e.name[0] = 0xE5;  // a name that begins with E5h
         e.attr = s[11];
+        e.lowerCase = s[12] & 0x18;
         e.createTime = Get16(s + 14);
         e.createDate = Get16(s + 16);
         e.accessDate = Get16(s + 18);
@@ -178,6 +174,7 @@ int WriteEntry(Volume& v, const Directory& dir, const Entry& e) {
     std::memcpy(s.data(), e.name.data(), 11);
     if (s[0] == 0xE5) s[0] = 0x05;
     s[11] = e.attr;
+    s[12] = e.lowerCase;
     Put16(&s[14], e.createTime);
     Put16(&s[16], e.createDate);
     Put16(&s[18], e.accessDate);
@@ -189,32 +186,86 @@ int WriteEntry(Volume& v, const Directory& dir, const Entry& e) {
     return v.WriteAt(dir.offsets[e.slot], s.data(), 32);
 }
 
-int AddEntry(Volume& v, Directory& dir, Entry& e) {
-    int free = -1;
-    for (size_t i = 0; i < dir.slots.size(); ++i)
-        if (dir.slots[i][0] == 0x00 || dir.slots[i][0] == 0xE5) {
-            free = static_cast<int>(i);
-            break;
-        }
-    if (free < 0) {
-        if (dir.cluster == 0) return -ENOSPC;  // the fixed root directory is full
-        const std::vector<uint32_t> chain = v.Chain(dir.cluster);
-        const uint32_t c = v.Allocate(chain.empty() ? 0 : chain.back());
-        if (c == 0) return -ENOSPC;
-        if (int rc = v.ZeroCluster(c)) return rc;
-        free = static_cast<int>(dir.slots.size());
-        const uint32_t per = v.geometry().clusterBytes / 32;
-        for (uint32_t k = 0; k < per; ++k) {
-            dir.offsets.push_back(v.ClusterOffset(c) + uint64_t{k} * 32);
-            dir.slots.push_back({});
-        }
+namespace {
+
+// The first of count free slots in a row, or -1.
+int FreeRun(const Directory& dir, int count) {
+    int run = 0;
+    for (size_t i = 0; i < dir.slots.size(); ++i) {
+        const uint8_t b = dir.slots[i][0];
+        run = (b == 0x00 || b == 0xE5) ? run + 1 : 0;
+        if (run == count) return static_cast<int>(i) + 1 - count;
     }
-    dir.slots[free].fill(0);
-    e.slot = free;
-    e.longSlots = 0;
-    e.longName.clear();
+    return -1;
+}
+
+// The long-name entry of ordinal ord (1 for the first 13 units).
+std::array<uint8_t, 32> LongSlot(const std::vector<uint16_t>& units, int ord, bool last, uint8_t sum) {
+    static constexpr int kAt[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+    std::array<uint8_t, 32> s{};
+    s[0] = static_cast<uint8_t>(ord | (last ? 0x40 : 0));
+    s[11] = kLongName;
+    s[13] = sum;
+    for (int k = 0; k < 13; ++k) {
+        const size_t i = size_t(ord - 1) * 13 + k;
+        // The name ends with a zero unit where it does not fill the entry; the rest is FFFFh.
+        Put16(&s[kAt[k]], i < units.size() ? units[i] : i == units.size() ? 0 : 0xFFFF);
+    }
+    return s;
+}
+
+}  // namespace
+
+int AddEntry(Volume& v, Directory& dir, Entry& e) {
+    std::vector<uint16_t> units;
+    if (!e.longName.empty() && !LongNameUnits(e.longName, units)) return -EINVAL;
+    const int longSlots = static_cast<int>((units.size() + 12) / 13);
+    const int count = longSlots + 1;
+    int at = FreeRun(dir, count);
+    if (at < 0) {
+        if (dir.cluster == 0) return -ENOSPC;  // the fixed root directory is full
+        // Clusters enough for the free slots at the end to make the run.
+        int tail = 0;
+        while (tail < static_cast<int>(dir.slots.size()) &&
+               (dir.slots[dir.slots.size() - 1 - tail][0] == 0x00 || dir.slots[dir.slots.size() - 1 - tail][0] == 0xE5))
+            ++tail;
+        const uint32_t per = v.geometry().clusterBytes / 32;
+        std::vector<uint32_t> chain = v.Chain(dir.cluster);
+        std::vector<uint32_t> added;
+        while (static_cast<uint32_t>(tail) + uint32_t(added.size()) * per < static_cast<uint32_t>(count)) {
+            const uint32_t c = v.Allocate(chain.empty() ? 0 : chain.back());
+            if (c == 0) {
+                // No room: the directory keeps its size.
+                if (!added.empty()) {
+                    v.SetNext(chain[chain.size() - added.size() - 1], v.EndMark());
+                    for (uint32_t a : added) v.SetNext(a, 0);
+                }
+                return -ENOSPC;
+            }
+            if (int rc = v.ZeroCluster(c)) return rc;
+            chain.push_back(c);
+            added.push_back(c);
+        }
+        for (uint32_t c : added)
+            for (uint32_t k = 0; k < per; ++k) {
+                dir.offsets.push_back(v.ClusterOffset(c) + uint64_t{k} * 32);
+                dir.slots.push_back({});
+            }
+        at = static_cast<int>(dir.slots.size()) - tail - static_cast<int>(added.size() * per);
+    }
+    const uint8_t sum = ShortNameChecksum(e.name.data());
+    for (int i = 0; i < longSlots; ++i) {
+        const int ord = longSlots - i;
+        dir.slots[at + i] = LongSlot(units, ord, i == 0, sum);
+        if (int rc = v.WriteAt(dir.offsets[at + i], dir.slots[at + i].data(), 32)) return rc;
+    }
+    const int slot = at + longSlots;
+    dir.slots[slot].fill(0);
+    e.slot = slot;
+    e.longSlots = longSlots;
     if (int rc = WriteEntry(v, dir, e)) return rc;
-    std::memcpy(dir.slots[free].data(), e.name.data(), 11);
+    std::memcpy(dir.slots[slot].data(), e.name.data(), 11);
+    dir.slots[slot][11] = e.attr;
     dir.entries.push_back(e);
     return 0;
 }
@@ -225,6 +276,14 @@ int RemoveEntry(Volume& v, Directory& dir, const Entry& e) {
         if (int rc = v.WriteAt(dir.offsets[i], &mark, 1)) return rc;
         dir.slots[i][0] = mark;
     }
+    const int slot = e.slot;
+    for (size_t k = 0; k < dir.entries.size(); ++k)
+        if (dir.entries[k].slot == slot) {
+            dir.entries.erase(dir.entries.begin() + static_cast<long>(k));
+            if (dir.label == static_cast<int>(k)) dir.label = -1;
+            else if (dir.label > static_cast<int>(k)) --dir.label;
+            break;
+        }
     return 0;
 }
 

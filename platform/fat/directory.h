@@ -18,6 +18,7 @@ constexpr uint8_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kLabel = 0x0
 struct Entry {
     std::array<uint8_t, 11> name{};   // the short name as stored (blank padded, CP437)
     uint8_t attr = 0;
+    uint8_t lowerCase = 0;            // 08h: the name is shown in small letters, 10h: the extension
     uint16_t time = 0, date = 0;      // last write, local time, DOS packed
     uint16_t createTime = 0, createDate = 0, accessDate = 0;
     uint32_t cluster = 0;
@@ -46,10 +47,12 @@ bool StoredName(const std::string& dosName, std::array<uint8_t, 11>& out);
 
 // Writes entry (its slot) back to the directory.
 int WriteEntry(Volume& v, const Directory& dir, const Entry& e);
-// Adds entry to the directory in a free slot, growing a subdirectory by a
-// cluster when it is full; sets e.slot. -ENOSPC when there is no room.
+// Adds entry to the directory, with long-name entries in front of it when
+// e.longName is set, in free slots in a row, growing a subdirectory by
+// clusters where it has none; sets e.slot and e.longSlots. -ENOSPC when there
+// is no room, -EINVAL for a long name that no long-name entry can hold.
 int AddEntry(Volume& v, Directory& dir, Entry& e);
-// Marks the entry and its long-name entries free.
+// Marks the entry and its long-name entries free, and takes it out of dir.
 int RemoveEntry(Volume& v, Directory& dir, const Entry& e);
 
 // The packed date and time of now, local time.

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/dos/cp437.h"
+#include "platform/fat/long_names.h"
 
 namespace fat {
 namespace {
@@ -36,6 +38,28 @@ std::string FoldAscii(std::string s) {
 }
 
 bool IsDotEntry(const Entry& e) { return e.name[0] == '.'; }
+
+}  // namespace
+
+std::string ListedName(const Entry& e) {
+    if (!e.longName.empty() && e.longName != "." && e.longName != ".." &&
+        e.longName.find('/') == std::string::npos && e.longName.find('\0') == std::string::npos)
+        return e.longName;
+    // A short name that other systems wrote in small letters is shown so.
+    std::string base(reinterpret_cast<const char*>(e.name.data()), 8), ext(reinterpret_cast<const char*>(e.name.data() + 8), 3);
+    auto lower = [](std::string& part) {
+        for (char& c : part)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    };
+    if (e.lowerCase & 0x08) lower(base);
+    if (e.lowerCase & 0x10) lower(ext);
+    std::array<uint8_t, 11> shown;
+    std::memcpy(shown.data(), base.data(), 8);
+    std::memcpy(shown.data() + 8, ext.data(), 3);
+    return cp437::ToUtf8(ShortName(shown));
+}
+
+namespace {
 bool IsListed(const Entry& e) { return !IsDotEntry(e) && !((e.attr & kLabel) && !(e.attr & kDirectory)); }
 
 Status StatusOf(const Entry& e) {
@@ -66,6 +90,12 @@ void Pack(time_t t, uint16_t& date, uint16_t& time) {
 }  // namespace
 
 time_t HostTime(uint16_t date, uint16_t time) {
+    // mktime looks at the time zone file again on every call, and a listing
+    // asks for three times an entry: the answers are kept (a floppy holds
+    // few distinct dates and times).
+    static std::unordered_map<uint32_t, time_t> known;
+    const uint32_t key = (uint32_t{date} << 16) | time;
+    if (const auto it = known.find(key); it != known.end()) return it->second;
     struct tm lt {};
     lt.tm_year = ((date >> 9) & 0x7F) + 80;
     lt.tm_mon = ((date >> 5) & 0x0F) - 1;
@@ -73,9 +103,14 @@ time_t HostTime(uint16_t date, uint16_t time) {
     lt.tm_hour = (time >> 11) & 0x1F;
     lt.tm_min = (time >> 5) & 0x3F;
     lt.tm_sec = (time & 0x1F) * 2;
-    if (lt.tm_mon < 0 || lt.tm_mon > 11 || lt.tm_mday < 1) return 315532800;  // 1980-01-01
-    lt.tm_isdst = -1;
-    return mktime(&lt);
+    time_t t = 315532800;  // 1980-01-01
+    if (lt.tm_mon >= 0 && lt.tm_mon <= 11 && lt.tm_mday >= 1) {
+        lt.tm_isdst = -1;
+        t = mktime(&lt);
+    }
+    if (known.size() >= 65536) known.clear();
+    known.emplace(key, t);
+    return t;
 }
 
 int FileSystem::Load(uint32_t cluster, Directory& dir) {
@@ -92,18 +127,25 @@ int FileSystem::Load(uint32_t cluster, Directory& dir) {
 }
 
 int FileSystem::Lookup(const Directory& dir, const std::string& name, Entry& out) const {
-    std::string dosName;
-    const bool hasDos = DosForm(name, dosName);
-    const std::string folded = FoldAscii(name);
-    for (const Entry& e : dir.entries) {
-        if (!IsListed(e)) continue;
-        if ((hasDos && ShortName(e.name) == dosName) ||
-            (!e.longName.empty() && FoldAscii(e.longName) == folded)) {
+    // Only the name listed finds an entry, as in a host folder: a second
+    // name of the same file would be a second file to the kernel's caches.
+    for (const Entry& e : dir.entries)
+        if (IsListed(e) && ListedName(e) == name) {
             out = e;
             return 0;
         }
-    }
     return -ENOENT;
+}
+
+bool FileSystem::Clashes(const Directory& dir, const std::string& name, int self, int other) const {
+    std::string dosName;
+    const bool hasDos = DosForm(name, dosName);
+    const std::string folded = FoldAscii(name);
+    for (const Entry& e : dir.entries)
+        if (IsListed(e) && e.slot != self && e.slot != other &&
+            ((hasDos && ShortName(e.name) == dosName) || FoldAscii(ListedName(e)) == folded))
+            return true;
+    return false;
 }
 
 int FileSystem::Find(const std::string& path, Found& out) {
@@ -164,7 +206,7 @@ int FileSystem::List(const std::string& path, std::vector<Listed>& out) {
     if (int rc = ReadDirOf(f, dir)) return rc;
     for (const Entry& e : dir.entries)
         if (IsListed(e)) {
-            out.push_back({cp437::ToUtf8(ShortName(e.name)), StatusOf(e)});
+            out.push_back({ListedName(e), StatusOf(e)});
             if (out.back().status.directory) out.back().status.changed = changed_;
         }
     return 0;
@@ -288,10 +330,8 @@ int FileSystem::Truncate(const std::string& path, uint64_t size) {
 int FileSystem::MakeEntry(const std::string& path, uint8_t attr, Directory& parent, Entry& e) {
     std::string name;
     if (int rc = FindParent(path, parent, name)) return rc;
-    Entry existing;
-    if (Lookup(parent, name, existing) == 0) return -EEXIST;
-    std::string dosName;
-    if (!DosForm(name, dosName) || !StoredName(dosName, e.name)) return -EINVAL;
+    if (Clashes(parent, name, -1)) return -EEXIST;
+    if (!ChooseNames(parent, name, -1, e.name, e.longName)) return -EINVAL;
     e.attr = attr;
     PackNow(e.date, e.time);
     e.createDate = e.accessDate = e.date;
@@ -323,6 +363,8 @@ int FileSystem::MakeDirectory(const std::string& path) {
         Directory self;
         rc = Load(c, self);
         Entry dot = e, dotdot = e;
+        dot.longName.clear();
+        dotdot.longName.clear();
         dot.name.fill(' ');
         dot.name[0] = '.';
         dotdot.name.fill(' ');
@@ -360,66 +402,6 @@ int FileSystem::RemoveDirectory(const std::string& path) {
     return Done(RemoveEntry(*v_, f.dir, f.entry));
 }
 
-int FileSystem::Rename(const std::string& from, const std::string& to, bool noReplace) {
-    cache_.clear();
-    if (v_->readOnly()) return -EROFS;
-    Found src;
-    if (int rc = Find(from, src)) return rc;
-    if (src.isRoot) return -EBUSY;
-    const bool isDir = (src.entry.attr & kDirectory) != 0;
-    if (isDir && (to + "/").rfind(from + "/", 0) == 0 && to != from) return -EINVAL;
-    Directory target;
-    std::string name;
-    if (int rc = FindParent(to, target, name)) return rc;
-    std::string dosName;
-    std::array<uint8_t, 11> stored;
-    if (!DosForm(name, dosName) || !StoredName(dosName, stored)) return -EINVAL;
-    const bool sameDir = target.cluster == src.dir.cluster;
-    Entry existing;
-    if (Lookup(target, name, existing) == 0 && !(sameDir && existing.slot == src.entry.slot)) {
-        if (noReplace) return -EEXIST;
-        if ((existing.attr & kDirectory) != isDir) return isDir ? -ENOTDIR : -EISDIR;
-        if (isDir) {
-            Directory inside;
-            if (int rc = Load(existing.cluster, inside)) return rc;
-            for (const Entry& e : inside.entries)
-                if (!IsDotEntry(e)) return -ENOTEMPTY;
-        }
-        v_->FreeChain(existing.cluster);
-        if (int rc = RemoveEntry(*v_, target, existing)) return Done(rc);
-        if (sameDir) src.dir = target;
-    }
-    Entry moved = src.entry;
-    moved.name = stored;
-    int rc = 0;
-    if (sameDir) {
-        // Renamed in place; a long name no longer belongs to it.
-        if (moved.longSlots > 0) {
-            Entry longPart = src.entry;
-            longPart.slot = src.entry.slot - 1;
-            longPart.longSlots = src.entry.longSlots - 1;
-            rc = RemoveEntry(*v_, src.dir, longPart);
-        }
-        moved.longSlots = 0;
-        moved.longName.clear();
-        if (rc == 0) rc = WriteEntry(*v_, src.dir, moved);
-    } else {
-        rc = AddEntry(*v_, target, moved);
-        if (rc == 0) rc = RemoveEntry(*v_, src.dir, src.entry);
-        if (rc == 0 && isDir && v_->IsData(moved.cluster)) {
-            // The moved directory's ".." names its new parent.
-            Directory inside;
-            rc = Load(moved.cluster, inside);
-            for (Entry& e : inside.entries)
-                if (rc == 0 && ShortName(e.name) == "..") {
-                    e.cluster = target.cluster;
-                    rc = WriteEntry(*v_, inside, e);
-                }
-        }
-    }
-    return Done(rc);
-}
-
 int FileSystem::SetTimes(const std::string& path, const timespec* accessed, const timespec* modified) {
     cache_.clear();
     if (v_->readOnly()) return -EROFS;
@@ -441,46 +423,6 @@ int FileSystem::SetAttributes(const std::string& path, uint8_t attr, uint8_t mas
     mask &= kReadOnly | kHidden | kSystem | kArchive;
     f.entry.attr = static_cast<uint8_t>((f.entry.attr & ~mask) | (attr & mask));
     return Done(WriteEntry(*v_, f.dir, f.entry));
-}
-
-int FileSystem::GetLabel(std::string& label) {
-    label.clear();
-    Directory root;
-    if (int rc = Load(0, root)) return rc;
-    if (root.label < 0) return -ENODATA;
-    const auto& n = root.entries[root.label].name;
-    label.assign(reinterpret_cast<const char*>(n.data()), 11);
-    while (!label.empty() && label.back() == ' ') label.pop_back();
-    return 0;
-}
-
-int FileSystem::SetLabel(const std::string& label) {
-    cache_.clear();
-    if (v_->readOnly()) return -EROFS;
-    if (label.empty() || label.size() > 11) return -EINVAL;
-    Directory root;
-    if (int rc = Load(0, root)) return rc;
-    Entry e;
-    if (root.label >= 0) e = root.entries[root.label];
-    e.name.fill(' ');
-    std::memcpy(e.name.data(), label.data(), label.size());
-    e.attr = kLabel;
-    PackNow(e.date, e.time);
-    int rc = root.label >= 0 ? WriteEntry(*v_, root, e) : AddEntry(*v_, root, e);
-    if (rc == 0) rc = v_->WriteBootLabel(e.name.data());
-    return Done(rc);
-}
-
-int FileSystem::RemoveLabel() {
-    cache_.clear();
-    if (v_->readOnly()) return -EROFS;
-    Directory root;
-    if (int rc = Load(0, root)) return rc;
-    if (root.label < 0) return -ENODATA;
-    int rc = RemoveEntry(*v_, root, root.entries[root.label]);
-    static const uint8_t kNoName[11] = {'N', 'O', ' ', 'N', 'A', 'M', 'E', ' ', ' ', ' ', ' '};
-    if (rc == 0) rc = v_->WriteBootLabel(kNoName);
-    return Done(rc);
 }
 
 uint64_t FileSystem::TotalBytes() const {

@@ -1,8 +1,11 @@
 // A FAT volume seen as a tree of host paths ("/DIR/FILE.TXT"), the form in
-// which the FUSE server hands it to the kernel. Every name is the entry's
-// short name: that is the name DOS sees on such a disk. A long name that a
-// FAT entry carries also finds the entry, but is never listed. Names that
-// are created must be valid DOS names (case does not matter).
+// which the FUSE server hands it to the kernel. An entry is listed by its
+// long name where it has one, else by its short name, and only that name,
+// as listed, finds it; a new name may not be an entry's in another case or
+// another entry's short name. A name created that is no DOS name as it stands gets long-name
+// entries and a short name by the long-name rule, which the DOS layer may
+// then set to the one DOS asked for (SetShortName): the short names are the
+// names DOS sees on such a disk.
 //
 // Every call returns 0 or -errno and leaves the image consistent.
 #pragma once
@@ -52,6 +55,18 @@ public:
     int SetTimes(const std::string& path, const timespec* accessed, const timespec* modified);
     // The attribute byte; SetAttributes changes only the bits in mask.
     int SetAttributes(const std::string& path, uint8_t attr, uint8_t mask);
+    // The short name (CP437, "NAME.EXT") of the entry at path.
+    int GetShortName(const std::string& path, std::string& dosName);
+    // Gives the entry at path, which has a long name, another short name;
+    // -EEXIST when another entry of its directory holds it.
+    int SetShortName(const std::string& path, const std::string& dosName);
+    // The listed names of a directory's entries that differ from their
+    // short names, with those: pairs of fields ended by NUL bytes, the
+    // listed name (UTF-8) and the short name (CP437).
+    int ShortNames(const std::string& path, std::string& pairs);
+    // The attribute bytes of a directory's entries: pairs of fields ended by
+    // NUL bytes, the listed name and the byte as hex text ("0x20").
+    int Attributes(const std::string& path, std::string& pairs);
     // The volume label, blank padded to 11 bytes in the image, trimmed here.
     int GetLabel(std::string& label);
     int SetLabel(const std::string& label);
@@ -75,6 +90,9 @@ private:
     int FindParent(const std::string& path, Directory& dir, std::string& name);
     int ReadDirOf(const Found& f, Directory& dir);
     int Lookup(const Directory& dir, const std::string& name, Entry& out) const;
+    // Whether a new name would clash with an entry other than those in
+    // slots self and other: its name in another case, or another's short name.
+    bool Clashes(const Directory& dir, const std::string& name, int self, int other = -1) const;
     // Directories as last read, by first cluster (0: the root); every
     // change empties it.
     int Load(uint32_t cluster, Directory& dir);
@@ -95,6 +113,10 @@ private:
         return t;
     }
 };
+
+// The name an entry is listed by: its long name where it has one that a
+// host name can be (as the host's own FAT driver lists it), else its short name.
+std::string ListedName(const Entry& e);
 
 // The host time of a packed date and time (local time); 0 for none.
 time_t HostTime(uint16_t date, uint16_t time);

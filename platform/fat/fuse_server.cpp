@@ -1,7 +1,8 @@
 // kovfat: serves the FAT file system of a disk image as a folder through
 // FUSE, for as long as kov runs. Usage: kovfat IMAGE MOUNTPOINT [--readonly]
 //
-// Names are the entries' short names, attributes the user.DOSATTRIB
+// Names are the entries' long names where they have them, else their short
+// names; attributes are the user.DOSATTRIB
 // extended attribute of every entry and the volume label the
 // user.DOSVOLUME attribute of the root folder: the forms in which the DOS
 // layer keeps them on any host folder. It ends, unmounting, on SIGTERM,
@@ -10,6 +11,7 @@
 #include <fuse.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <linux/limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,14 @@ namespace {
 
 constexpr const char* kAttrName = "user.DOSATTRIB";
 constexpr const char* kLabelName = "user.DOSVOLUME";
+// The short name of an entry (CP437), and of a folder the pairs of listed
+// name and short name of its entries whose names differ from their short
+// names: how the DOS layer learns the FAT's own short names.
+constexpr const char* kShortName = "user.DOSSHORTNAME";
+constexpr const char* kShortNames = "user.DOSSHORTNAMES";
+// Of a folder, the attributes of all its entries at once (pairs of listed
+// name and user.DOSATTRIB's text): a listing's one request for them all.
+constexpr const char* kAttrNames = "user.DOSATTRIBS";
 
 fat::FileSystem* Fs() { return static_cast<fat::FileSystem*>(fuse_get_context()->private_data); }
 
@@ -66,8 +76,16 @@ int ReadDir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_
     return 0;
 }
 
+// Whether the kernel opens files without asking (set in Init where it can). Every check an open would make is the kernel's own:
+// the permissions (default_permissions), a read-only mount, a truncation
+// (sent as a change of the size). Two requests fewer for every file a copy
+// reads; the kernel keeps what it cached of a file across opens, and every
+// change goes through this server, which the kernel sees.
+bool gOpenWithoutAsking = false;
+
 // Every change goes through this server and the kernel drops a directory's
-// cached listing when it changes one, so listings may be kept.
+// cached listing when it changes one, so listings may be kept. (Directories
+// are opened here: the listing's state lives with the open directory.)
 int OpenDir(const char* path, fuse_file_info* fi) {
     fat::Status s;
     if (int rc = Fs()->Stat(path, s)) return rc;
@@ -78,6 +96,7 @@ int OpenDir(const char* path, fuse_file_info* fi) {
 }
 
 int Open(const char* path, fuse_file_info* fi) {
+    if (gOpenWithoutAsking) return -ENOSYS;
     fat::Status s;
     if (int rc = Fs()->Stat(path, s)) return rc;
     if (s.directory) return -EISDIR;
@@ -86,6 +105,7 @@ int Open(const char* path, fuse_file_info* fi) {
         if (s.attr & fat::kReadOnly) return -EACCES;
     }
     if (fi->flags & O_TRUNC) return Fs()->Truncate(path, 0);
+    fi->keep_cache = 1;
     return 0;
 }
 
@@ -145,7 +165,7 @@ int StatFs(const char*, struct statvfs* st) {
     st->f_bsize = st->f_frsize = cb;
     st->f_blocks = Fs()->TotalBytes() / cb;
     st->f_bfree = st->f_bavail = Fs()->FreeBytes() / cb;
-    st->f_namemax = 12;
+    st->f_namemax = 255;
     return 0;
 }
 
@@ -160,6 +180,14 @@ int GetXattr(const char* path, const char* name, char* value, size_t size) {
         text = buf;
     } else if (std::strcmp(name, kLabelName) == 0 && std::strcmp(path, "/") == 0) {
         if (int rc = Fs()->GetLabel(text)) return rc;
+    } else if (std::strcmp(name, kShortName) == 0) {
+        if (int rc = Fs()->GetShortName(path, text)) return rc;
+    } else if (std::strcmp(name, kShortNames) == 0) {
+        if (int rc = Fs()->ShortNames(path, text)) return rc;
+        if (text.size() > XATTR_SIZE_MAX) return -E2BIG;
+    } else if (std::strcmp(name, kAttrNames) == 0) {
+        if (int rc = Fs()->Attributes(path, text)) return rc;
+        if (text.size() > XATTR_SIZE_MAX) return -E2BIG;
     } else {
         return -ENODATA;
     }
@@ -172,6 +200,7 @@ int GetXattr(const char* path, const char* name, char* value, size_t size) {
 int SetXattr(const char* path, const char* name, const char* value, size_t size, int) {
     const std::string text(value, size);
     if (std::strcmp(name, kLabelName) == 0 && std::strcmp(path, "/") == 0) return Fs()->SetLabel(text);
+    if (std::strcmp(name, kShortName) == 0) return Fs()->SetShortName(path, text);
     if (std::strcmp(name, kAttrName) != 0) return -ENOTSUP;
     char* end = nullptr;
     const unsigned long attr = std::strtoul(text.c_str(), &end, 16);
@@ -201,7 +230,10 @@ int ListXattr(const char* path, char* list, size_t size) {
 
 int Fsync(const char*, int, fuse_file_info*) { return Fs()->Sync(); }
 
-void* Init(fuse_conn_info*, fuse_config* cfg) {
+void* Init(fuse_conn_info* conn, fuse_config* cfg) {
+    gOpenWithoutAsking = (conn->capable & FUSE_CAP_NO_OPEN_SUPPORT) != 0;
+    // Without an open request an O_TRUNC comes as a change of the size.
+    if (gOpenWithoutAsking) conn->want &= ~FUSE_CAP_ATOMIC_O_TRUNC;
     // Every change goes through this server, so the kernel may keep what it
     // learned; deleting is immediate, as on DOS.
     cfg->hard_remove = 1;

@@ -1,6 +1,6 @@
 // Drives that are FAT disk images, through the real launcher and shell: kov
 // mounts the image for its run, the shell lists it with the FAT's own short
-// names, copies to and from it and deletes on it, and when kov ends the
+// names (the host sees the long names), copies to and from it and deletes on it, and when kov ends the
 // image is unmounted and consistent for fsck.fat and mtools.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -143,7 +143,118 @@ TEST_F(ImageDrives, ListCopyBothWaysAndDeleteOnAFloppyImage) {
     const std::string root = fattest::Dir(image);
     EXPECT_NE(root.find("FILE.TXT"), std::string::npos) << root;
     EXPECT_EQ(root.find("LONGNA~1"), std::string::npos) << root;
+    EXPECT_EQ(root.find("Long Name"), std::string::npos) << root;
     EXPECT_EQ(fattest::Get(image, "::DOCS/README.TXT"), readme);
+}
+
+// Host files with long names copied onto the image and back: on the image
+// each has its long name and, as its FAT short name, the DOS name the shell
+// copied it under; back on C: the host names are the long names again.
+TEST_F(ImageDrives, LongNamesGoOntoTheImageAndBack) {
+    const std::string image = m.root + "/floppy.img";
+    fattest::MakeFloppy(image);
+    fs::create_directories(m.driveC + "/DST");
+    const std::string back = m.driveC + "/BACK";
+    fs::create_directories(back + "/Long Folder Name");
+    // Written first, so copied first, though C: gives it the second alias
+    // (in the order of the host names): the short name it gets on the
+    // floppy is the one DOS asks for, not the first free one.
+    const struct {
+        std::string host, shortName;
+    } files[] = {
+        {"My Report 2024.txt", "MYREPO~2.TXT"},
+        {"My Report 2023.txt", "MYREPO~1.TXT"},
+        {"index.md", "INDEX.MD"},
+        {"Long Folder Name/another long one.txt", "ANOTHE~1.TXT"},
+    };
+    for (const auto& f : files) {
+        std::ofstream(back + "/" + f.host) << "text of " << f.host << "\r\n";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    MapA(image);
+    // C:\ lists BACK, DST, UTILS.
+    const e2e::ProcessResult r = RunKov(
+        "wait 2\n"
+        "move 100 46\n"           // BACK
+        "down middle\n"
+        "up\n"
+        "click 40 130\n"          // Copy
+        "wait 2\n"
+        "click 122 30\n"          // A: in the picker
+        "wait 2\n"
+        "click 40 250\n"          // Go
+        "wait 3\n"
+        "click 122 30\n"          // drive A: lists BACK
+        "wait 2\n"
+        "move 300 300\n"
+        "shot a.png\n"
+        "move 100 46\n"           // BACK
+        "down middle\n"
+        "up\n"
+        "click 40 130\n"          // Copy
+        "wait 2\n"
+        "click 172 30\n"          // C: in the picker
+        "wait 2\n"
+        "click 100 57\n"          // DST
+        "wait 2\n"
+        "shot picker.png\n"
+        "click 40 250\n"          // Go
+        "wait 3\n"
+        "key Esc\n");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Shot("a.png").TextAt(80, 42, 8), "BACK");
+    EXPECT_EQ(Shot("picker.png").TextAt(110, 11, 40), "Directory of C:\\DST");
+    EXPECT_EQ(MountsLeft(), 0);
+
+    const fattest::ToolResult fsck = fattest::Check(image);
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+    const std::string onA = fattest::DirLines(image, "::BACK"), deeper = fattest::DirLines(image, "::BACK/LONGFO~1");
+    EXPECT_TRUE(fattest::Listed(onA, "LONGFO~1", "Long Folder Name")) << onA;
+    for (const auto& f : files) {
+        const size_t slash = f.host.rfind('/');
+        const std::string name = slash == std::string::npos ? f.host : f.host.substr(slash + 1);
+        EXPECT_TRUE(fattest::Listed(slash == std::string::npos ? onA : deeper, f.shortName, name))
+            << f.host << "\n" << onA << deeper;
+        EXPECT_EQ(fattest::Get(image, "::BACK/" + f.host), "text of " + f.host + "\r\n");
+        // Back on C: under the long name.
+        EXPECT_EQ(ReadHost(m.driveC + "/DST/BACK/" + f.host), "text of " + f.host + "\r\n") << f.host;
+    }
+}
+
+// A copy over a file with a long name on the image: the question names
+// its short name, and the new copy takes the old one's place with both
+// names, the old short name free for it.
+TEST_F(ImageDrives, ACopyOverALongNamedFileKeepsItsNames) {
+    const std::string image = m.root + "/floppy.img";
+    fattest::MakeFloppy(image);
+    fattest::PutText(image, "::My Report 2024.txt", "old\r\n");
+    std::ofstream(m.driveC + "/My Report 2024.txt") << "new\r\n";
+    MapA(image);
+    // C:\ lists UTILS, then COMMAND.COM, MYREPO~1.TXT.
+    const e2e::ProcessResult r = RunKov(
+        "wait 2\n"
+        "move 100 68\n"           // MYREPO~1.TXT
+        "down middle\n"
+        "up\n"
+        "click 40 130\n"          // Copy
+        "wait 2\n"
+        "click 122 30\n"          // A: in the picker
+        "wait 2\n"
+        "click 40 250\n"          // Go
+        "wait 1\n"
+        "shot ask.png\n"
+        "click 244 200\n"         // Yes
+        "wait 2\n"
+        "key Esc\n");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Shot("ask.png").TextAt(215, 148, 25), "File MYREPO~1.TXT exists,");
+    EXPECT_EQ(MountsLeft(), 0);
+    const fattest::ToolResult fsck = fattest::Check(image);
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+    const std::string root = fattest::DirLines(image);
+    EXPECT_TRUE(fattest::Listed(root, "MYREPO~1.TXT", "My Report 2024.txt")) << root;
+    EXPECT_EQ(fattest::Get(image, "::My Report 2024.txt"), "new\r\n");
+    EXPECT_NE(root.find("1 file"), std::string::npos) << root;  // no temporary copy left
 }
 
 // Copying more than the floppy holds: the copy stops with the shell's

@@ -106,6 +106,31 @@ void PutText(const std::string& image, const std::string& target, const std::str
     fs::remove(tmp);
 }
 
+std::string DirLines(const std::string& image, const std::string& dir) {
+    return Tool({"mdir", "-a", "-i", image, dir}).output;
+}
+
+bool Listed(const std::string& dirLines, const std::string& shortName, const std::string& longName) {
+    const size_t dot = shortName.find('.');
+    const std::string base = shortName.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? "" : shortName.substr(dot + 1);
+    std::string head = base + std::string(9 - base.size(), ' ') + ext;
+    size_t start = 0;
+    while (start < dirLines.size()) {
+        size_t end = dirLines.find('\n', start);
+        if (end == std::string::npos) end = dirLines.size();
+        const std::string line = dirLines.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind(head, 0) != 0 || (ext.size() < 3 && line.size() > head.size() && line[head.size()] != ' '))
+            continue;
+        if (longName.empty()) return true;
+        if (line.size() >= longName.size() + 2 &&
+            line.compare(line.size() - longName.size() - 2, std::string::npos, "  " + longName) == 0)
+            return true;
+    }
+    return false;
+}
+
 std::string Dir(const std::string& image, const std::string& dir) {
     const ToolResult r = Tool({"mdir", "-a", "-b", "-i", image, dir});
     return r.output;

@@ -26,6 +26,10 @@ void MakeDisk(const std::string& path, int kib);
 void Put(const std::string& image, const std::string& hostPath, const std::string& target);
 void PutText(const std::string& image, const std::string& target, const std::string& text);
 std::string Dir(const std::string& image, const std::string& dir = "::");
+// mdir -a: a line an entry, its short name first and its long name last.
+std::string DirLines(const std::string& image, const std::string& dir = "::");
+// Whether DirLines shows an entry whose short name is NAME.EXT and whose long name is longName.
+bool Listed(const std::string& dirLines, const std::string& shortName, const std::string& longName);
 // A file's contents read back with mcopy.
 std::string Get(const std::string& image, const std::string& file);
 // fsck.fat -n: exit code 0 and no complaint.

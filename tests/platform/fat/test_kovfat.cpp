@@ -2,6 +2,7 @@
 // mtools, changed through a real FUSE mount, then checked by fsck.fat and
 // read back with mtools.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -10,9 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 
+#include "platform/dos/cp437.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
 #include "tests/platform/fat/fat_tools.h"
 
 namespace fs = std::filesystem;
@@ -71,18 +76,36 @@ protected:
     std::unique_ptr<fattest::Served> served_;
 };
 
-TEST_F(Kovfat, TheFatsShortNamesAreTheNames) {
+// Entries are listed by their long names, as the host's own FAT driver
+// lists them; the short names are the FAT's, handed to the DOS layer as
+// extended attributes.
+TEST_F(Kovfat, LongNamesAreListedAndTheShortNamesAreTheFats) {
     fattest::MakeFloppy(image_, "FLOPPY");
     fattest::PutText(image_, "::Long Name.txt", "long\r\n");
     fattest::PutText(image_, "::hello.txt", "hello\r\n");
+    fattest::PutText(image_, "::PLAIN.TXT", "plain\r\n");
     ASSERT_EQ(fattest::Tool({"mmd", "-i", image_, "::SUB"}).exitCode, 0);
     Serve();
-    EXPECT_EQ(Names(point_), (std::set<std::string>{"LONGNA~1.TXT", "HELLO.TXT", "SUB"}));
-    EXPECT_EQ(ReadHost(At("LONGNA~1.TXT")), "long\r\n");
-    // Either name finds the file, in any case; only the short one is listed.
+    EXPECT_EQ(Names(point_), (std::set<std::string>{"Long Name.txt", "hello.txt", "PLAIN.TXT", "SUB"}));
     EXPECT_EQ(ReadHost(At("Long Name.txt")), "long\r\n");
-    EXPECT_EQ(ReadHost(At("hello.TXT")), "hello\r\n");
-    EXPECT_EQ(Xattr(At("HELLO.TXT"), "user.DOSATTRIB"), "0x20");
+    // As in a host folder, only the name listed finds a file; nothing can
+    // be made under its other names.
+    struct stat st;
+    for (const char* other : {"LONGNA~1.TXT", "long name.TXT", "HELLO.TXT", "plain.txt"}) {
+        EXPECT_NE(::stat(At(other).c_str(), &st), 0) << other;
+        EXPECT_LT(::open(At(other).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644), 0) << other;
+        EXPECT_EQ(errno, EEXIST) << other;
+    }
+    EXPECT_EQ(Xattr(At("Long Name.txt"), "user.DOSSHORTNAME"), "LONGNA~1.TXT");
+    EXPECT_EQ(Xattr(At("PLAIN.TXT"), "user.DOSSHORTNAME"), "PLAIN.TXT");
+    char pairs[256];
+    const ssize_t n = ::getxattr(point_.c_str(), "user.DOSSHORTNAMES", pairs, sizeof pairs);
+    ASSERT_GT(n, 0);
+    const std::string table(pairs, static_cast<size_t>(n));
+    EXPECT_NE(table.find(std::string("Long Name.txt\0LONGNA~1.TXT\0", 27)), std::string::npos);
+    EXPECT_NE(table.find(std::string("hello.txt\0HELLO.TXT\0", 20)), std::string::npos);
+    EXPECT_EQ(table.find("PLAIN"), std::string::npos);
+    EXPECT_EQ(Xattr(At("hello.txt"), "user.DOSATTRIB"), "0x20");
     EXPECT_EQ(Xattr(At("SUB"), "user.DOSATTRIB"), "0x10");
     EXPECT_EQ(Xattr(point_, "user.DOSVOLUME"), "FLOPPY");
 }
@@ -128,6 +151,7 @@ TEST_F(Kovfat, ChangesLeaveAConsistentImageThatMtoolsReads) {
         const std::string root = fattest::Dir(image_, "::");
         EXPECT_NE(root.find("KEEP.TXT"), std::string::npos) << root;
         EXPECT_EQ(root.find("LONGNA~1"), std::string::npos) << root;
+        EXPECT_EQ(root.find("Long Name"), std::string::npos) << root;
         EXPECT_EQ(root.find("GONE"), std::string::npos) << root;
         EXPECT_NE(fattest::Dir(image_, "::MOVEDSUB/DEEP").find("EMPTY"), std::string::npos);
         const std::string attrs = fattest::Tool({"mattrib", "-i", image_, "::KEEP.TXT", "::TREE/F1.TXT"}).output;
@@ -167,16 +191,88 @@ TEST_F(Kovfat, AFullFloppyKeepsWhatWasThere) {
     EXPECT_EQ(fattest::Tool({"mdir", "-i", image_, "::"}).output, freeBefore);
 }
 
-TEST_F(Kovfat, NamesThatAreNoDosNamesAreRefused) {
-    fattest::MakeFloppy(image_);
-    Serve();
-    for (const char* name : {"Long Name.txt", "TOOLONGNAME.TXT", "A.B.C", "X.LONG", "PLUS+.TXT"}) {
-        std::ofstream out(At(name));
-        EXPECT_FALSE(out.is_open()) << name;
+// A name that is no DOS name as it stands gets long-name entries and a short
+// name by the long-name rule; the DOS layer may give it another short name.
+// Renamed and removed, its long-name entries go with it: fsck.fat finds no
+// orphan, and mtools lists the long names beside the short ones.
+TEST_F(Kovfat, NamesThatAreNoDosNamesGetLongEntries) {
+    for (int type : {12, 16}) {
+        SCOPED_TRACE("FAT" + std::to_string(type));
+        if (type == 12) fattest::MakeFloppy(image_);
+        else fattest::MakeDisk(image_, 32 * 1024);
+        Serve();
+        const std::string longest(200, 'n');
+        const struct {
+            std::string name;
+            std::string shortName;
+        } made[] = {
+            {"My Report 2024.txt", "MYREPO~1.TXT"}, {"My Report 2025.txt", "MYREPO~2.TXT"},
+            {"index.md", "INDEX.MD"},               {"TOOLONGNAME.TXT", "TOOLON~1.TXT"},
+            {"A.B.C", "AB~1.C"},                    {"X.LONG", "X~1.LON"},
+            {"PLUS+.TXT", "PLUS_~1.TXT"},           {"Ünïcödé näme.txt", "ÜNICÖD~1.TXT"},
+            {longest + ".document", "NNNNNN~1.DOC"},
+        };
+        fs::create_directory(At("Some Folder"));
+        for (const auto& m : made) {
+            WriteHost(At(m.name), m.name);
+            WriteHost(At("Some Folder/" + m.name), m.name);
+        }
+        for (const char* bad : {"colon:name", "trailing.", "star*.txt", "quote\".txt"})
+            EXPECT_FALSE(std::ofstream(At(bad)).is_open()) << bad;
+        std::set<std::string> expected = {"Some Folder"};
+        for (const auto& m : made) {
+            expected.insert(m.name);
+            EXPECT_EQ(cp437::ToUtf8(Xattr(At(m.name), "user.DOSSHORTNAME")), m.shortName) << m.name;
+            EXPECT_EQ(ReadHost(At("Some Folder/" + m.name)), m.name);
+        }
+        EXPECT_EQ(Names(point_), expected);
+        // The short name DOS asks for; one another entry holds is refused.
+        const std::string report = At("My Report 2025.txt");
+        EXPECT_EQ(::setxattr(report.c_str(), "user.DOSSHORTNAME", "MYREPO~7.TXT", 12, 0), 0);
+        EXPECT_EQ(Xattr(report, "user.DOSSHORTNAME"), "MYREPO~7.TXT");
+        EXPECT_NE(::setxattr(report.c_str(), "user.DOSSHORTNAME", "MYREPO~1.TXT", 12, 0), 0);
+        EXPECT_EQ(errno, EEXIST);
+        // Renamed to a long name, to a short one, back to a long one; moved; removed.
+        fs::rename(At("My Report 2024.txt"), At("Renamed report of 2024.txt"));
+        fs::rename(At("TOOLONGNAME.TXT"), At("SHORT.TXT"));
+        fs::rename(At("index.md"), At("Index.md"));
+        fs::rename(At("Some Folder/X.LONG"), At("Moved along.long"));
+        fs::remove(At("A.B.C"));
+        fs::remove(At("Some Folder/" + longest + ".document"));
+        fs::rename(At("Some Folder"), At("Folder renamed"));
+        // A finished copy replaces the old file by a rename, from a short
+        // name and from a long one; the old short name is free for it.
+        WriteHost(At("KOV1.TMP"), "replaced");
+        fs::rename(At("KOV1.TMP"), report);
+        WriteHost(At("Temporary copy.tmp"), "again");
+        fs::rename(At("Temporary copy.tmp"), At("Index.md"));
+        Stop();
+
+        const fattest::ToolResult fsck = fattest::Check(image_);
+        EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+        const std::string root = fattest::DirLines(image_), sub = fattest::DirLines(image_, "::Folder renamed");
+        EXPECT_TRUE(fattest::Listed(root, "RENAME~1.TXT", "Renamed report of 2024.txt")) << root;
+        EXPECT_EQ(root.find("My Report 2024"), std::string::npos) << root;
+        EXPECT_TRUE(fattest::Listed(root, "MYREPO~1.TXT", "My Report 2025.txt")) << root;
+        EXPECT_EQ(fattest::Get(image_, "::My Report 2025.txt"), "replaced");
+        EXPECT_EQ(fattest::Get(image_, "::Index.md"), "again");
+        EXPECT_EQ(root.find("KOV1"), std::string::npos) << root;
+        EXPECT_EQ(root.find("Temporary"), std::string::npos) << root;
+        EXPECT_TRUE(fattest::Listed(root, "SHORT.TXT", "")) << root;
+        EXPECT_TRUE(fattest::Listed(root, "INDEX.MD", "Index.md")) << root;
+        EXPECT_TRUE(fattest::Listed(root, "MOVEDA~1.LON", "Moved along.long")) << root;
+        EXPECT_TRUE(fattest::Listed(root, "PLUS_~1.TXT", "PLUS+.TXT")) << root;
+        EXPECT_TRUE(fattest::Listed(root, "FOLDER~1", "Folder renamed")) << root;
+        EXPECT_EQ(root.find("A.B.C"), std::string::npos) << root;
+        EXPECT_EQ(root.find("TOOLONGNAME"), std::string::npos) << root;
+        EXPECT_TRUE(fattest::Listed(sub, "MYREPO~2.TXT", "My Report 2025.txt")) << sub;
+        EXPECT_EQ(sub.find("nnnnnn"), std::string::npos) << sub;
+        EXPECT_EQ(sub.find("X.LONG"), std::string::npos) << sub;
+        EXPECT_EQ(fattest::Get(image_, "::Renamed report of 2024.txt"), "My Report 2024.txt");
+        EXPECT_EQ(fattest::Get(image_, "::Folder renamed/Ünïcödé näme.txt"), "Ünïcödé näme.txt");
+        served_.reset();
+        fs::remove(image_);
     }
-    EXPECT_TRUE(Names(point_).empty());
-    Stop();
-    EXPECT_EQ(fattest::Check(image_).exitCode, 0);
 }
 
 TEST_F(Kovfat, AReadOnlyImageRefusesChanges) {
@@ -195,6 +291,96 @@ TEST_F(Kovfat, AFileThatHoldsNoFatFileSystemIsNotServed) {
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.output.find("not a FAT file system"), std::string::npos) << r.output;
     EXPECT_FALSE(fattest::IsMountPoint(point_));
+}
+
+}  // namespace
+
+namespace {
+
+// The DOS layer on a drive that kovfat serves: the DOS names are the FAT's
+// short names (not aliases of the layer's own), and a listing reports the
+// FAT's attributes, which it reads for the whole folder at once.
+TEST_F(Kovfat, TheDosLayerTakesTheFatsShortNamesAndAttributes) {
+    fattest::MakeFloppy(image_);
+    // Put by mtools in this order, the two reports get the short names
+    // against the order of their long names, which an alias of the layer's
+    // own would follow.
+    fattest::PutText(image_, "::My Report 2024.txt", "24");
+    fattest::PutText(image_, "::My Report 2023.txt", "23");
+    fattest::PutText(image_, "::index.md", "md");
+    fattest::PutText(image_, "::HIDDEN.TXT", "h");
+    fattest::PutText(image_, "::SYSRO.TXT", "s");
+    ASSERT_EQ(fattest::Tool({"mattrib", "-i", image_, "+h", "-a", "::HIDDEN.TXT"}).exitCode, 0);
+    ASSERT_EQ(fattest::Tool({"mattrib", "-i", image_, "+s", "+r", "::SYSRO.TXT"}).exitCode, 0);
+    const std::string fat = fattest::DirLines(image_);
+    ASSERT_TRUE(fattest::Listed(fat, "MYREPO~1.TXT", "My Report 2024.txt")) << fat;
+    Serve();
+    machine::MachineConfig config;
+    config.drives[0] = {true, point_, true, false};
+    config.drives[2] = {true, root_, false, false};
+    machine::Install(config);
+    std::map<std::string, uint8_t> found;
+    dos::SearchRec rec;
+    for (uint16_t rc = dos::FindFirst("A:\\*.*", dos::faAnyFile & ~dos::faVolumeID, rec); rc == 0;
+         rc = dos::FindNext(rec))
+        found[rec.name] = rec.attr;
+    const std::map<std::string, uint8_t> expected = {
+        {"MYREPO~1.TXT", dos::faArchive}, {"MYREPO~2.TXT", dos::faArchive}, {"INDEX.MD", dos::faArchive},
+        {"HIDDEN.TXT", dos::faHidden}, {"SYSRO.TXT", dos::faArchive | dos::faSysFile | dos::faReadOnly}};
+    EXPECT_EQ(found, expected);
+    int handle = -1;
+    ASSERT_EQ(dos::Open("A:\\MYREPO~1.TXT", 0, handle), 0);
+    char buf[8] = {};
+    uint32_t done = 0;
+    dos::Read(handle, buf, sizeof buf, done);
+    dos::Close(handle);
+    EXPECT_EQ(std::string(buf, done), "24");
+}
+
+}  // namespace
+
+namespace {
+
+// A folder whose long names do not fit one extended attribute: the layer
+// asks each entry for its short name instead, and still takes the FAT's.
+TEST_F(Kovfat, TheDosLayerTakesTheFatsShortNamesInAFolderOfManyLongNames) {
+    fattest::MakeDisk(image_, 32 * 1024);
+    Serve();
+    const std::string folder = At("Many long names");
+    fs::create_directory(folder);
+    const std::string tail(200, 'x');
+    constexpr int kCount = 320;  // 320 pairs of over 200 bytes: more than an attribute holds
+    for (int k = 1; k <= kCount; ++k) WriteHost(folder + "/entry " + std::to_string(k) + " " + tail, std::to_string(k));
+    char probe[8];
+    ASSERT_LT(::getxattr(folder.c_str(), "user.DOSSHORTNAMES", probe, sizeof probe), 0);
+    machine::MachineConfig config;
+    config.drives[0] = {true, point_, true, false};
+    config.drives[2] = {true, root_, false, false};
+    machine::Install(config);
+    std::set<std::string> names;
+    dos::SearchRec rec;
+    for (uint16_t rc = dos::FindFirst("A:\\MANYLO~1\\*.*", dos::faArchive, rec); rc == 0; rc = dos::FindNext(rec))
+        names.insert(rec.name);
+    std::set<std::string> fat;
+    for (int k = 1; k <= kCount; ++k) {
+        const std::string host = folder + "/entry " + std::to_string(k) + " " + tail;
+        fat.insert(Xattr(host, "user.DOSSHORTNAME"));
+    }
+    EXPECT_EQ(names, fat);
+    // The FAT numbered the aliases in the order of creation, the layer's own
+    // would follow the order of the host names ("entry 10" before "entry 2").
+    for (int k : {2, 10, 99, 320}) {
+        const std::string dosName = Xattr(folder + "/entry " + std::to_string(k) + " " + tail, "user.DOSSHORTNAME");
+        int handle = -1;
+        ASSERT_EQ(dos::Open("A:\\MANYLO~1\\" + dosName, 0, handle), 0) << dosName;
+        char buf[8] = {};
+        uint32_t done = 0;
+        dos::Read(handle, buf, sizeof buf, done);
+        dos::Close(handle);
+        EXPECT_EQ(std::string(buf, done), std::to_string(k)) << dosName;
+    }
+    Stop();
+    EXPECT_EQ(fattest::Check(image_).exitCode, 0);
 }
 
 }  // namespace
