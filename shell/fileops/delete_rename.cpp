@@ -115,6 +115,7 @@ void DeleteDir(const std::string& name) {
 void DeleteFiles() {
     HideMouse();
     int remaining = MarkedCount, position = 0;
+    const dos::FolderRun run;
     const WorkListHold held;
     ShowWorkList(1);
     gfx::SetFillStyle(gfx::SolidFill, 11);
@@ -146,6 +147,7 @@ void DeleteFiles() {
 
 void RenameFiles() {
     int remaining = MarkedCount, position = 0;
+    const dos::FolderRun run;
     const WorkListHold held;
     ShowWorkList(1);
     gfx::SetColor(1);

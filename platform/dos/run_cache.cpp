@@ -1,0 +1,188 @@
+#include "platform/dos/run_cache.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <unordered_map>
+
+namespace dos {
+namespace detail {
+namespace {
+
+// More directories than this, or more listings, and the run starts afresh:
+// a run over a large tree keeps what it works in now, not all it has seen.
+constexpr size_t kMaxDirs = 256;
+constexpr size_t kMaxListings = 64;
+
+struct KeptListing {
+    std::unordered_map<std::string, NamedEntry> byDos;
+    std::unordered_map<std::string, std::string> dosOfHost;
+    // What Listing hands out: made from byDos when asked for after a change.
+    std::shared_ptr<const std::vector<NamedEntry>> snapshot;
+};
+
+struct Run {
+    int depth = 0;
+    struct Drive {
+        bool seen = false;
+        std::string folder, real;
+    } drives[26];
+    std::unordered_map<std::string, RunDirRef> dirs;
+    std::unordered_map<std::string, KeptListing> listings;
+};
+
+Run& TheRun() {
+    static Run run;
+    return run;
+}
+
+void CloseDirs(Run& run) { run.dirs.clear(); }
+
+void Clear(Run& run) {
+    CloseDirs(run);
+    run.listings.clear();
+    for (auto& d : run.drives) d = Run::Drive{};
+}
+
+std::string DirOf(const std::string& hostPath) { return hostPath.substr(0, hostPath.rfind('/')); }
+
+std::string NameOf(const std::string& hostPath) { return hostPath.substr(hostPath.rfind('/') + 1); }
+
+KeptListing* Kept(const std::string& hostDir) {
+    Run& run = TheRun();
+    const auto it = run.listings.find(hostDir);
+    return it == run.listings.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+bool InRun() { return TheRun().depth > 0; }
+
+bool RunDriveSeen(int drive, const std::string& folder) {
+    const Run::Drive& d = TheRun().drives[drive];
+    return d.seen && d.folder == folder;
+}
+
+void RunDriveLooked(int drive, const std::string& folder) {
+    Run::Drive& d = TheRun().drives[drive];
+    if (d.folder != folder) d.real.clear();
+    d.seen = true;
+    d.folder = folder;
+}
+
+const std::string* RunRootReal(int drive) {
+    const Run::Drive& d = TheRun().drives[drive];
+    return d.seen && !d.real.empty() ? &d.real : nullptr;
+}
+
+void RunKeepRootReal(int drive, const std::string& real) {
+    Run::Drive& d = TheRun().drives[drive];
+    if (d.seen) d.real = real;
+}
+
+RunDir::~RunDir() {
+    if (fd >= 0) ::close(fd);
+}
+
+RunDirRef RunDirOf(const std::string& dosDir) {
+    Run& run = TheRun();
+    const auto it = run.dirs.find(dosDir);
+    return it == run.dirs.end() ? nullptr : it->second;
+}
+
+RunDirRef RunKeepDir(const std::string& dosDir, const std::string& host, int fd) {
+    auto dir = std::make_shared<const RunDir>(host, fd);
+    Run& run = TheRun();
+    if (run.depth == 0) return dir;
+    if (run.dirs.size() >= kMaxDirs) CloseDirs(run);
+    run.dirs[dosDir] = dir;
+    return dir;
+}
+
+std::shared_ptr<const std::vector<NamedEntry>> RunListing(const std::string& hostDir) {
+    KeptListing* k = Kept(hostDir);
+    if (!k) return nullptr;
+    if (!k->snapshot) {
+        auto entries = std::make_shared<std::vector<NamedEntry>>();
+        entries->reserve(k->byDos.size());
+        for (const auto& [dos, e] : k->byDos) entries->push_back(e);
+        k->snapshot = std::move(entries);
+    }
+    return k->snapshot;
+}
+
+void RunKeepListing(const std::string& hostDir, const std::shared_ptr<const std::vector<NamedEntry>>& entries) {
+    Run& run = TheRun();
+    if (run.depth == 0 || !entries) return;
+    for (const NamedEntry& e : *entries)
+        if (e.type == DT_LNK || e.type == DT_UNKNOWN) return;
+    if (run.listings.size() >= kMaxListings) run.listings.clear();
+    KeptListing k;
+    k.byDos.reserve(entries->size());
+    k.dosOfHost.reserve(entries->size());
+    for (const NamedEntry& e : *entries) {
+        k.byDos.emplace(e.dos, e);
+        k.dosOfHost.emplace(e.host, e.dos);
+    }
+    k.snapshot = entries;
+    run.listings[hostDir] = std::move(k);
+}
+
+RunName RunFindName(const std::string& hostDir, const std::string& dosName, NamedEntry& entry) {
+    const KeptListing* k = Kept(hostDir);
+    if (!k) return RunName::Unknown;
+    const auto it = k->byDos.find(dosName);
+    if (it == k->byDos.end()) return RunName::Absent;
+    entry = it->second;
+    return RunName::Found;
+}
+
+void RunNoteMade(const std::string& hostPath, const std::string& dosName, unsigned char type) {
+    const std::string dir = DirOf(hostPath);
+    KeptListing* k = Kept(dir);
+    if (!k) return;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+        TheRun().listings.erase(dir);
+        return;
+    }
+    const std::string host = NameOf(hostPath);
+    if (const auto old = k->dosOfHost.find(host); old != k->dosOfHost.end()) k->byDos.erase(old->second);
+    if (const auto same = k->byDos.find(dosName); same != k->byDos.end()) k->dosOfHost.erase(same->second.host);
+    k->byDos[dosName] = NamedEntry{host, dosName, type};
+    k->dosOfHost[host] = dosName;
+    k->snapshot.reset();
+}
+
+void RunNoteGone(const std::string& hostPath) {
+    KeptListing* k = Kept(DirOf(hostPath));
+    if (!k) return;
+    const auto it = k->dosOfHost.find(NameOf(hostPath));
+    if (it == k->dosOfHost.end()) return;
+    k->byDos.erase(it->second);
+    k->dosOfHost.erase(it);
+    k->snapshot.reset();
+}
+
+void RunDropListing(const std::string& hostDir) { TheRun().listings.erase(hostDir); }
+
+void RunForgetAll() {
+    Run& run = TheRun();
+    CloseDirs(run);
+    run.listings.clear();
+}
+
+}  // namespace detail
+
+FolderRun::FolderRun() { ++detail::TheRun().depth; }
+
+FolderRun::~FolderRun() {
+    detail::Run& run = detail::TheRun();
+    if (--run.depth == 0) detail::Clear(run);
+}
+
+void FolderRunRefresh() {
+    detail::Run& run = detail::TheRun();
+    if (run.depth > 0) detail::Clear(run);
+}
+
+}  // namespace dos
