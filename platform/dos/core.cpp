@@ -104,8 +104,11 @@ uint16_t CheckDrive(int drive) {
     machine::Machine& m = M();
     const machine::DriveMap& map = m.config.drives[drive];
     if (!map.mapped || m.faults[drive].notReady) return errNotReady;
-    // A run takes a folder it has found as still there.
-    if (InRun() && RunDriveSeen(drive, map.folder)) return errOk;
+    // A run takes a folder it has found as still there, for a moment.
+    if (InRun()) {
+        RunKeepFresh();
+        if (RunDriveSeen(drive, map.folder)) return errOk;
+    }
     struct stat st;
     if (::stat(map.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return errNotReady;
     g_lastLook = FolderLook{drive, st.st_dev, st.st_ino, NowMs()};

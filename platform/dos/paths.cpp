@@ -317,9 +317,10 @@ std::string FullPath(std::string_view dosPath) {
 
 bool IsLink(std::string_view path) {
     ResolvedPath r;
-    if (Resolve(path, r) != errOk || !r.exists) return false;
+    HostAt at;
+    if (ResolveAt(path, r, at) != errOk || !r.exists) return false;
     struct stat st;
-    return ::lstat(r.hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    return ::fstatat(at.dir, at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
 uint8_t GetCurrentDrive() { return static_cast<uint8_t>(machine::StateCurrentDrive(*M().state, M().config)); }

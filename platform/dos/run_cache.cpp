@@ -1,6 +1,7 @@
 #include "platform/dos/run_cache.h"
 
 #include <dirent.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <unordered_map>
@@ -13,6 +14,16 @@ namespace {
 // a run over a large tree keeps what it works in now, not all it has seen.
 constexpr size_t kMaxDirs = 256;
 constexpr size_t kMaxListings = 64;
+// What the run knows is at most this old: a folder that another program
+// changes, moves or swaps for a link while a long command works is seen
+// within this time, as a new look at the host would see it.
+constexpr long long kFreshMs = 100;
+
+long long NowMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 struct KeptListing {
     std::unordered_map<std::string, NamedEntry> byDos;
@@ -23,6 +34,7 @@ struct KeptListing {
 
 struct Run {
     int depth = 0;
+    long long since = 0;  // when what is kept was first looked at
     struct Drive {
         bool seen = false;
         std::string folder, real;
@@ -57,6 +69,14 @@ KeptListing* Kept(const std::string& hostDir) {
 }  // namespace
 
 bool InRun() { return TheRun().depth > 0; }
+
+void RunKeepFresh() {
+    Run& run = TheRun();
+    const long long now = NowMs();
+    if (now - run.since <= kFreshMs) return;
+    Clear(run);
+    run.since = now;
+}
 
 bool RunDriveSeen(int drive, const std::string& folder) {
     const Run::Drive& d = TheRun().drives[drive];

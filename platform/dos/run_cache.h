@@ -14,6 +14,9 @@
 namespace dos::detail {
 
 bool InRun();
+// Drops what the run has kept for longer than a moment (see run_cache.cpp);
+// called as each drive check inside a run starts.
+void RunKeepFresh();
 
 // A drive whose folder was found during the run is taken as still there; its
 // real path is worked out once.
