@@ -92,12 +92,12 @@ struct NamedEntry {
 // examine keeps its name. False when the directory cannot be read (errno
 // tells why). With births, a directory of thousands of entries has each
 // entry's birth looked at during the read (none where the file system keeps
-// no births).
+// no births). leftOut, when given, tells whether any link was left out.
 bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
-                   std::vector<NamedEntry>& out, bool births = false);
+                   std::vector<NamedEntry>& out, bool births = false, bool* leftOut = nullptr);
 // The same for a directory already open as openDir (which stays open).
 bool ListDirectoryAt(int openDir, const std::string& hostDir, const std::string& rootReal,
-                     std::vector<NamedEntry>& out, bool births = false);
+                     std::vector<NamedEntry>& out, bool births = false, bool* leftOut = nullptr);
 // Of the same listing only the entries that may be directories (the read
 // gives them as directories, as links, or with no type), with the names the
 // whole listing gives them. Nothing is worked out or remembered for the

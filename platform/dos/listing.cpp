@@ -42,9 +42,11 @@ std::shared_ptr<const std::vector<NamedEntry>> Listing(const std::string& hostDi
     if (InRun()) {
         if (auto kept = RunListing(hostDir)) return kept;
         auto entries = std::make_shared<std::vector<NamedEntry>>();
-        if (!ListDirectory(hostDir, rootReal, *entries)) return nullptr;
+        bool leftOut = false;
+        if (!ListDirectory(hostDir, rootReal, *entries, false, &leftOut)) return nullptr;
         std::shared_ptr<const std::vector<NamedEntry>> listed = std::move(entries);
-        RunKeepListing(hostDir, listed);
+        // A listing that leaves links out cannot tell that a name is free.
+        if (!leftOut) RunKeepListing(hostDir, listed);
         return listed;
     }
     Kept& k = Last();
