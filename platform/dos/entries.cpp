@@ -101,16 +101,18 @@ uint16_t RmDir(std::string_view path) {
     struct stat st;
     if (!r.exists || r.device || StatAt(at, st, true) != 0 || !S_ISDIR(st.st_mode)) return errPathNotFound;
     if (r.dosPath.substr(3) == machine::StateCurrentDir(*M().state, r.drive)) return errCurrentDirectory;
-    // Whatever goes, the run looks at the host afresh.
-    if (InRun()) RunForgetAll();
     if (StatAt(at, st, false) == 0 && S_ISLNK(st.st_mode)) {
         // A link to a directory goes as a link; its target stays untouched.
+        if (InRun()) RunForgetAll();
         return ::unlinkat(at.dir, at.name.c_str(), 0) == 0 ? uint16_t{errOk} : FromErrno(errno, errPathNotFound);
     }
-    if (::unlinkat(at.dir, at.name.c_str(), AT_REMOVEDIR) == 0) return errOk;
-    if (errno != ENOTEMPTY && errno != EEXIST) return FromErrno(errno, errPathNotFound);
-    if (!RemoveUnlistedLinks(r.hostPath, DriveRootReal(r.drive))) return errAccessDenied;
-    if (::unlinkat(at.dir, at.name.c_str(), AT_REMOVEDIR) != 0) return FromErrno(errno, errPathNotFound);
+    if (::unlinkat(at.dir, at.name.c_str(), AT_REMOVEDIR) != 0) {
+        if (errno != ENOTEMPTY && errno != EEXIST) return FromErrno(errno, errPathNotFound);
+        if (!RemoveUnlistedLinks(r.hostPath, DriveRootReal(r.drive))) return errAccessDenied;
+        if (::unlinkat(at.dir, at.name.c_str(), AT_REMOVEDIR) != 0) return FromErrno(errno, errPathNotFound);
+    }
+    // What the run kept below the directory goes with it.
+    if (InRun()) RunForgetRemoved(r);
     return errOk;
 }
 

@@ -265,6 +265,7 @@ uint16_t ResolveParsed(const Parsed& p, ResolvedPath& out, HostAt* at = nullptr)
             // anything, a link (which the lookup found inside the drive) to
             // where it leads.
             if (kind == Kind::NotDir) return errPathNotFound;
+            if (kind == Kind::Unknown) RunNoteLinkDir();
             const int fd = ::openat(dirFd, hostName.c_str(),
                                     O_PATH | O_DIRECTORY | O_CLOEXEC | (kind == Kind::Dir ? O_NOFOLLOW : 0));
             if (fd < 0) return errPathNotFound;

@@ -40,6 +40,7 @@ struct Run {
         std::string folder, real;
     } drives[26];
     std::unordered_map<std::string, RunDirRef> dirs;
+    bool linkDirs = false;  // a directory among dirs was reached through a link
     std::unordered_map<std::string, KeptListing> listings;
 };
 
@@ -48,7 +49,10 @@ Run& TheRun() {
     return run;
 }
 
-void CloseDirs(Run& run) { run.dirs.clear(); }
+void CloseDirs(Run& run) {
+    run.dirs.clear();
+    run.linkDirs = false;
+}
 
 void Clear(Run& run) {
     CloseDirs(run);
@@ -184,6 +188,44 @@ void RunNoteGone(const std::string& hostPath) {
 }
 
 void RunDropListing(const std::string& hostDir) { TheRun().listings.erase(hostDir); }
+
+void RunNoteLinkDir() { TheRun().linkDirs = true; }
+
+namespace {
+
+// a is b or lies below it, in paths whose parts are separated by sep.
+bool AtOrBelow(const std::string& a, const std::string& b, char sep) {
+    return a.size() >= b.size() && a.compare(0, b.size(), b) == 0 && (a.size() == b.size() || a[b.size()] == sep);
+}
+
+// No other mapped drive's folder lies inside this drive's folder or holds it.
+bool DriveAlone(int drive) {
+    const std::string root = DriveRootReal(drive);
+    if (root.empty()) return false;
+    machine::Machine& m = M();
+    for (int d = 0; d < 26; ++d) {
+        if (d == drive || !m.config.drives[d].mapped) continue;
+        if (CheckDrive(d) != errOk) continue;
+        const std::string other = DriveRootReal(d);
+        if (other.empty() || AtOrBelow(other, root, '/') || AtOrBelow(root, other, '/')) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void RunForgetRemoved(const ResolvedPath& removed) {
+    Run& run = TheRun();
+    if (run.linkDirs || !DriveAlone(removed.drive)) {
+        RunForgetAll();
+        return;
+    }
+    for (auto it = run.dirs.begin(); it != run.dirs.end();)
+        it = AtOrBelow(it->first, removed.dosPath, '\\') ? run.dirs.erase(it) : std::next(it);
+    for (auto it = run.listings.begin(); it != run.listings.end();)
+        it = AtOrBelow(it->first, removed.hostPath, '/') ? run.listings.erase(it) : std::next(it);
+    RunNoteGone(removed.hostPath);
+}
 
 void RunForgetAll() {
     Run& run = TheRun();

@@ -64,5 +64,11 @@ void RunDropListing(const std::string& hostDir);
 // A directory was renamed or removed: nothing kept below it may be used, and
 // as drive letters may share folders, nothing kept is used again.
 void RunForgetAll();
+// A directory was removed: where no other drive letter reaches into its
+// drive's folder and no link led the run to a directory, what lies under it
+// is dropped (the rest stays); otherwise all.
+void RunForgetRemoved(const ResolvedPath& removed);
+// The run reached a directory through a link.
+void RunNoteLinkDir();
 
 }  // namespace dos::detail

@@ -169,6 +169,16 @@ TEST_F(FolderRunTest, AFolderRenamedOrRemovedInTheRunIsNotUsedFromWhatItKept) {
     ASSERT_EQ(dos::Rename("E:\\B", "E:\\D"), dos::errOk);
     EXPECT_FALSE(Exists("C:\\A\\B\\NEW.TXT"));
     EXPECT_TRUE(Exists("C:\\A\\D\\NEW.TXT"));
+    ASSERT_EQ(dos::MkDir("E:\\R"), dos::errOk);
+    ASSERT_EQ(Make("C:\\A\\R\\F.TXT"), dos::errOk);
+    ASSERT_EQ(dos::Erase("C:\\A\\R\\F.TXT"), dos::errOk);
+    ASSERT_EQ(dos::RmDir("E:\\R"), dos::errOk);
+    EXPECT_EQ(Make("C:\\A\\R\\G.TXT"), dos::errPathNotFound);
+    EXPECT_EQ(dos::MkDir("C:\\A\\R"), dos::errOk);
+    // A directory that cannot go stays known.
+    ASSERT_EQ(Make("C:\\A\\R\\KEPT.TXT"), dos::errOk);
+    EXPECT_EQ(dos::RmDir("C:\\A\\R"), dos::errAccessDenied);
+    EXPECT_TRUE(Exists("C:\\A\\R\\KEPT.TXT"));
 }
 
 TEST_F(FolderRunTest, OutsideARunAHostChangeIsSeenAtOnce) {
