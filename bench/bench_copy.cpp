@@ -150,7 +150,10 @@ void BM_CopyTree(benchmark::State& state) {
         Aborted = false;
         OverwriteAll = true;
         if (titled) ProgressBegin("Copying");
-        CopyDir("D:\\", "TREE", "");
+        {
+            const dos::FolderRun run;  // as the Copy command holds it
+            CopyDir("D:\\", "TREE", "");
+        }
         if (titled) ProgressEnd();
         const double t = Seconds(t0);
         state.SetIterationTime(t);
@@ -187,7 +190,10 @@ void BM_DeleteTree(benchmark::State& state) {
         TimeCp(d.base + "/C/TREE", d.base + "/D/RMTREE");
         dos::ChDir("D:\\");
         const auto t0 = Clock::now();
-        DeleteDir("TREE");
+        {
+            const dos::FolderRun run;  // as the Del command holds it
+            DeleteDir("TREE");
+        }
         const double t = Seconds(t0);
         dos::ChDir("C:\\");
         state.SetIterationTime(t);
@@ -240,7 +246,10 @@ void BM_MoveTree(benchmark::State& state) {
         TimeCp(d.base + "/C/TREE", d.base + "/C/MVBYMV");
         const auto t0 = Clock::now();
         Aborted = false;
-        MoveDir(into, "MV", sameDrive);
+        {
+            const dos::FolderRun run;  // as the Move command holds it
+            MoveDir(into, "MV", sameDrive);
+        }
         const double t = Seconds(t0);
         state.SetIterationTime(t);
         if (!fs::exists(landed + "/D499/F19.TXT") || fs::exists(d.base + "/C/MV")) state.SkipWithError("not moved");

@@ -35,8 +35,9 @@ bool MayBeDirectory(unsigned char type) { return type == DT_DIR || type == DT_LN
 // left out. False when it cannot be read (errno tells why). births, when
 // given, is handed every entry kept.
 bool ReadHostEntries(int openDir, const std::string& hostDir, const std::string& rootReal,
-                     std::vector<HostEntry>& listed, BirthReader* births) {
+                     std::vector<HostEntry>& listed, BirthReader* births, bool* leftOut = nullptr) {
     listed.clear();
+    if (leftOut) *leftOut = false;
     if (::lseek(openDir, 0, SEEK_SET) < 0) return false;
     // A small directory is read through a buffer on the stack; one that
     // fills half of it goes on through a large one, in fewer calls.
@@ -59,6 +60,7 @@ bool ReadHostEntries(int openDir, const std::string& hostDir, const std::string&
                     // gives the names; nothing can be reached through them.
                     if (errno != EACCES) continue;
                 } else if (S_ISLNK(st.st_mode) && !Confined(hostDir + "/" + std::string(n), rootReal)) {
+                    if (leftOut) *leftOut = true;
                     continue;
                 }
             }
@@ -251,10 +253,10 @@ bool NameMaybeDirs(int dirFd, const std::vector<HostEntry>& listed, std::vector<
 }  // namespace
 
 bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
-                   std::vector<NamedEntry>& out, bool births) {
+                   std::vector<NamedEntry>& out, bool births, bool* leftOut) {
     const int fd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool listed = ListDirectoryAt(fd, hostDir, rootReal, out, births);
+    const bool listed = ListDirectoryAt(fd, hostDir, rootReal, out, births, leftOut);
     const int e = errno;
     ::close(fd);
     errno = e;
@@ -262,11 +264,11 @@ bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
 }
 
 bool ListDirectoryAt(int openDir, const std::string& hostDir, const std::string& rootReal,
-                     std::vector<NamedEntry>& out, bool births) {
+                     std::vector<NamedEntry>& out, bool births, bool* leftOut) {
     out.clear();
     std::vector<HostEntry> listed;
     BirthReader reader(openDir);
-    if (!ReadHostEntries(openDir, hostDir, rootReal, listed, births ? &reader : nullptr)) return false;
+    if (!ReadHostEntries(openDir, hostDir, rootReal, listed, births ? &reader : nullptr, leftOut)) return false;
     if (births) reader.Start();
     NameAll(openDir, hostDir, listed, out);
     if (births) {

@@ -11,6 +11,7 @@
 
 #include "platform/dos/dos_internal.h"
 #include "platform/dos/dosattrib.h"
+#include "platform/dos/run_cache.h"
 
 namespace dos::detail {
 namespace {
@@ -103,9 +104,15 @@ uint16_t CheckDrive(int drive) {
     machine::Machine& m = M();
     const machine::DriveMap& map = m.config.drives[drive];
     if (!map.mapped || m.faults[drive].notReady) return errNotReady;
+    // A run takes a folder it has found as still there, for a moment.
+    if (InRun()) {
+        RunKeepFresh();
+        if (RunDriveSeen(drive, map.folder)) return errOk;
+    }
     struct stat st;
     if (::stat(map.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return errNotReady;
     g_lastLook = FolderLook{drive, st.st_dev, st.st_ino, NowMs()};
+    if (InRun()) RunDriveLooked(drive, map.folder);
     return errOk;
 }
 
@@ -135,6 +142,8 @@ std::string DriveRootReal(int drive) {
     };
     static Known known[26];
     const std::string& folder = M().config.drives[drive].folder;
+    if (InRun() && RunDriveSeen(drive, folder))
+        if (const std::string* real = RunRootReal(drive)) return *real;
     struct stat st {};
     if (g_lastLook.drive == drive && NowMs() - g_lastLook.takenMs <= 20) {
         st.st_dev = g_lastLook.dev;
@@ -144,12 +153,13 @@ std::string DriveRootReal(int drive) {
     }
     g_lastLook.drive = -1;  // one look serves one resolution
     Known& k = known[drive];
-    if (!k.real.empty() && k.folder == folder && k.dev == st.st_dev && k.ino == st.st_ino)
-        return k.real;
-    char* real = ::realpath(folder.c_str(), nullptr);
-    if (!real) return "";
-    k = Known{folder, real, st.st_dev, st.st_ino};
-    std::free(real);
+    if (k.real.empty() || k.folder != folder || k.dev != st.st_dev || k.ino != st.st_ino) {
+        char* real = ::realpath(folder.c_str(), nullptr);
+        if (!real) return "";
+        k = Known{folder, real, st.st_dev, st.st_ino};
+        std::free(real);
+    }
+    if (InRun()) RunKeepRootReal(drive, k.real);
     return k.real;
 }
 
@@ -185,6 +195,11 @@ bool ReadAttrXattrFd(int fd, uint8_t& attr) { return ReadAttr(nullptr, fd, attr)
 bool WriteAttrXattr(const std::string& hostPath, uint8_t attr) { return WriteAttr(&hostPath, -1, attr); }
 
 bool WriteAttrXattrFd(int fd, uint8_t attr) { return WriteAttr(nullptr, fd, attr); }
+
+bool WriteNewAttrXattrFd(int fd, uint8_t attr) {
+    const std::string value = UpdateDosAttrib({}, attr);
+    return ::fsetxattr(fd, kAttrName, value.data(), value.size(), 0) == 0;
+}
 
 uint8_t AttrOf(const std::string& hostPath, const struct stat& st) {
     uint8_t stored = 0;

@@ -79,6 +79,28 @@ bool IsDeviceName(std::string_view name);
 // (RmDir on a link to a directory removes the link only).
 bool IsLink(std::string_view path);
 
+// ---- Runs of operations ------------------------------------------------
+
+// Held by a command that works through many entries (a copy, a move, a
+// delete, a rename, attributes) for as long as it works. While a run is
+// held the layer takes the drives' folders as changed by itself alone: it
+// resolves a directory once and keeps a descriptor of it for the calls in
+// it, and keeps the listing of every folder it works in, updated by its own
+// creates, erases, renames and new directories, instead of looking at the
+// whole path and the folder again on every call. A rename or removal of a
+// directory drops all that is kept. Outside a run every call looks at the
+// host afresh. Runs nest; what is kept goes with the outermost.
+class FolderRun {
+public:
+    FolderRun();
+    ~FolderRun();
+    FolderRun(const FolderRun&) = delete;
+    FolderRun& operator=(const FolderRun&) = delete;
+};
+// Drops what the run keeps, which goes on: whatever the user does while a
+// question waits for the answer is seen afterwards.
+void FolderRunRefresh();
+
 // ---- Drives and directories --------------------------------------------
 
 uint8_t GetCurrentDrive();                 // 0 = A:

@@ -1,6 +1,7 @@
 // Helpers shared by the DOS services (not part of the interface).
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -31,6 +32,21 @@ std::string DriveRootReal(int drive);
 // (a pipe or a device in its place is refused with EACCES); O_CREAT makes
 // it with mode 0644. -1 with errno set on failure.
 int OpenRegular(const std::string& hostPath, int flags);
+
+// Where a resolved entry lies for the calls on it: inside a run the
+// descriptor of its directory and its host name there, otherwise AT_FDCWD
+// and the whole host path. Either names the entry of ResolvedPath::hostPath.
+struct HostAt {
+    int dir = AT_FDCWD;
+    std::string name;
+    std::shared_ptr<const void> hold;  // keeps dir open
+};
+// Resolve, and where the entry lies.
+uint16_t ResolveAt(std::string_view dosPath, ResolvedPath& out, HostAt& at);
+
+// Attributes were set through a path: an open file may have lost its archive
+// bit, so its next write looks again.
+void ForgetArchiveMarks();
 
 // DOS error of a host errno; notFound is the code for ENOENT.
 uint16_t FromErrno(int e, uint16_t notFound = errFileNotFound);
@@ -76,12 +92,12 @@ struct NamedEntry {
 // examine keeps its name. False when the directory cannot be read (errno
 // tells why). With births, a directory of thousands of entries has each
 // entry's birth looked at during the read (none where the file system keeps
-// no births).
+// no births). leftOut, when given, tells whether any link was left out.
 bool ListDirectory(const std::string& hostDir, const std::string& rootReal,
-                   std::vector<NamedEntry>& out, bool births = false);
+                   std::vector<NamedEntry>& out, bool births = false, bool* leftOut = nullptr);
 // The same for a directory already open as openDir (which stays open).
 bool ListDirectoryAt(int openDir, const std::string& hostDir, const std::string& rootReal,
-                     std::vector<NamedEntry>& out, bool births = false);
+                     std::vector<NamedEntry>& out, bool births = false, bool* leftOut = nullptr);
 // Of the same listing only the entries that may be directories (the read
 // gives them as directories, as links, or with no type), with the names the
 // whole listing gives them. Nothing is worked out or remembered for the
@@ -128,6 +144,8 @@ bool ReadAttrXattr(const std::string& hostPath, uint8_t& attr);  // false: none 
 bool WriteAttrXattr(const std::string& hostPath, uint8_t attr);
 bool ReadAttrXattrFd(int fd, uint8_t& attr);
 bool WriteAttrXattrFd(int fd, uint8_t attr);
+// The same for a file just made, which holds nothing to keep.
+bool WriteNewAttrXattrFd(int fd, uint8_t attr);
 uint32_t PackHostTime(int64_t seconds);
 bool UnpackToHost(uint32_t packed, int64_t& seconds);
 

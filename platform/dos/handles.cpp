@@ -1,4 +1,5 @@
 // File handles: open, create, read, write, seek, close, date and time.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -10,6 +11,7 @@
 
 #include "platform/dos/dos_internal.h"
 #include "platform/dos/host_files.h"
+#include "platform/dos/run_cache.h"
 
 namespace dos {
 namespace {
@@ -30,6 +32,8 @@ struct OpenFile {
     uint32_t time = 0;
     Device device = Device::None;
     bool deviceEnded = false;  // CON: Ctrl+Z was read
+    bool archived = false;     // made with the archive attribute: writes need not mark it
+    int execBits = -1;         // the execute permissions as opened or made, -1 when not known
 };
 
 std::vector<OpenFile>& Table() {
@@ -68,10 +72,13 @@ uint16_t ApplyTime(int fd, uint32_t time) {
 }
 
 // Marks a written file for backup (archive), unless it already reads so.
-void MarkArchive(int fd) {
+void MarkArchive(OpenFile& f) {
+    if (f.archived) return;
     uint8_t a = 0;
-    if (ReadAttrXattrFd(fd, a) && (a & faArchive) == 0) WriteAttrXattrFd(fd, a | faArchive);
+    if (ReadAttrXattrFd(f.fd, a) && (a & faArchive) == 0) WriteAttrXattrFd(f.fd, a | faArchive);
 }
+
+constexpr mode_t kExec = S_IXUSR | S_IXGRP | S_IXOTH;
 
 // A handle on NUL or CON. Nothing on the host is made or changed: NUL reads
 // from and writes to /dev/null, CON reads the program's standard input and
@@ -128,14 +135,18 @@ uint16_t WriteDevice(const OpenFile& f, const uint8_t* p, uint32_t count, uint32
 
 }  // namespace
 
-int detail::OpenRegular(const std::string& hostPath, int flags) {
+namespace {
+
+// OpenRegular relative to a directory, with the look at the open file.
+int OpenRegularAt(int dirFd, const std::string& name, int flags, struct stat& st) {
     // Without waiting: a file swapped for a pipe since the look at it must
     // not hold the open up, and is refused once it is open.
-    const int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    const int fd = ::openat(dirFd, name.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     if (fd < 0) return -1;
-    struct stat st;
+    // Of the flags that can be changed the open asked for none but the one
+    // that goes again here.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::fcntl(fd, F_SETFL, flags & (O_APPEND | O_DIRECT | O_NOATIME)) != 0) {
         ::close(fd);
         errno = EACCES;
         return -1;
@@ -143,28 +154,41 @@ int detail::OpenRegular(const std::string& hostPath, int flags) {
     return fd;
 }
 
+}  // namespace
+
+void detail::ForgetArchiveMarks() {
+    for (OpenFile& f : Table()) f.archived = false;
+}
+
+int detail::OpenRegular(const std::string& hostPath, int flags) {
+    struct stat st;
+    return OpenRegularAt(AT_FDCWD, hostPath, flags, st);
+}
+
 uint16_t Open(std::string_view path, uint8_t mode, int& handle) {
     handle = -1;
     const uint8_t access = mode & 0x07;
     if (access > omReadWrite) return errInvalidAccess;
     ResolvedPath r;
-    if (const uint16_t err = Resolve(path, r)) return err;
+    HostAt at;
+    if (const uint16_t err = ResolveAt(path, r, at)) return err;
     if (r.device) return OpenDevice(DeviceOf(r.dosPath.substr(r.dosPath.rfind('\\') + 1)), access, handle);
     if (!r.exists) return errFileNotFound;
     struct stat st;
-    if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
+    if (::fstatat(at.dir, at.name.c_str(), &st, 0) != 0) return FromErrno(errno);
     // A pipe, a device or a socket is no file: its open or its reads could
     // wait for ever, or never end.
     if (!S_ISREG(st.st_mode)) return errAccessDenied;
     if (access != omRead && (st.st_mode & S_IWUSR) == 0) return errAccessDenied;
     const int flags = access == omRead ? O_RDONLY : access == omWrite ? O_WRONLY : O_RDWR;
-    const int fd = OpenRegular(r.hostPath, flags);
+    const int fd = OpenRegularAt(at.dir, at.name, flags, st);
     if (fd < 0) return FromErrno(errno);
     OpenFile f;
     f.fd = fd;
     f.drive = r.drive;
     f.canRead = access != omWrite;
     f.canWrite = access != omRead;
+    f.execBits = static_cast<int>(st.st_mode & kExec);
     handle = AddHandle(f);
     if (handle < 0) {
         ::close(fd);
@@ -182,7 +206,8 @@ uint16_t CreateFile(std::string_view path, uint8_t attr, bool exclusive, int& ha
                     std::string_view like = {}) {
     handle = -1;
     ResolvedPath r;
-    if (const uint16_t err = Resolve(path, r)) return err;
+    HostAt at;
+    if (const uint16_t err = ResolveAt(path, r, at)) return err;
     const size_t slash = r.dosPath.rfind('\\');
     const std::string name = r.dosPath.substr(slash + 1);
     if (r.device) return OpenDevice(DeviceOf(name), omReadWrite, handle);  // the drive is not written
@@ -193,32 +218,42 @@ uint16_t CreateFile(std::string_view path, uint8_t attr, bool exclusive, int& ha
     bool fresh = exclusive;
     if (r.exists) {
         struct stat st;
-        if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
+        if (::fstatat(at.dir, at.name.c_str(), &st, 0) != 0) return FromErrno(errno);
         if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return errAccessDenied;
         // A link, or a file with further names, is never written through:
         // the name gets a new file of its own, and what the link leads to,
         // or the other names, keep their contents.
-        if (::lstat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
+        if (::fstatat(at.dir, at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return FromErrno(errno);
         if (S_ISLNK(st.st_mode) || st.st_nlink > 1) {
-            if (::unlink(r.hostPath.c_str()) != 0) return FromErrno(errno);
+            if (::unlinkat(at.dir, at.name.c_str(), 0) != 0) return FromErrno(errno);
+            if (InRun()) RunNoteGone(r.hostPath);
             fresh = true;
         }
     }
     CarriedName carried{r.hostPath, {}};
     ResolvedPath original;
     if (!like.empty() && !r.exists && Resolve(like, original) == errOk) carried = CarryHostName(r, original);
+    // The carried name lies in the same directory.
+    const std::string made = at.dir == AT_FDCWD ? carried.hostPath : carried.hostPath.substr(carried.hostPath.rfind('/') + 1);
     int fd = -1;
     if (fresh) {
-        fd = ::open(carried.hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        fd = ::openat(at.dir, made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     } else {
         // O_NOFOLLOW: a link put in the file's place since the look at it
         // is refused rather than followed.
-        fd = OpenRegular(carried.hostPath, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW);
+        struct stat st;
+        fd = OpenRegularAt(at.dir, made, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, st);
     }
     if (fd < 0 && exclusive && errno == EEXIST) return errFileExists;
     if (fd < 0) return FromErrno(errno, errPathNotFound);
     KeepCarriedName(carried);
-    WriteAttrXattrFd(fd, static_cast<uint8_t>((attr & (faReadOnly | faHidden | faSysFile)) | faArchive));
+    if (InRun()) RunNoteMade(carried.hostPath, name, DT_REG);
+    const uint8_t stored = static_cast<uint8_t>((attr & (faReadOnly | faHidden | faSysFile)) | faArchive);
+    // A file just made holds no attributes to keep.
+    if (fresh)
+        WriteNewAttrXattrFd(fd, stored);
+    else
+        WriteAttrXattrFd(fd, stored);
     if (attr & faReadOnly) {
         struct stat st;
         if (::fstat(fd, &st) == 0) ::fchmod(fd, st.st_mode & 07777 & ~S_IWUSR);
@@ -228,6 +263,9 @@ uint16_t CreateFile(std::string_view path, uint8_t attr, bool exclusive, int& ha
     f.drive = r.drive;
     f.canRead = true;
     f.canWrite = true;
+    f.archived = true;
+    // Made with mode 0644: no execute permission, whatever the umask.
+    if (fresh) f.execBits = 0;
     handle = AddHandle(f);
     if (handle < 0) {
         ::close(fd);
@@ -306,7 +344,7 @@ uint16_t Write(int handle, const void* buf, uint32_t count, uint32_t& done) {
         done += static_cast<uint32_t>(n);
     }
     if (room >= 0) room -= done;
-    if (done > 0 && !f->written) MarkArchive(f->fd);
+    if (done > 0 && !f->written) MarkArchive(*f);
     if (done > 0) {
         f->written = true;
         f->writtenAfterTime = f->timeSet;
@@ -382,6 +420,8 @@ uint16_t CopyExecuteBits(int fromHandle, int toHandle) {
     OpenFile* from = Lookup(fromHandle);
     OpenFile* to = Lookup(toHandle);
     if (!from || !to) return errInvalidHandle;
+    // Known alike from the open and the making of the two: nothing to do.
+    if (from->execBits >= 0 && from->execBits == to->execBits) return errOk;
     struct stat sf {}, st {};
     if (::fstat(from->fd, &sf) != 0 || ::fstat(to->fd, &st) != 0) return FromErrno(errno);
     const mode_t exec = S_IXUSR | S_IXGRP | S_IXOTH;
@@ -424,7 +464,7 @@ CopyStep CopyBetween(int fromHandle, int toHandle, uint32_t count, void* buffer,
             kernelCannot = true;
             break;
         }
-        if (step.done > 0 && !to->written) MarkArchive(to->fd);
+        if (step.done > 0 && !to->written) MarkArchive(*to);
         if (step.done > 0) {
             to->written = true;
             to->writtenAfterTime = to->timeSet;

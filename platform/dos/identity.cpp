@@ -17,6 +17,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/dos/host_files.h"
+#include "platform/dos/run_cache.h"
 
 namespace dos {
 
@@ -55,6 +56,7 @@ uint16_t CopyLink(std::string_view from, std::string_view to) {
     if (n < 0) return detail::FromErrno(errno);
     target.resize(static_cast<size_t>(n));
     if (::symlink(target.c_str(), dst.hostPath.c_str()) != 0) return detail::FromErrno(errno);
+    if (detail::InRun()) detail::RunNoteMade(dst.hostPath, dst.dosPath.substr(dst.dosPath.rfind('\\') + 1), DT_LNK);
     return errOk;
 }
 
@@ -68,6 +70,8 @@ std::vector<std::string> UnlistedLinks(const std::string& hostDir, const std::st
     if (!dir) return out;
     const int fd = ::dirfd(dir);
     while (const struct dirent* e = ::readdir(dir)) {
+        // The directory read tells most entries' kind: only links need a look.
+        if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
         struct stat st;
         if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
             !detail::Confined(hostDir + "/" + e->d_name, rootReal))
@@ -103,6 +107,10 @@ uint16_t CarryUnlistedLinks(std::string_view from, std::string_view to, bool byR
     if (byRename)
         if (const uint16_t err = detail::CheckWritable(src.drive)) return err;
     uint16_t first = errOk;
+    if (detail::InRun()) {
+        detail::RunDropListing(src.hostPath);
+        detail::RunDropListing(dst.hostPath);
+    }
     for (const std::string& name : links) {
         const uint16_t err = CarryLink(src.hostPath + "/" + name, dst.hostPath + "/" + name, byRename);
         if (first == errOk) first = err;

@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include "platform/dos/dos_internal.h"
+#include "platform/dos/run_cache.h"
 
 namespace dos::detail {
 
@@ -36,6 +37,18 @@ Kept& Last() {
 }  // namespace
 
 std::shared_ptr<const std::vector<NamedEntry>> Listing(const std::string& hostDir, const std::string& rootReal) {
+    // A run keeps the listing of every folder it works in, up to date by
+    // its own changes, however recently the folder was written.
+    if (InRun()) {
+        if (auto kept = RunListing(hostDir)) return kept;
+        auto entries = std::make_shared<std::vector<NamedEntry>>();
+        bool leftOut = false;
+        if (!ListDirectory(hostDir, rootReal, *entries, false, &leftOut)) return nullptr;
+        std::shared_ptr<const std::vector<NamedEntry>> listed = std::move(entries);
+        // A listing that leaves links out cannot tell that a name is free.
+        if (!leftOut) RunKeepListing(hostDir, listed);
+        return listed;
+    }
     Kept& k = Last();
     struct stat st;
     const bool known = ::stat(hostDir.c_str(), &st) == 0;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/dos/dos_internal.h"
+#include "platform/dos/run_cache.h"
 
 namespace dos {
 namespace {
@@ -131,14 +132,35 @@ enum class Found { Yes, No, Blocked };
 // directory: Yes or No from its own type, Unknown for a link.
 enum class Kind { Dir, NotDir, Unknown };
 
-Found Lookup(const std::string& hostDir, const std::string& dosName, const std::string& rootReal,
+Kind KindOfType(unsigned char type) {
+    if (type == DT_DIR) return Kind::Dir;
+    return type != DT_LNK && type != DT_UNKNOWN ? Kind::NotDir : Kind::Unknown;
+}
+
+// dirFd is the open directory inside a run (AT_FDCWD outside one).
+Found Lookup(int dirFd, const std::string& hostDir, const std::string& dosName, const std::string& rootReal,
              std::string& hostName, Kind& kind) {
     kind = Kind::Unknown;
     if (DeviceOf(dosName) != Device::None) return Found::No;  // a host entry of that name has an alias
+    if (dirFd != AT_FDCWD) {
+        // The run's listing of the folder, kept up to date by its own
+        // changes, knows every name in it.
+        NamedEntry kept;
+        switch (RunFindName(hostDir, dosName, kept)) {
+            case RunName::Found:
+                hostName = kept.host;
+                kind = KindOfType(kept.type);
+                return Found::Yes;
+            case RunName::Absent: return Found::No;
+            case RunName::Unknown: break;
+        }
+    }
     const std::string direct = DosToHost(dosName);
     struct stat st;
     const std::string full = hostDir + "/" + direct;
-    if (::lstat(full.c_str(), &st) == 0) {
+    const int found = dirFd != AT_FDCWD ? ::fstatat(dirFd, direct.c_str(), &st, AT_SYMLINK_NOFOLLOW)
+                                        : ::lstat(full.c_str(), &st);
+    if (found == 0) {
         if (!S_ISLNK(st.st_mode) || Confined(full, rootReal)) {
             hostName = direct;
             if (!S_ISLNK(st.st_mode)) kind = S_ISDIR(st.st_mode) ? Kind::Dir : Kind::NotDir;
@@ -151,8 +173,7 @@ Found Lookup(const std::string& hostDir, const std::string& dosName, const std::
     for (const NamedEntry& e : *entries)
         if (e.dos == dosName) {
             hostName = e.host;
-            if (e.type == DT_DIR) kind = Kind::Dir;
-            else if (e.type != DT_LNK && e.type != DT_UNKNOWN) kind = Kind::NotDir;
+            kind = KindOfType(e.type);
             return Found::Yes;
         }
     return Found::No;
@@ -172,7 +193,27 @@ bool CanList(const std::string& hostDir) {
     return true;
 }
 
-uint16_t ResolveParsed(const Parsed& p, ResolvedPath& out) {
+// Inside a run: the deepest directory on the way that the run has resolved
+// (the drive's folder at the least), so that the resolution goes on from its
+// descriptor. nullptr when the folder cannot be opened.
+RunDirRef RunStart(const Parsed& p, std::string& host, std::string& dos, size_t& start) {
+    std::vector<std::string> prefixes{dos};
+    for (size_t i = 0; i + 1 < p.comps.size(); ++i)
+        prefixes.push_back(prefixes.back() + (i ? "\\" : "") + p.comps[i]);
+    for (size_t k = prefixes.size(); k-- > 0;)
+        if (RunDirRef known = RunDirOf(prefixes[k])) {
+            host = known->host;
+            dos = prefixes[k];
+            start = k;
+            return known;
+        }
+    start = 0;
+    const int fd = ::open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return RunKeepDir(dos, host, fd);
+}
+
+uint16_t ResolveParsed(const Parsed& p, ResolvedPath& out, HostAt* at = nullptr) {
     out = ResolvedPath{};
     out.drive = p.drive;
     const std::string rootReal = DriveRootReal(p.drive);
@@ -180,7 +221,15 @@ uint16_t ResolveParsed(const Parsed& p, ResolvedPath& out) {
     std::string host = M().config.drives[p.drive].folder;
     std::string dos = std::string(1, static_cast<char>('A' + p.drive)) + ":\\";
     bool exists = true;
-    for (size_t i = 0; i < p.comps.size(); ++i) {
+    size_t start = 0;
+    int dirFd = AT_FDCWD;
+    RunDirRef dir;
+    if (InRun()) {
+        dir = RunStart(p, host, dos, start);
+        if (dir) dirFd = dir->fd;
+    }
+    std::string leaf;
+    for (size_t i = start; i < p.comps.size(); ++i) {
         const std::string& comp = p.comps[i];
         const bool last = i + 1 == p.comps.size();
         // Every component is a name inside its directory: nothing that the
@@ -197,67 +246,48 @@ uint16_t ResolveParsed(const Parsed& p, ResolvedPath& out) {
         std::string hostName;
         Kind kind = Kind::Unknown;
         const Found found =
-            HasWildcards(comp) ? Found::No : Lookup(host, comp, rootReal, hostName, kind);
+            HasWildcards(comp) ? Found::No : Lookup(dirFd, host, comp, rootReal, hostName, kind);
         if (found != Found::Yes) {
             if (!last) return errPathNotFound;
             if (found == Found::Blocked) return errAccessDenied;
-            host += "/" + DosToHost(comp);
+            leaf = DosToHost(comp);
+            host += "/" + leaf;
             dos += comp;
             exists = false;
             break;
         }
         host += "/" + hostName;
         dos += comp;
-        // A directory on the way: the lookup's own look at the entry says so,
-        // unless it is a link, which is followed.
-        if (!last && (kind == Kind::NotDir || (kind == Kind::Unknown && !IsDir(host))))
+        if (last) {
+            leaf = hostName;
+        } else if (dirFd != AT_FDCWD) {
+            // The run opens the directory once: a real one without following
+            // anything, a link (which the lookup found inside the drive) to
+            // where it leads.
+            if (kind == Kind::NotDir) return errPathNotFound;
+            if (kind == Kind::Unknown) RunNoteLinkDir();
+            const int fd = ::openat(dirFd, hostName.c_str(),
+                                    O_PATH | O_DIRECTORY | O_CLOEXEC | (kind == Kind::Dir ? O_NOFOLLOW : 0));
+            if (fd < 0) return errPathNotFound;
+            dir = RunKeepDir(dos, host, fd);
+            dirFd = dir->fd;
+        } else if (kind == Kind::NotDir || (kind == Kind::Unknown && !IsDir(host))) {
+            // A directory on the way: the lookup's own look at the entry says
+            // so, unless it is a link, which is followed.
             return errPathNotFound;
+        }
     }
     out.dosPath = dos;
     out.hostPath = host;
     out.exists = exists;
-    return errOk;
-}
-
-// Resolves and insists on an existing entry without wildcards.
-uint16_t ResolveExisting(std::string_view path, ResolvedPath& r, uint16_t missing = errFileNotFound) {
-    if (const uint16_t err = Resolve(path, r)) return err;
-    if (!r.exists) return missing;
-    return errOk;
-}
-
-bool IsRoot(const ResolvedPath& r) { return r.dosPath.size() == 3; }
-
-std::string LastName(const ResolvedPath& r) {
-    const size_t slash = r.dosPath.rfind('\\');
-    return r.dosPath.substr(slash + 1);
-}
-
-// A directory that DOS sees empty may still hold links it does not list
-// (out of the drive, or leading nowhere). Those links are removed, never
-// what they point to; false when the directory holds anything else.
-bool RemoveUnlistedLinks(const std::string& hostDir, const std::string& rootReal) {
-    if (rootReal.empty()) return false;
-    DIR* dir = ::opendir(hostDir.c_str());
-    if (!dir) return false;
-    const int fd = ::dirfd(dir);
-    std::vector<std::string> links;
-    bool onlyLinks = true;
-    while (const struct dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat st;
-        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode) ||
-            Confined(hostDir + "/" + name, rootReal)) {
-            onlyLinks = false;
-            break;
+    if (at) {
+        if (dirFd != AT_FDCWD && !out.device && !leaf.empty()) {
+            *at = HostAt{dirFd, leaf, dir};
+        } else {
+            *at = HostAt{AT_FDCWD, host, nullptr};
         }
-        links.push_back(name);
     }
-    bool removed = onlyLinks;
-    for (size_t i = 0; removed && i < links.size(); ++i) removed = ::unlinkat(fd, links[i].c_str(), 0) == 0;
-    ::closedir(dir);
-    return removed;
+    return errOk;
 }
 
 int DriveArg(uint8_t drive) {
@@ -272,6 +302,12 @@ uint16_t Resolve(std::string_view dosPath, ResolvedPath& out) {
     return ResolveParsed(p, out);
 }
 
+uint16_t detail::ResolveAt(std::string_view dosPath, ResolvedPath& out, HostAt& at) {
+    Parsed p;
+    if (const uint16_t err = Parse(dosPath, p)) return err;
+    return ResolveParsed(p, out, &at);
+}
+
 std::string FullPath(std::string_view dosPath) {
     Parsed p;
     if (Parse(dosPath, p, true) != errOk) return UpperName(dosPath);
@@ -282,9 +318,10 @@ std::string FullPath(std::string_view dosPath) {
 
 bool IsLink(std::string_view path) {
     ResolvedPath r;
-    if (Resolve(path, r) != errOk || !r.exists) return false;
+    HostAt at;
+    if (ResolveAt(path, r, at) != errOk || !r.exists) return false;
     struct stat st;
-    return ::lstat(r.hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    return ::fstatat(at.dir, at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
 uint8_t GetCurrentDrive() { return static_cast<uint8_t>(machine::StateCurrentDrive(*M().state, M().config)); }
@@ -341,181 +378,6 @@ uint16_t ChDir(std::string_view path) {
     if (dir.size() >= sizeof(M().state->curDir[0])) return errPathNotFound;
     SetCurDirOf(p.drive, dir);
     if (p.explicitDrive) M().state->currentDrive = static_cast<uint8_t>(p.drive);
-    return errOk;
-}
-
-namespace {
-
-uint16_t MakeDirectory(std::string_view path, std::string_view like) {
-    ResolvedPath r;
-    if (const uint16_t err = Resolve(path, r)) return err;
-    if (const uint16_t err = CheckWritable(r.drive)) return err;
-    if (IsRoot(r) || r.exists || r.device) return errAccessDenied;
-    if (HasWildcards(LastName(r))) return errPathNotFound;
-    CarriedName carried{r.hostPath, {}};
-    ResolvedPath original;
-    if (!like.empty() && Resolve(like, original) == errOk) carried = CarryHostName(r, original);
-    if (::mkdir(carried.hostPath.c_str(), 0755) != 0) return FromErrno(errno, errPathNotFound);
-    KeepCarriedName(carried);
-    return errOk;
-}
-
-}  // namespace
-
-uint16_t MkDir(std::string_view path) { return MakeDirectory(path, {}); }
-
-uint16_t MkDirLike(std::string_view path, std::string_view original) { return MakeDirectory(path, original); }
-
-uint16_t RmDir(std::string_view path) {
-    ResolvedPath r;
-    if (const uint16_t err = Resolve(path, r)) return err == errFileNotFound ? uint16_t{errPathNotFound} : err;
-    if (const uint16_t err = CheckWritable(r.drive)) return err;
-    if (IsRoot(r)) return errCurrentDirectory;
-    if (!r.exists || r.device || !IsDir(r.hostPath)) return errPathNotFound;
-    if (r.dosPath.substr(3) == CurDirOf(r.drive)) return errCurrentDirectory;
-    struct stat st;
-    if (::lstat(r.hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // A link to a directory goes as a link; its target stays untouched.
-        return ::unlink(r.hostPath.c_str()) == 0 ? uint16_t{errOk} : FromErrno(errno, errPathNotFound);
-    }
-    if (::rmdir(r.hostPath.c_str()) == 0) return errOk;
-    if (errno != ENOTEMPTY && errno != EEXIST) return FromErrno(errno, errPathNotFound);
-    if (!RemoveUnlistedLinks(r.hostPath, DriveRootReal(r.drive))) return errAccessDenied;
-    if (::rmdir(r.hostPath.c_str()) != 0) return FromErrno(errno, errPathNotFound);
-    return errOk;
-}
-
-uint16_t RemoveLink(std::string_view path) {
-    ResolvedPath r;
-    if (const uint16_t err = Resolve(path, r)) return err;
-    if (const uint16_t err = CheckWritable(r.drive)) return err;
-    if (!r.exists) return errFileNotFound;
-    struct stat st;
-    if (r.device || ::lstat(r.hostPath.c_str(), &st) != 0) return errAccessDenied;
-    if (!S_ISLNK(st.st_mode) && !(S_ISREG(st.st_mode) && st.st_nlink > 1)) return errAccessDenied;
-    if (::unlink(r.hostPath.c_str()) != 0) return FromErrno(errno);
-    return errOk;
-}
-
-bool IsSharedFile(std::string_view path) {
-    ResolvedPath r;
-    if (Resolve(path, r) != errOk || !r.exists || r.device) return false;
-    struct stat st;
-    return ::lstat(r.hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
-}
-
-uint16_t Erase(std::string_view path) {
-    ResolvedPath r;
-    if (const uint16_t err = Resolve(path, r)) return err;
-    if (const uint16_t err = CheckWritable(r.drive)) return err;
-    if (!r.exists) return errFileNotFound;
-    if (r.device) return errAccessDenied;
-    struct stat st;
-    if (::lstat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
-    if (!S_ISLNK(st.st_mode)) {
-        if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return errAccessDenied;
-    } else if (::stat(r.hostPath.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return errAccessDenied;
-    }
-    if (::unlink(r.hostPath.c_str()) != 0) return FromErrno(errno);
-    return errOk;
-}
-
-uint16_t EraseName(std::string_view path) {
-    ResolvedPath r;
-    if (const uint16_t err = Resolve(path, r)) return err;
-    if (const uint16_t err = CheckWritable(r.drive)) return err;
-    if (!r.exists) return errFileNotFound;
-    if (r.device) return errAccessDenied;
-    struct stat st;
-    if (::lstat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
-    if (S_ISDIR(st.st_mode)) return errAccessDenied;
-    if (::unlink(r.hostPath.c_str()) != 0) return FromErrno(errno);
-    return errOk;
-}
-
-namespace {
-
-uint16_t RenameEntry(std::string_view from, std::string_view to, bool acrossDrives) {
-    ResolvedPath a, b;
-    if (const uint16_t err = Resolve(from, a)) return err;
-    if (const uint16_t err = Resolve(to, b)) return err;
-    if (a.drive != b.drive && !acrossDrives) return errNotSameDevice;
-    // A drive told to fail (the tests' full disks and bad drives) stands for
-    // a disk of its own: nothing moves onto or off it without being copied.
-    if (a.drive != b.drive && (M().faults[a.drive].failWritesAfter >= 0 || M().faults[b.drive].failWritesAfter >= 0 ||
-                               M().faults[a.drive].failReads || M().faults[b.drive].failReads))
-        return errNotSameDevice;
-    if (const uint16_t err = CheckWritable(a.drive)) return err;
-    if (const uint16_t err = CheckWritable(b.drive)) return err;
-    if (!a.exists) return errFileNotFound;
-    if (IsRoot(a) || IsRoot(b) || a.device || b.device) return errAccessDenied;
-    if (HasWildcards(LastName(b))) return errPathNotFound;
-    if (b.exists) return errAccessDenied;
-    if (b.dosPath.compare(0, a.dosPath.size() + 1, a.dosPath + "\\") == 0) return errAccessDenied;
-    // A move to another directory under the same DOS name keeps the host name.
-    const CarriedName carried = CarryHostName(b, a);
-    b.hostPath = carried.hostPath;
-    if (::renameat2(AT_FDCWD, a.hostPath.c_str(), AT_FDCWD, b.hostPath.c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno == EEXIST) return errAccessDenied;
-        if (errno == EXDEV) return errNotSameDevice;
-        if (errno != EINVAL && errno != ENOSYS) return FromErrno(errno, errPathNotFound);
-        // Without an atomic no-replace rename: a file gets its new name as a
-        // hard link, which never replaces an entry, before the old name goes.
-        struct stat st;
-        if (::lstat(b.hostPath.c_str(), &st) == 0) return errAccessDenied;
-        if (::lstat(a.hostPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-            if (::link(a.hostPath.c_str(), b.hostPath.c_str()) != 0)
-                return errno == EEXIST ? uint16_t{errAccessDenied} : FromErrno(errno, errPathNotFound);
-            ::unlink(a.hostPath.c_str());
-        } else if (::rename(a.hostPath.c_str(), b.hostPath.c_str()) != 0) {
-            return FromErrno(errno, errPathNotFound);
-        }
-    }
-    KeepCarriedName(carried);
-    return errOk;
-}
-
-}  // namespace
-
-uint16_t Rename(std::string_view from, std::string_view to) { return RenameEntry(from, to, false); }
-
-uint16_t MoveWhole(std::string_view from, std::string_view to) { return RenameEntry(from, to, true); }
-
-uint16_t GetFAttr(std::string_view path, uint8_t& attr) {
-    ResolvedPath r;
-    if (const uint16_t err = ResolveExisting(path, r)) return err;
-    if (r.device) {
-        attr = 0;
-        return errOk;
-    }
-    struct stat st;
-    if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
-    attr = AttrOf(r.hostPath, st);
-    return errOk;
-}
-
-uint16_t SetFAttr(std::string_view path, uint8_t attr) {
-    ResolvedPath r;
-    if (const uint16_t err = Resolve(path, r)) return err;
-    if (const uint16_t err = CheckWritable(r.drive)) return err;
-    if (!r.exists) return errFileNotFound;
-    if (IsRoot(r) || r.device || (attr & faVolumeID)) return errAccessDenied;
-    struct stat st;
-    if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
-    const bool dir = S_ISDIR(st.st_mode);
-    if ((attr & faDirectory) && !dir) return errAccessDenied;
-    // The attributes of a file with further names on the host belong to
-    // all of them: they are left alone rather than changed under names the
-    // user did not touch.
-    if (!dir && st.st_nlink > 1 && (AttrOf(r.hostPath, st) & ~faDirectory) != (attr & ~faDirectory))
-        return errAccessDenied;
-    if (!dir) {
-        const mode_t mode = (attr & faReadOnly) ? (st.st_mode & ~S_IWUSR) : (st.st_mode | S_IWUSR);
-        if (::chmod(r.hostPath.c_str(), mode & 07777) != 0) return FromErrno(errno);
-    }
-    const uint8_t stored = static_cast<uint8_t>((attr & ~faDirectory) | (dir ? faDirectory : 0));
-    if (!WriteAttrXattr(r.hostPath, stored) && errno != ENOTSUP) return FromErrno(errno);
     return errOk;
 }
 

@@ -1,6 +1,7 @@
 // Writing a file's new contents without losing the old ones: a copy goes to
 // a file of a unique name beside the target (as DOS function 5Ah makes one)
 // and takes the target's place only once it is complete.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/dos/host_files.h"
+#include "platform/dos/run_cache.h"
 
 namespace dos {
 
@@ -55,6 +57,10 @@ uint16_t ReplaceFile(std::string_view from, std::string_view to) {
     // nothing, and a link or a further name of the old file is replaced as
     // a name, never written through.
     if (::rename(a.hostPath.c_str(), b.hostPath.c_str()) != 0) return detail::FromErrno(errno);
+    if (detail::InRun()) {
+        detail::RunNoteGone(a.hostPath);
+        detail::RunNoteMade(b.hostPath, b.dosPath.substr(b.dosPath.rfind('\\') + 1), DT_REG);
+    }
     return errOk;
 }
 

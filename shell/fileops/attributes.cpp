@@ -93,6 +93,7 @@ bool SetAttributes() {
         return false;
     }
     int remaining = MarkedCount, position = 0;
+    const dos::FolderRun run;
     const WorkListHold held;
     ShowWorkList(1);
     gfx::SetFillStyle(gfx::SolidFill, 11);

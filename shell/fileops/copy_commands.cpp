@@ -91,6 +91,7 @@ bool CopyFiles(std::string target) {
     }
     OverwriteAll = false;
     Aborted = false;
+    const dos::FolderRun run;
     const WorkListHold held;
     ShowWorkList(1);
     Title(165, 11, 630, 37, "Copying files to " + target);
@@ -126,6 +127,7 @@ bool MoveFiles(std::string target) {
         return false;
     }
     int position = 0, remaining = MarkedCount;
+    const dos::FolderRun run;
     const WorkListHold held;
     ShowWorkList(1);
     Title(165, 18, 575, 28, "Moving files to " + target);

@@ -120,16 +120,16 @@ uint16_t CreateReplacement(const std::string& target, int& dst, std::string& tem
 CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool useTypedName) {
     if (Aborted) return CopyOutcome::Failed;
     const std::string target = targetDir + (useTypedName ? InputLine : name);
-    // A pipe or a device would be read without end, or wait for ever.
-    if (dos::IsSpecialFile(name)) {
-        MessageBox(150, 200, 490, 250, "Skipped " + name + ": not a file");
-        return CopyOutcome::Failed;
-    }
     // The copy only reads its source: a read-only file, or one on a
     // write-protected disk, can be copied.
     int src = -1;
     if (const uint16_t err = dos::Open(name, dos::omRead, src)) {
-        ShowDosError(err);
+        // A pipe or a device would be read without end, or wait for ever:
+        // the open refuses it, and it is named for what it is.
+        if (dos::IsSpecialFile(name))
+            MessageBox(150, 200, 490, 250, "Skipped " + name + ": not a file");
+        else
+            ShowDosError(err);
         return CopyOutcome::Failed;
     }
     ProgressFile(name, src);

@@ -5,6 +5,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/host_files.h"
+#include "platform/dos/walk.h"
 #include "shell/core/globals.h"
 #include "shell/fileops/copy_move.h"
 #include "shell/fileops/progress.h"
@@ -24,13 +25,11 @@ struct Found {
 // copy does not change what the search still has to find.
 std::vector<Found> ListCurrent() {
     std::vector<Found> out;
-    dos::SearchRec rec;
-    for (uint16_t err = dos::FindFirst("*.*", dos::faAnyFile, rec); err == dos::errOk;
-         err = dos::FindNext(rec)) {
-        if (rec.name == "." || rec.name == ".." || (rec.attr & dos::faVolumeID)) continue;
-        const bool dir = (rec.attr & dos::faDirectory) != 0;
-        out.push_back({rec.name, dir, dir && dos::IsLink(rec.name)});
-        if (!dir) ProgressFound(1);
+    std::vector<dos::WalkEntry> entries;
+    dos::ListForWalk(".", entries);
+    for (const dos::WalkEntry& e : entries) {
+        out.push_back({e.name, e.dir, e.dir && e.link});
+        if (!e.dir) ProgressFound(1);
     }
     return out;
 }

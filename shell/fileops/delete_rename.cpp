@@ -4,8 +4,10 @@
 #include "shell/fileops/delete_rename.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/walk.h"
 #include "platform/graphics/graph.h"
 #include "shell/core/globals.h"
 #include "shell/fileops/copy_move.h"
@@ -76,9 +78,9 @@ bool WithRetry(Op op) {
 // One entry inside a directory being removed: read-only, hidden and system
 // files go too. A link is removed as a link, and a file with other names
 // loses only this one: what they lead to keeps its attributes and contents.
-void EraseInside(const dos::SearchRec& rec) {
-    const std::string& name = rec.name;
-    if (rec.attr & dos::faDirectory) {
+void EraseInside(const dos::WalkEntry& entry) {
+    const std::string& name = entry.name;
+    if (entry.dir) {
         DeleteDir(name);
     } else {
         ProgressFile(name, -1, true);
@@ -98,12 +100,11 @@ void DeleteDir(const std::string& name) {
         ShowDosError(err);
         return;
     }
-    dos::SearchRec rec;
-    for (uint16_t err = dos::FindFirst("*.*", dos::faAnyFile, rec);
-         err == dos::errOk && !DeleteStopped && !WindowClosed; err = dos::FindNext(rec)) {
-        if (rec.name == "." || rec.name == ".." || (rec.attr & dos::faVolumeID)) continue;
-        EraseInside(rec);
-    }
+    // The directory as it was when its removal began, in the order of
+    // writing.
+    std::vector<dos::WalkEntry> entries;
+    dos::ListForWalk(".", entries);
+    for (size_t i = 0; i < entries.size() && !DeleteStopped && !WindowClosed; ++i) EraseInside(entries[i]);
     if (const uint16_t err = dos::ChDir("..")) {
         ShowDosError(err);
         return;
@@ -115,6 +116,7 @@ void DeleteDir(const std::string& name) {
 void DeleteFiles() {
     HideMouse();
     int remaining = MarkedCount, position = 0;
+    const dos::FolderRun run;
     const WorkListHold held;
     ShowWorkList(1);
     gfx::SetFillStyle(gfx::SolidFill, 11);
@@ -146,6 +148,7 @@ void DeleteFiles() {
 
 void RenameFiles() {
     int remaining = MarkedCount, position = 0;
+    const dos::FolderRun run;
     const WorkListHold held;
     ShowWorkList(1);
     gfx::SetColor(1);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/dos/dos.h"
+
 #include "platform/graphics/graph.h"
 #include "platform/input/input.h"
 #include "shell/core/globals.h"
@@ -362,6 +364,8 @@ void EditLine(int x, int y, int width, const std::string& prompt, const std::str
     }
     result = s.text;
     if (end == EditEnd::Enter && result.empty()) EmptyConfirmed = true;
+    // What the user did to the disks while typing is seen afterwards.
+    dos::FolderRunRefresh();
 
     gfx::PutImage(x, y, saved.data(), gfx::NormalPut);
     gfx::SetFillStyle(gfx::SolidFill, 11);

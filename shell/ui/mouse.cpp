@@ -53,6 +53,8 @@ void SetCursorShape(const CursorShape& shape) {
 }
 
 void PollMouseNoClock(int& x, int& y, int& buttons) {
+    // Whatever the user does to the disks while the shell waits is seen.
+    dos::FolderRunRefresh();
     input::MouseGetState(x, y, buttons);
     if (input::KeyPressed()) {
         const uint8_t ch = input::ReadKey();
@@ -101,6 +103,7 @@ void PollMouse(int& x, int& y, int& buttons) {
 }
 
 void PollMouseNoKeys(int& x, int& y, int& buttons) {
+    dos::FolderRunRefresh();
     input::MouseGetState(x, y, buttons);
     if (DateWindow) UpdateClock();
 }

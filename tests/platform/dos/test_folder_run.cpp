@@ -1,0 +1,240 @@
+// A run of operations: what the layer keeps while a command holds one must
+// never lead a path out of its drive, and the layer's own changes must be
+// seen by the next call as a fresh look at the host would see them.
+#include <chrono>
+#include <thread>
+
+#include "tests/platform/dos/dos_fixture.h"
+
+namespace dostest {
+namespace {
+
+class FolderRunTest : public DosTest {
+protected:
+    void SetUp() override {
+        DosTest::SetUp();
+        outside_ = base_ + "/outside";
+        fs::create_directories(outside_);
+        fs::create_directories(C("A/B"));
+        Touch(C("A/B/OLD.TXT"), "old");
+    }
+
+    // Makes a file through the layer; the DOS error.
+    static uint16_t Make(const std::string& path, const std::string& content = "x") {
+        int h = -1;
+        const uint16_t err = dos::CreateNew(path, 0, h);
+        if (err != dos::errOk) return err;
+        uint32_t done = 0;
+        dos::Write(h, content.data(), static_cast<uint32_t>(content.size()), done);
+        dos::Close(h);
+        return dos::errOk;
+    }
+
+    static bool Exists(const std::string& path) {
+        dos::ResolvedPath r;
+        return dos::Resolve(path, r) == dos::errOk && r.exists;
+    }
+
+    // The run has looked at C:\A\B and its listing (a lookup of a name it
+    // lacks lists the folder).
+    static void Warm() {
+        ASSERT_TRUE(Exists("C:\\A\\B\\OLD.TXT"));
+        ASSERT_FALSE(Exists("C:\\A\\B\\NONE.TXT"));
+    }
+
+    std::string outside_;
+};
+
+TEST_F(FolderRunTest, AFolderSwappedForALinkOutOfTheDriveLeadsNothingOutside) {
+    const dos::FolderRun run;
+    Warm();
+    // Another program puts a link leading out of the drive in A's place.
+    fs::rename(C("A"), C("A.OLD"));
+    fs::create_directory_symlink(outside_, C("A"));
+    fs::create_directories(outside_ + "/B");
+    // Whatever the layer answers, what it makes stays inside the drive.
+    if (Make("C:\\A\\B\\NEW.TXT") == dos::errOk) {
+        EXPECT_TRUE(fs::exists(C("A.OLD/B/NEW.TXT")));
+    }
+    if (dos::MkDir("C:\\A\\B\\SUB") == dos::errOk) {
+        EXPECT_TRUE(fs::exists(C("A.OLD/B/SUB")));
+    }
+    if (dos::Erase("C:\\A\\B\\OLD.TXT") == dos::errOk) {
+        EXPECT_FALSE(fs::exists(C("A.OLD/B/OLD.TXT")));
+    }
+    EXPECT_TRUE(fs::is_empty(outside_ + "/B"));
+    // Once the run looks again, the link is refused as ever.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(Make("C:\\A\\B\\LATER.TXT"), dos::errPathNotFound);
+    EXPECT_TRUE(fs::is_empty(outside_ + "/B"));
+}
+
+TEST_F(FolderRunTest, AFolderMovedOutOfTheDriveIsNotFollowedForLong) {
+    const dos::FolderRun run;
+    Warm();
+    fs::rename(C("A"), outside_ + "/A");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(Make("C:\\A\\B\\NEW.TXT"), dos::errPathNotFound);
+    EXPECT_FALSE(fs::exists(outside_ + "/A/B/NEW.TXT"));
+    EXPECT_EQ(dos::Erase("C:\\A\\B\\OLD.TXT"), dos::errPathNotFound);
+    EXPECT_TRUE(fs::exists(outside_ + "/A/B/OLD.TXT"));
+}
+
+TEST_F(FolderRunTest, PathsResolvedInARunStayInsideTheDrive) {
+    fs::create_directory_symlink(outside_, C("OUT"));
+    Touch(outside_ + "/SECRET.TXT", "s");
+    const dos::FolderRun run;
+    Warm();
+    struct Case {
+        const char* path;
+        uint16_t error;
+        const char* dosPath;
+    };
+    const Case cases[] = {
+        {"C:\\A\\B\\..\\..\\..\\..\\X.TXT", dos::errOk, "C:\\X.TXT"},
+        {"C:\\A\\B\\..\\OLD.TXT", dos::errOk, "C:\\A\\OLD.TXT"},
+        {"C:\\OUT\\SECRET.TXT", dos::errPathNotFound, ""},
+        {"C:\\OUT", dos::errAccessDenied, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        for (int pass = 0; pass < 2; ++pass) {  // the second from what the run keeps
+            dos::ResolvedPath r;
+            EXPECT_EQ(dos::Resolve(c.path, r), c.error);
+            if (c.error == dos::errOk) {
+        EXPECT_EQ(r.dosPath, c.dosPath);
+    }
+        }
+    }
+    int h = -1;
+    EXPECT_NE(dos::Open("C:\\OUT\\SECRET.TXT", dos::omRead, h), dos::errOk);
+    EXPECT_NE(Make("C:\\OUT\\NEW.TXT"), dos::errOk);
+    EXPECT_EQ(Slurp(outside_ + "/SECRET.TXT"), "s");
+    EXPECT_FALSE(fs::exists(outside_ + "/NEW.TXT"));
+}
+
+TEST_F(FolderRunTest, NamesMadeErasedAndRenamedAreSeenByTheNextCall) {
+    const dos::FolderRun run;
+    Warm();
+    ASSERT_EQ(Make("C:\\A\\B\\NEW.TXT", "new"), dos::errOk);
+    EXPECT_TRUE(Exists("C:\\A\\B\\new.txt"));
+    EXPECT_EQ(Make("C:\\A\\B\\NEW.TXT"), dos::errFileExists);
+    ASSERT_EQ(dos::Rename("C:\\A\\B\\NEW.TXT", "C:\\A\\B\\MOVED.TXT"), dos::errOk);
+    EXPECT_FALSE(Exists("C:\\A\\B\\NEW.TXT"));
+    EXPECT_TRUE(Exists("C:\\A\\B\\MOVED.TXT"));
+    ASSERT_EQ(dos::Rename("C:\\A\\B\\MOVED.TXT", "C:\\A\\THERE.TXT"), dos::errOk);
+    EXPECT_FALSE(Exists("C:\\A\\B\\MOVED.TXT"));
+    EXPECT_EQ(Slurp(C("A/THERE.TXT")), "new");
+    ASSERT_EQ(dos::Erase("C:\\A\\B\\OLD.TXT"), dos::errOk);
+    EXPECT_FALSE(Exists("C:\\A\\B\\OLD.TXT"));
+    EXPECT_EQ(Make("C:\\A\\B\\OLD.TXT", "again"), dos::errOk);
+    EXPECT_EQ(Slurp(C("A/B/OLD.TXT")), "again");
+    ASSERT_EQ(dos::MkDir("C:\\A\\B\\SUB"), dos::errOk);
+    EXPECT_EQ(dos::MkDir("C:\\A\\B\\SUB"), dos::errAccessDenied);
+    EXPECT_EQ(Make("C:\\A\\B\\SUB\\IN.TXT"), dos::errOk);
+    EXPECT_TRUE(fs::exists(C("A/B/SUB/IN.TXT")));
+    // A file of a long host name keeps its alias in the kept listing.
+    Touch(C("A/B/Long Name.txt"));
+    dos::FolderRunRefresh();
+    EXPECT_TRUE(Exists("C:\\A\\B\\LONGNA~1.TXT"));
+    ASSERT_EQ(dos::Erase("C:\\A\\B\\LONGNA~1.TXT"), dos::errOk);
+    EXPECT_FALSE(Exists("C:\\A\\B\\LONGNA~1.TXT"));
+    EXPECT_FALSE(fs::exists(C("A/B/Long Name.txt")));
+}
+
+TEST_F(FolderRunTest, AFolderRenamedOrRemovedInTheRunIsNotUsedFromWhatItKept) {
+    const dos::FolderRun run;
+    Warm();
+    ASSERT_EQ(dos::Rename("C:\\A\\B", "C:\\A\\C"), dos::errOk);
+    EXPECT_FALSE(Exists("C:\\A\\B\\OLD.TXT"));
+    EXPECT_EQ(Make("C:\\A\\B\\NEW.TXT"), dos::errPathNotFound);
+    EXPECT_TRUE(Exists("C:\\A\\C\\OLD.TXT"));
+    ASSERT_EQ(dos::MkDir("C:\\A\\B"), dos::errOk);
+    EXPECT_FALSE(Exists("C:\\A\\B\\OLD.TXT"));
+    ASSERT_EQ(Make("C:\\A\\B\\NEW.TXT"), dos::errOk);
+    EXPECT_TRUE(fs::exists(C("A/B/NEW.TXT")));
+    EXPECT_FALSE(fs::exists(C("A/C/NEW.TXT")));
+    // Removed and made again: the new folder, not the old one's descriptor.
+    ASSERT_EQ(dos::Erase("C:\\A\\B\\NEW.TXT"), dos::errOk);
+    ASSERT_EQ(dos::RmDir("C:\\A\\B"), dos::errOk);
+    EXPECT_EQ(Make("C:\\A\\B\\NEW.TXT"), dos::errPathNotFound);
+    ASSERT_EQ(dos::MkDir("C:\\A\\B"), dos::errOk);
+    EXPECT_EQ(Make("C:\\A\\B\\NEW.TXT"), dos::errOk);
+    EXPECT_TRUE(fs::exists(C("A/B/NEW.TXT")));
+    // The same folder through another drive letter.
+    config_.drives[4] = {true, C("A"), false, false};
+    machine::Install(config_);
+    const dos::FolderRun again;
+    EXPECT_TRUE(Exists("C:\\A\\B\\NEW.TXT"));
+    ASSERT_EQ(dos::Rename("E:\\B", "E:\\D"), dos::errOk);
+    EXPECT_FALSE(Exists("C:\\A\\B\\NEW.TXT"));
+    EXPECT_TRUE(Exists("C:\\A\\D\\NEW.TXT"));
+    ASSERT_EQ(dos::MkDir("E:\\R"), dos::errOk);
+    ASSERT_EQ(Make("C:\\A\\R\\F.TXT"), dos::errOk);
+    ASSERT_EQ(dos::Erase("C:\\A\\R\\F.TXT"), dos::errOk);
+    ASSERT_EQ(dos::RmDir("E:\\R"), dos::errOk);
+    EXPECT_EQ(Make("C:\\A\\R\\G.TXT"), dos::errPathNotFound);
+    EXPECT_EQ(dos::MkDir("C:\\A\\R"), dos::errOk);
+    // A directory that cannot go stays known.
+    ASSERT_EQ(Make("C:\\A\\R\\KEPT.TXT"), dos::errOk);
+    EXPECT_EQ(dos::RmDir("C:\\A\\R"), dos::errAccessDenied);
+    EXPECT_TRUE(Exists("C:\\A\\R\\KEPT.TXT"));
+}
+
+TEST_F(FolderRunTest, OutsideARunAHostChangeIsSeenAtOnce) {
+    Warm();
+    Touch(C("A/B/HOST.TXT"));
+    EXPECT_TRUE(Exists("C:\\A\\B\\HOST.TXT"));
+    fs::remove(C("A/B/HOST.TXT"));
+    EXPECT_FALSE(Exists("C:\\A\\B\\HOST.TXT"));
+    Touch(C("A/B/Long Host Name.txt"));
+    EXPECT_TRUE(Exists("C:\\A\\B\\LONGHO~1.TXT"));
+    fs::rename(C("A/B"), C("A/X"));
+    EXPECT_FALSE(Exists("C:\\A\\B\\OLD.TXT"));
+    EXPECT_TRUE(Exists("C:\\A\\X\\OLD.TXT"));
+    // And after a run has ended.
+    {
+        const dos::FolderRun run;
+        EXPECT_TRUE(Exists("C:\\A\\X\\OLD.TXT"));
+        EXPECT_FALSE(Exists("C:\\A\\X\\LATER.TXT"));
+    }
+    Touch(C("A/X/LATER.TXT"));
+    EXPECT_TRUE(Exists("C:\\A\\X\\LATER.TXT"));
+}
+
+TEST_F(FolderRunTest, ARefreshedRunSeesWhatTheUserDidMeanwhile) {
+    const dos::FolderRun run;
+    Warm();
+    Touch(C("A/B/NONE.TXT"));
+    dos::FolderRunRefresh();
+    EXPECT_TRUE(Exists("C:\\A\\B\\NONE.TXT"));
+    // A drive that went away while a question waited is not ready.
+    fs::rename(C(), base_ + "/C.GONE");
+    dos::FolderRunRefresh();
+    dos::ResolvedPath r;
+    EXPECT_EQ(dos::Resolve("C:\\A\\B\\OLD.TXT", r), dos::errNotReady);
+    fs::rename(base_ + "/C.GONE", C());
+}
+
+TEST_F(FolderRunTest, TheLayersChecksHoldInARun) {
+    const dos::FolderRun run;
+    Warm();
+    // A drive told to drop out, or write-protected, answers so at once.
+    machine::Current().faults[2].notReady = true;
+    EXPECT_EQ(Make("C:\\A\\B\\NEW.TXT"), dos::errNotReady);
+    machine::Current().faults[2].notReady = false;
+    machine::Current().config.drives[2].readonly = true;
+    EXPECT_EQ(Make("C:\\A\\B\\NEW.TXT"), dos::errWriteProtect);
+    EXPECT_EQ(dos::Erase("C:\\A\\B\\OLD.TXT"), dos::errWriteProtect);
+    machine::Current().config.drives[2].readonly = false;
+    // A read-only file is refused by Erase, taken by EraseName.
+    ASSERT_EQ(dos::SetFAttr("C:\\A\\B\\OLD.TXT", dos::faReadOnly), dos::errOk);
+    EXPECT_EQ(dos::Erase("C:\\A\\B\\OLD.TXT"), dos::errAccessDenied);
+    EXPECT_EQ(dos::EraseName("C:\\A\\B"), dos::errAccessDenied);
+    EXPECT_TRUE(fs::exists(C("A/B")));
+    EXPECT_EQ(dos::EraseName("C:\\A\\B\\OLD.TXT"), dos::errOk);
+    EXPECT_FALSE(Exists("C:\\A\\B\\OLD.TXT"));
+}
+
+}  // namespace
+}  // namespace dostest
