@@ -135,7 +135,10 @@ void BM_CopyFromFloppyImage(benchmark::State& state) {
         const auto t0 = Clock::now();
         Aborted = false;
         OverwriteAll = true;
-        CopyDir("C:\\", "TREE", "");
+        {
+            const dos::FolderRun run;  // as the Copy command holds it
+            CopyDir("C:\\", "TREE", "");
+        }
         const double t = Seconds(t0);
         state.SetIterationTime(t);
         ours += t;
@@ -166,7 +169,10 @@ void BM_CopyFromHostFolder(benchmark::State& state) {
         const auto t0 = Clock::now();
         Aborted = false;
         OverwriteAll = true;
-        CopyDir("C:\\", "TREE", "");
+        {
+            const dos::FolderRun run;  // as the Copy command holds it
+            CopyDir("C:\\", "TREE", "");
+        }
         const double t = Seconds(t0);
         state.SetIterationTime(t);
         ours += t;
