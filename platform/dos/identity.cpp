@@ -101,6 +101,9 @@ uint16_t CarryUnlistedLinks(std::string_view from, std::string_view to, bool byR
     if (const uint16_t err = Resolve(to, dst)) return err;
     if (!src.exists || !dst.exists || src.device || dst.device) return errPathNotFound;
     if (byRename && src.drive != dst.drive) return errNotSameDevice;
+    // A listing the run keeps without links shows that the directory has
+    // none the listing left out.
+    if (detail::InRun() && detail::RunListingWithoutLinks(src.hostPath)) return errOk;
     const std::vector<std::string> links = UnlistedLinks(src.hostPath, detail::DriveRootReal(src.drive));
     if (links.empty()) return errOk;
     if (const uint16_t err = detail::CheckWritable(dst.drive)) return err;

@@ -186,7 +186,10 @@ bool IsDir(const std::string& hostPath) {
 
 // A directory whose names the host does not give cannot be entered: DOS
 // refuses a directory it cannot read.
-bool CanList(const std::string& hostDir) {
+// Inside a run the listing is read here and kept, as the directory entered
+// is about to be listed anyway; a listing kept already shows it can be read.
+bool CanList(const std::string& hostDir, int drive) {
+    if (InRun()) return Listing(hostDir, DriveRootReal(drive)) != nullptr;
     DIR* dir = ::opendir(hostDir.c_str());
     if (!dir) return false;
     ::closedir(dir);
@@ -373,7 +376,7 @@ uint16_t ChDir(std::string_view path) {
     }
     ResolvedPath r;
     if (ResolveParsed(p, r) != errOk || !r.exists || r.device || !IsDir(r.hostPath)) return errPathNotFound;
-    if (!CanList(r.hostPath)) return errAccessDenied;
+    if (!CanList(r.hostPath, r.drive)) return errAccessDenied;
     const std::string dir = r.dosPath.substr(3);
     if (dir.size() >= sizeof(M().state->curDir[0])) return errPathNotFound;
     SetCurDirOf(p.drive, dir);

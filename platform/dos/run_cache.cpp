@@ -135,6 +135,14 @@ std::shared_ptr<const std::vector<NamedEntry>> RunListing(const std::string& hos
     return k->snapshot;
 }
 
+bool RunListingWithoutLinks(const std::string& hostDir) {
+    const KeptListing* k = Kept(hostDir);
+    if (!k) return false;
+    for (const auto& [dos, e] : k->byDos)
+        if (e.type == DT_LNK || e.type == DT_UNKNOWN) return false;
+    return true;
+}
+
 void RunKeepListing(const std::string& hostDir, const std::shared_ptr<const std::vector<NamedEntry>>& entries) {
     Run& run = TheRun();
     if (run.depth == 0 || !entries) return;

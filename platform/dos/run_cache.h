@@ -48,6 +48,8 @@ RunDirRef RunKeepDir(const std::string& dosDir, const std::string& host, int fd)
 std::shared_ptr<const std::vector<NamedEntry>> RunListing(const std::string& hostDir);
 // Keeps a listing just read. A listing with links is not kept: whether a link
 // leads out of the drive can change without a change of its directory.
+// True when the run keeps a listing of hostDir and nothing in it is a link.
+bool RunListingWithoutLinks(const std::string& hostDir);
 void RunKeepListing(const std::string& hostDir, const std::shared_ptr<const std::vector<NamedEntry>>& entries);
 
 enum class RunName { Found, Absent, Unknown };

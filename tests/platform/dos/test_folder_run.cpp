@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/dos/host_files.h"
 #include "tests/platform/dos/dos_fixture.h"
 
 namespace dostest {
@@ -234,6 +235,28 @@ TEST_F(FolderRunTest, TheLayersChecksHoldInARun) {
     EXPECT_TRUE(fs::exists(C("A/B")));
     EXPECT_EQ(dos::EraseName("C:\\A\\B\\OLD.TXT"), dos::errOk);
     EXPECT_FALSE(Exists("C:\\A\\B\\OLD.TXT"));
+}
+
+TEST_F(FolderRunTest, LinksTheListingLeavesOutAreCarriedAfterTheFolderWasEntered) {
+    fs::create_directory_symlink(outside_, C("A/B/AWAY"));
+    fs::create_directories(C("T"));
+    const dos::FolderRun run;
+    // Entering the folder reads its listing, which leaves the link out.
+    ASSERT_EQ(dos::ChDir("C:\\A\\B"), dos::errOk);
+    EXPECT_EQ(dos::CarryUnlistedLinks("C:\\A\\B", "C:\\T", false), dos::errOk);
+    EXPECT_TRUE(fs::is_symlink(C("T/AWAY")));
+    dos::ChDir("C:\\");
+}
+
+TEST_F(FolderRunTest, AFolderEnteredWithoutLinksHasNoneToCarry) {
+    fs::create_directories(C("T"));
+    const dos::FolderRun run;
+    ASSERT_EQ(dos::ChDir("C:\\A\\B"), dos::errOk);
+    EXPECT_EQ(dos::CarryUnlistedLinks("C:\\A\\B", "C:\\T", false), dos::errOk);
+    EXPECT_TRUE(fs::is_empty(C("T")));
+    // A file is not entered, in a run as outside one.
+    EXPECT_EQ(dos::ChDir("C:\\A\\B\\OLD.TXT"), dos::errPathNotFound);
+    dos::ChDir("C:\\");
 }
 
 }  // namespace
