@@ -27,9 +27,12 @@ namespace launcher {
 
 namespace {
 
-// The longest wait of the serving loop without news: the clock of a waiting
-// program changes nothing kov shows, so this only bounds a lost wake-up.
-constexpr int kIdleWaitMs = 1000;
+// The longest wait of the serving loop without news. Everything that can
+// change what kov shows wakes its wait (the shell's message, the terminal,
+// the window's events, the program's end), so this only bounds a lost
+// wake-up; a wait of a second would wake kov beside every tick of the
+// shell's clock.
+constexpr int kIdleWaitMs = 10000;
 
 // How long a program that was hung up by the closing of the window may
 // take to end before it is killed: closing the window always ends kov.
@@ -93,15 +96,23 @@ void Window::ShowTitle(const std::string& title) {
     shownTitle_ = title.empty() ? display::kPlainTitle : title;
 }
 
-// The shell's picture into kov's framebuffer: the rows that changed (most
-// of the time the clock's line alone), and the colours where they changed,
-// so that a picture that did not change costs nothing to show.
-void Window::CopyPicture(const display::SharedScreen& s) {
+// The shell's picture into kov's framebuffer: the rows the shell wrote
+// (most of the time the clock's line alone), or, when kov showed something
+// else before (whole), the rows that differ; and the colours where they
+// changed, so that a picture that did not change costs nothing to show.
+void Window::CopyPicture(display::SharedScreen& s, bool whole) {
     const uint8_t* fb = gfx::Framebuffer();
     constexpr int kW = gfx::kWidth;
     int top = 0, bottom = gfx::kHeight - 1;
-    while (top <= bottom && std::memcmp(fb + top * kW, s.fb + top * kW, kW) == 0) ++top;
-    while (bottom >= top && std::memcmp(fb + bottom * kW, s.fb + bottom * kW, kW) == 0) --bottom;
+    const bool written = display::TakeChangedRows(s, top, bottom);
+    if (whole) {
+        top = 0;
+        bottom = gfx::kHeight - 1;
+        while (top <= bottom && std::memcmp(fb + top * kW, s.fb + top * kW, kW) == 0) ++top;
+        while (bottom >= top && std::memcmp(fb + bottom * kW, s.fb + bottom * kW, kW) == 0) --bottom;
+    } else if (!written) {
+        top = bottom + 1;
+    }
     if (bottom >= top) {
         const int rows = bottom - top + 1;
         std::vector<uint8_t> image(4 + static_cast<size_t>(kW) * rows);
@@ -131,7 +142,7 @@ void Window::ShowCurrent(TextScreen& text, bool force) {
     if (s.graphics.load()) {
         const uint64_t generation = s.generation.load();
         if (generation != shownGeneration_ || !showingGraphics_) {
-            CopyPicture(s);
+            CopyPicture(s, !showingGraphics_);
             shownGeneration_ = generation;
         }
         cursor = s.cursor;

@@ -39,7 +39,7 @@ public:
 private:
     Window() = default;
     void ShowCurrent(TextScreen& text, bool force);
-    void CopyPicture(const display::SharedScreen& s);
+    void CopyPicture(display::SharedScreen& s, bool whole);
     void TakeMessages();
     void Handle(const display::RawEvent& ev, int pid, TextScreen& text, bool shell, bool scripted);
     int WaitBound(int pid, int wait);
