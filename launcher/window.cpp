@@ -78,7 +78,12 @@ void Window::PassToChildren() {
 void Window::TakeMessages() {
     display::ScreenMessage m;
     while (::recv(link_.ownSocket, &m, sizeof m, MSG_DONTWAIT) == static_cast<ssize_t>(sizeof m)) {
-        if (m.kind == display::ScreenMessage::Warp) backend_->WarpMouse(m.x, m.y);
+        if (m.kind == display::ScreenMessage::Warp) {
+            backend_->WarpMouse(m.x, m.y);
+            // The shell's pointer is elsewhere now: the next move goes to it
+            // whatever it is.
+            lastMove_.x = -1;
+        }
     }
     // Looked at after any news, and after a wait without: the message that
     // told of the title may not have fitted into a full socket.
@@ -146,6 +151,13 @@ void Window::ShowCurrent(TextScreen& text, bool force) {
             shownGeneration_ = generation;
         }
         cursor = s.cursor;
+        // Moves the shell has not taken in yet keep the cursor where kov
+        // put it ahead of the shell.
+        if (aheadShown_ && cursor.visible &&
+            static_cast<int32_t>(s.movesTaken.load(std::memory_order_acquire) - movesSent_) < 0) {
+            cursor.x = aheadX_;
+            cursor.y = aheadY_;
+        }
         showingGraphics_ = true;
         everGraphics_ = true;
     } else {
@@ -154,7 +166,28 @@ void Window::ShowCurrent(TextScreen& text, bool force) {
         text.Draw();
         showingGraphics_ = false;
     }
+    Show(cursor);
+}
+
+void Window::Show(const display::CursorImage& cursor) {
     backend_->Present(cursor);
+    link_.screen->cursorShown.store(cursor.visible ? display::PackPoint(cursor.x, cursor.y) : display::kNoCursorShown,
+                                    std::memory_order_release);
+}
+
+// A move of the mouse over the shell's graphics: the cursor goes where the
+// shell's driver will put it (the move clamped to its ranges) before the
+// shell is told, so that the move shows at once and the shell, finding its
+// cursor shown already, need not wake kov again.
+void Window::MoveCursorAhead(const display::RawEvent& ev) {
+    display::SharedScreen& s = *link_.screen;
+    if (!showingGraphics_ || !s.graphics.load()) return;
+    display::CursorImage cursor = s.cursor;
+    if (!cursor.visible || cursor.minX > cursor.maxX || cursor.minY > cursor.maxY) return;
+    cursor.x = aheadX_ = std::clamp(ev.x, cursor.minX, cursor.maxX);
+    cursor.y = aheadY_ = std::clamp(ev.y, cursor.minY, cursor.maxY);
+    aheadShown_ = true;
+    Show(cursor);
 }
 
 namespace {
@@ -172,15 +205,18 @@ public:
     NewsWait(const NewsWait&) = delete;
     NewsWait& operator=(const NewsWait&) = delete;
 
-    void Wait(int timeoutMs, bool writing) {
+    // True when the window's connection has news (or may have: without a
+    // descriptor for it, after any wait).
+    bool Wait(int timeoutMs, bool writing) {
         const short ptyEvents = static_cast<short>(POLLIN | (writing ? POLLOUT : 0));
         pollfd p[4] = {{eventFd_, POLLIN, 0}, {pty_, ptyEvents, 0}, {socket_, POLLIN, 0}, {pidFd_, POLLIN, 0}};
         // Without a pidfd the program's end is only seen by looking.
         if (pidFd_ < 0) timeoutMs = std::min(timeoutMs, 50);
-        if (::poll(p, 4, timeoutMs) <= 0) return;
+        if (::poll(p, 4, timeoutMs) <= 0) return false;
         // A terminal that every program has closed stays ready: the
         // program's end is seen through its pidfd from then on.
         if ((p[1].revents & POLLHUP) && !(p[1].revents & POLLIN) && pidFd_ >= 0) pty_ = -1;
+        return p[0].revents != 0;
     }
 
 private:
@@ -205,6 +241,16 @@ void Window::Handle(const display::RawEvent& ev, int pid, TextScreen& text, bool
     }
     if (scripted) return;  // the script drives; the window's input is dropped
     if (shell) {
+        if (ev.kind == display::RawEvent::MouseMove) {
+            // A move within one pixel of the picture (the window is scaled)
+            // changes nothing the shell sees.
+            if (movesSent_ > 0 && ev.x == lastMove_.x && ev.y == lastMove_.y &&
+                ev.shiftFlags == lastMove_.shiftFlags)
+                return;
+            lastMove_ = ev;
+            MoveCursorAhead(ev);
+            ++movesSent_;
+        }
         (void)!::send(link_.ownSocket, &ev, sizeof ev, MSG_DONTWAIT | MSG_NOSIGNAL);
     } else if (ev.kind == display::RawEvent::Key) {
         text.Key(ev.ch, ev.scan);
@@ -240,6 +286,10 @@ int Window::Serve(int pid, TextScreen& text, int ptyMaster, bool shell) {
     int status = 0;
     hungUp_ = killed_ = false;
     everGraphics_ = false;
+    // A new shell counts its moves from nothing.
+    movesSent_ = 0;
+    aheadShown_ = false;
+    link_.screen->movesTaken.store(0);
     ShowCurrent(text, true);
     for (;;) {
         text.TakeOutput();
@@ -254,20 +304,20 @@ int Window::Serve(int pid, TextScreen& text, int ptyMaster, bool shell) {
         display::RawEvent ev;
         bool got = false;
         if (news) {
-            // Events read from the connection already wait in the display.
-            got = backend_->WaitEvent(0, ev);
-            if (!got) {
-                news->Wait(wait, writing);
-                got = backend_->WaitEvent(0, ev);
-            }
+            // Events read from the connection already wait in the display;
+            // else the connection is read once it has news.
+            got = backend_->EventsWaiting() && backend_->WaitEvent(0, ev);
+            if (!got && news->Wait(wait, writing)) got = backend_->WaitEvent(0, ev);
         } else {
             watcher->WantWrite(writing);
             watcher->Rearm();
             got = backend_->WaitEvent(wait, ev);
         }
         if (!got) continue;
+        // The read that gave this event took in whatever the connection
+        // held: the rest waits in the display.
         do Handle(ev, pid, text, shell, scripted);
-        while (backend_->WaitEvent(0, ev));
+        while (backend_->EventsWaiting() && backend_->WaitEvent(0, ev));
     }
     text.TakeOutput();
     TakeMessages();

@@ -142,7 +142,11 @@ public:
             }
             SDL_Event e;
             int left = static_cast<int>(deadline - SDL_GetTicks());
-            bool got = left > 0 ? SDL_WaitEventTimeout(&e, left) != 0 : SDL_PollEvent(&e) != 0;
+            // Without a wait, what SDL holds already is taken before the
+            // connection is read again.
+            bool got = left > 0 ? SDL_WaitEventTimeout(&e, left) != 0
+                                : SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 ||
+                                      SDL_PollEvent(&e) != 0;
             if (!got) {
                 pendingKey_ = false;  // a key whose text never came types nothing
                 return false;
@@ -160,6 +164,11 @@ public:
     }
 
     int EventFd() const override { return X11ConnectionFd(window_); }
+    bool EventsWaiting() override {
+        if (X11ConnectionFd(window_) < 0) return true;
+        return !queue_.empty() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
+               X11EventsQueued(window_);
+    }
     void SetTitle(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
 
     void WarpMouse(int x, int y) override {
@@ -206,10 +215,16 @@ private:
         std::memcpy(shownColours_, colours, kColourKeySize);
     }
 
-    // The surface's rectangles onto the window, without waiting for the X
-    // server where the window is an X11 window.
+    // The surface's rectangles onto the window. A small update (the
+    // clock's line, the cursor) goes to an X11 window without waiting for
+    // the X server; a large one through the shared memory of SDL's update,
+    // which costs a wait for the server but no copy of the pixels through
+    // the connection.
     void Update(SDL_Surface* surface, const SDL_Rect* rects, int n) {
-        if (x11Put_ && x11Put_->Put(surface, rects, n)) return;
+        constexpr long kDirectBytes = 256 * 1024;
+        long bytes = 0;
+        for (int i = 0; i < n; ++i) bytes += 4L * rects[i].w * rects[i].h;
+        if (x11Put_ && bytes <= kDirectBytes && x11Put_->Put(surface, rects, n)) return;
         SDL_UpdateWindowSurfaceRects(window_, rects, n);
     }
     void UpdateWhole(SDL_Surface* surface) {

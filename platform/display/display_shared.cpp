@@ -26,6 +26,14 @@ bool SameCursor(const CursorImage& a, const CursorImage& b) {
            std::memcmp(a.cursorMask, b.cursorMask, sizeof a.cursorMask) == 0;
 }
 
+// The same but for where it is (and the driver's ranges).
+bool SameCursorElsewhere(const CursorImage& a, const CursorImage& b) {
+    CursorImage moved = b;
+    moved.x = a.x;
+    moved.y = a.y;
+    return SameCursor(a, moved);
+}
+
 int FdFromEnv(const char* name) {
     const char* v = std::getenv(name);
     if (!v || !*v) return -1;
@@ -69,8 +77,15 @@ public:
             // redraws only where the cursor was and is.
             screen_->generation.fetch_add(1);
         }
+        // A move of the cursor alone that kov shows already (it put the
+        // cursor where the move took it) is published without news.
+        const bool shownAlready = !picture && screen_->graphics.load() && cursor.visible &&
+                                  SameCursorElsewhere(cursor, screen_->cursor);
         screen_->cursor = cursor;
+        screen_->movesTaken.store(movesTaken_, std::memory_order_release);
         screen_->graphics.store(1);
+        if (shownAlready && screen_->cursorShown.load(std::memory_order_acquire) == PackPoint(cursor.x, cursor.y))
+            return;
         Tell(ScreenMessage{});
     }
 
@@ -95,6 +110,7 @@ public:
             return !quitSent_ && (quitSent_ = true);
         }
         if (n != static_cast<ssize_t>(sizeof got)) return false;
+        if (got.kind == RawEvent::MouseMove) ++movesTaken_;
         ev = got;
         return true;
     }
@@ -143,6 +159,7 @@ private:
     SharedScreen* screen_;
     int socket_;
     uint64_t shownGeneration_ = 0;
+    uint32_t movesTaken_ = 0;
     bool quitSent_ = false;
 };
 
@@ -187,6 +204,8 @@ bool CreateSharedScreen(SharedScreenLink& link) {
     screen->titleSeq.store(0);
     screen->title[0] = '\0';
     screen->changedRows.store(kNoRowsChanged);
+    screen->cursorShown.store(kNoCursorShown);
+    screen->movesTaken.store(0);
     ::fcntl(pair[0], F_SETFD, FD_CLOEXEC);
     link.screen = screen;
     link.memoryFd = fd;

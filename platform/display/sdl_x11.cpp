@@ -35,6 +35,16 @@ int X11ConnectionFd(SDL_Window* window) {
 #endif
 }
 
+bool X11EventsQueued(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    return X11Info(window, info) && XEventsQueued(info.info.x11.display, QueuedAlready) > 0;
+#else
+    (void)window;
+    return false;
+#endif
+}
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 
 struct X11Put::Connection {

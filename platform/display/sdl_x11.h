@@ -13,6 +13,9 @@ namespace display {
 // The descriptor of the X server connection of the window, -1 when SDL runs
 // on another window system.
 int X11ConnectionFd(SDL_Window* window);
+// Whether Xlib holds events of the window's connection that it read
+// already (no request, no system call); false on another window system.
+bool X11EventsQueued(SDL_Window* window);
 
 // Puts rectangles of the window's surface onto an X11 window without
 // waiting for the X server. SDL's own update of the window surface ends

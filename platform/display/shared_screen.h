@@ -36,7 +36,18 @@ struct SharedScreen {
     // The shell adds to them after writing the rows; kov takes them all at
     // once, so that it copies only the rows that changed.
     std::atomic<uint32_t> changedRows;
+    // A move of the mouse in the window: kov shows the cursor where the
+    // move takes it at once (cursorShown, kNoCursorShown while it shows
+    // none) and counts the moves it passed on; the shell counts the moves it
+    // took in (movesTaken, with the cursor it published). A cursor that kov
+    // shows already needs no news from the shell.
+    std::atomic<uint32_t> cursorShown;
+    std::atomic<uint32_t> movesTaken;
 };
+inline constexpr uint32_t kNoCursorShown = 0xFFFFFFFFu;
+inline uint32_t PackPoint(int x, int y) {
+    return static_cast<uint32_t>(x & 0xFFFF) << 16 | static_cast<uint32_t>(y & 0xFFFF);
+}
 inline constexpr uint32_t kNoRowsChanged = 0xFFFF0000u;
 inline uint32_t PackRows(int top, int bottom) {
     return static_cast<uint32_t>(top) << 16 | static_cast<uint32_t>(bottom & 0xFFFF);
