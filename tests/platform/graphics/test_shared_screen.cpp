@@ -141,10 +141,12 @@ TEST(SharedScreen, TheShellSeesTheWindowGoWhenKovEnds) {
         cursor.y = ev.y;
         d->Present(cursor);
     }
+    // The bar waits for a key, so that kov can look at the moves first.
+    if (!d->WaitEvent(5000, ev) || ev.kind != display::RawEvent::Key) ::_exit(13);
     gfx::SetFillStyle(gfx::SolidFill, 6);
     gfx::Bar(0, 200, 10, 210);
     d->Present(cursor);
-    if (!d->WaitEvent(5000, ev) || ev.kind != display::RawEvent::Key) ::_exit(13);
+    if (!d->WaitEvent(5000, ev) || ev.kind != display::RawEvent::Key) ::_exit(14);
     gfx::CloseGraph();
     ::_exit(0);
 }
@@ -192,14 +194,16 @@ TEST(SharedScreen, KovHearsOfTheRowsThatChangedAndNotOfACursorItShowsAlready) {
     EXPECT_FALSE(display::TakeChangedRows(*link.screen, top, bottom)) << "a cursor move writes no rows";
 
     // A bar: its rows alone.
+    display::RawEvent key;
+    key.kind = display::RawEvent::Key;
+    key.ch = 'b';
+    ASSERT_EQ(::send(link.ownSocket, &key, sizeof key, 0), static_cast<ssize_t>(sizeof key));
     ASSERT_TRUE(Receive(link.ownSocket, m, 5000));
     ASSERT_TRUE(display::TakeChangedRows(*link.screen, top, bottom));
     EXPECT_EQ(top, 200);
     EXPECT_EQ(bottom, 210);
     EXPECT_EQ(link.screen->fb[205 * gfx::kWidth + 5], 6);
 
-    display::RawEvent key;
-    key.kind = display::RawEvent::Key;
     key.ch = 'e';
     ASSERT_EQ(::send(link.ownSocket, &key, sizeof key, 0), static_cast<ssize_t>(sizeof key));
     int status = 0;
