@@ -74,10 +74,11 @@ void Window::PassToChildren() {
 }
 
 // What the shell told: a changed screen is read from the shared memory when
-// it is shown; a warp moves the host pointer.
-void Window::TakeMessages() {
+// it is shown; a warp moves the host pointer. The socket is read only when
+// it may hold news (told).
+void Window::TakeMessages(bool told) {
     display::ScreenMessage m;
-    while (::recv(link_.ownSocket, &m, sizeof m, MSG_DONTWAIT) == static_cast<ssize_t>(sizeof m)) {
+    while (told && ::recv(link_.ownSocket, &m, sizeof m, MSG_DONTWAIT) == static_cast<ssize_t>(sizeof m)) {
         if (m.kind == display::ScreenMessage::Warp) {
             backend_->WarpMouse(m.x, m.y);
             // The shell's pointer is elsewhere now: the next move goes to it
@@ -192,6 +193,11 @@ void Window::MoveCursorAhead(const display::RawEvent& ev) {
 
 namespace {
 
+// What may have news after a wait: each source is looked at only then.
+struct Ready {
+    bool events = true, terminal = true, socket = true, ended = true;
+};
+
 // Waits in one poll for the window's connection, the shell's socket, the
 // terminal (its output, or room for input that waits) and the program's end.
 class NewsWait {
@@ -205,18 +211,23 @@ public:
     NewsWait(const NewsWait&) = delete;
     NewsWait& operator=(const NewsWait&) = delete;
 
-    // True when the window's connection has news (or may have: without a
-    // descriptor for it, after any wait).
-    bool Wait(int timeoutMs, bool writing) {
+    // Which sources have news; after a wait without any (or a failed
+    // poll), all of them, so that nothing is missed.
+    Ready Wait(int timeoutMs, bool writing) {
         const short ptyEvents = static_cast<short>(POLLIN | (writing ? POLLOUT : 0));
         pollfd p[4] = {{eventFd_, POLLIN, 0}, {pty_, ptyEvents, 0}, {socket_, POLLIN, 0}, {pidFd_, POLLIN, 0}};
         // Without a pidfd the program's end is only seen by looking.
         if (pidFd_ < 0) timeoutMs = std::min(timeoutMs, 50);
-        if (::poll(p, 4, timeoutMs) <= 0) return false;
+        if (::poll(p, 4, timeoutMs) <= 0) return Ready{};
         // A terminal that every program has closed stays ready: the
         // program's end is seen through its pidfd from then on.
         if ((p[1].revents & POLLHUP) && !(p[1].revents & POLLIN) && pidFd_ >= 0) pty_ = -1;
-        return p[0].revents != 0;
+        Ready r;
+        r.events = p[0].revents != 0;
+        r.terminal = p[1].revents != 0 || pty_ < 0;
+        r.socket = p[2].revents != 0;
+        r.ended = p[3].revents != 0 || pidFd_ < 0;
+        return r;
     }
 
 private:
@@ -291,12 +302,18 @@ int Window::Serve(int pid, TextScreen& text, int ptyMaster, bool shell) {
     aheadShown_ = false;
     link_.screen->movesTaken.store(0);
     ShowCurrent(text, true);
+    // What the last wait found; each source is looked at when it had news
+    // (all of them at first, after a wait that found none, and without a
+    // descriptor to wait for).
+    Ready ready;
     for (;;) {
-        text.TakeOutput();
-        TakeMessages();
+        if (ready.terminal) text.TakeOutput();
+        TakeMessages(ready.socket);
         ShowCurrent(text, false);
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR)) break;
+        if (ready.ended) {
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid || (done < 0 && errno != EINTR)) break;
+        }
         if (!shell && scripted) text.TakeInput(pid);
         // A scripted program is looked at often; else the wait ends with news.
         const int wait = WaitBound(pid, !shell && scripted ? 10 : kIdleWaitMs);
@@ -307,7 +324,12 @@ int Window::Serve(int pid, TextScreen& text, int ptyMaster, bool shell) {
             // Events read from the connection already wait in the display;
             // else the connection is read once it has news.
             got = backend_->EventsWaiting() && backend_->WaitEvent(0, ev);
-            if (!got && news->Wait(wait, writing)) got = backend_->WaitEvent(0, ev);
+            if (got) {
+                ready = Ready{};
+            } else {
+                ready = news->Wait(wait, writing);
+                if (ready.events) got = backend_->WaitEvent(0, ev);
+            }
         } else {
             watcher->WantWrite(writing);
             watcher->Rearm();
@@ -320,7 +342,7 @@ int Window::Serve(int pid, TextScreen& text, int ptyMaster, bool shell) {
         while (backend_->EventsWaiting() && backend_->WaitEvent(0, ev));
     }
     text.TakeOutput();
-    TakeMessages();
+    TakeMessages(true);
     ShowCurrent(text, false);
     // What the shell said about the program (the archive being extracted)
     // ends with the program.

@@ -42,7 +42,7 @@ private:
     void CopyPicture(display::SharedScreen& s, bool whole);
     void Show(const display::CursorImage& cursor);
     void MoveCursorAhead(const display::RawEvent& ev);
-    void TakeMessages();
+    void TakeMessages(bool told);
     void Handle(const display::RawEvent& ev, int pid, TextScreen& text, bool shell, bool scripted);
     int WaitBound(int pid, int wait);
     void ShowTitle(const std::string& title);

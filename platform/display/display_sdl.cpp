@@ -84,6 +84,7 @@ public:
         if (!window_) return false;
         if (!SDL_GetWindowSurface(window_)) return false;
         x11Put_ = X11Put::For(window_);
+        X11StopRawInput(window_);
         SDL_ShowCursor(SDL_DISABLE);  // the driver's cursor is drawn into the picture
         SDL_StartTextInput();
         wakeEvent_ = SDL_RegisterEvents(1);

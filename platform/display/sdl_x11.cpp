@@ -3,6 +3,7 @@
 // brings define names (None, Bool, Status) that clash with ours.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 
 #include "platform/display/sdl_x11.h"
 
@@ -42,6 +43,32 @@ bool X11EventsQueued(SDL_Window* window) {
 #else
     (void)window;
     return false;
+#endif
+}
+
+void X11StopRawInput(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    if (!X11Info(window, info)) return;
+    // The XInput 2 library as SDL loaded it (when it did not, nothing was
+    // selected); its event mask as the library declares it.
+    void* xi = ::dlopen("libXi.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xi) return;
+    struct EventMask {
+        int deviceid;
+        int mask_len;
+        unsigned char* mask;
+    };
+    using Select = int (*)(Display*, ::Window, EventMask*, int);
+    if (auto select = reinterpret_cast<Select>(::dlsym(xi, "XISelectEvents"))) {
+        unsigned char none[4] = {};
+        EventMask mask{1 /* all master devices */, sizeof none, none};
+        select(info.info.x11.display, DefaultRootWindow(info.info.x11.display), &mask, 1);
+        XFlush(info.info.x11.display);
+    }
+    ::dlclose(xi);
+#else
+    (void)window;
 #endif
 }
 

@@ -16,6 +16,11 @@ int X11ConnectionFd(SDL_Window* window);
 // Whether Xlib holds events of the window's connection that it read
 // already (no request, no system call); false on another window system.
 bool X11EventsQueued(SDL_Window* window);
+// Asks the X server for no raw input events (XInput 2) on the screen's root
+// window, which SDL selects for a relative mouse mode this display never
+// uses: they come with every move of the mouse anywhere on the screen, over
+// other programs' windows too, and each would wake the program.
+void X11StopRawInput(SDL_Window* window);
 
 // Puts rectangles of the window's surface onto an X11 window without
 // waiting for the X server. SDL's own update of the window surface ends
