@@ -30,9 +30,9 @@ namespace {
 // The longest wait of the serving loop without news. Everything that can
 // change what kov shows wakes its wait (the shell's message, the terminal,
 // the window's events, the program's end), so this only bounds a lost
-// wake-up; a wait of a second would wake kov beside every tick of the
-// shell's clock.
-constexpr int kIdleWaitMs = 10000;
+// wake-up. Longer than a second, or it would run out beside every tick of
+// the shell's clock and wake kov a second time.
+constexpr int kIdleWaitMs = 2500;
 
 // How long a program that was hung up by the closing of the window may
 // take to end before it is killed: closing the window always ends kov.
