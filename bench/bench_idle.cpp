@@ -3,8 +3,8 @@
 //
 //   BM_IdleShellInWindow   KOV.PRG waiting in its window with the date window
 //                          on: CPU as a share of a core (target < 0.2%), waits a
-//                          second (about 2: the clock's second, and the X
-//                          server's answer to its redraw), threads (1) and peak
+//                          second (1: the clock's second; its redraw waits for
+//                          no answer of the X server), threads (1) and peak
 //                          memory (at most 17 MiB)
 //   BM_IdleShellThroughKov KOV.PRG waiting in kov's window, started by kov as
 //                          a user starts it: CPU of kov and the shell together
@@ -102,7 +102,7 @@ void BM_IdleShellInWindow(benchmark::State& state) {
     }
     std::error_code ec;
     fs::remove_all(root, ec);
-    state.SetLabel("target: cpu_percent < 0.2, waits_per_s about 2 (the clock and its redraw), 1 thread, peak <= 17 MiB");
+    state.SetLabel("target: cpu_percent < 0.2, waits_per_s about 1 (the clock), 1 thread, peak <= 17 MiB");
 }
 BENCHMARK(BM_IdleShellInWindow)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,11 @@
 //   BM_LargeFolderStartup  50,000-entry start / 512-entry start                 (target <= 4)
 //                          50,000-entry start / `ls -la` of the 50,000          (target < 1)
 //   BM_ShotOverPlainStart  a start that writes a screenshot / one that does not (target <= 1.2)
+//   BM_StartThroughKovOverLs  `kov` as a user runs it (the default machine of a
+//                          fresh home, installed by a first start, its C:
+//                          holding 512 entries and current), headless, to the
+//                          shell's first frame / `ls -la` of C:  (target <= 1.2);
+//                          shell_over_ls the shell alone in the same folder
 //
 // KOV_BENCH_DIST names another distribution folder to measure (an older
 // build, for a before-and-after comparison).
@@ -178,6 +183,81 @@ void BM_ShotOverPlainStart(benchmark::State& state) {
     state.SetLabel("target: ratio <= 1.2");
 }
 BENCHMARK(BM_ShotOverPlainStart)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A home whose default machine kov installed at its first start, with C:
+// made current and filled up to 512 entries (UTILS and COMMAND.COM among
+// them).
+struct UserHome {
+    std::string home, data, drive, script;
+    bool ok = false;
+    UserHome() {
+        char tmpl[] = "/tmp/kov-bench-home-XXXXXX";
+        home = ::mkdtemp(tmpl);
+        data = home + "/.local/share";
+        drive = data + "/kov/C";
+        script = home + "/first-frame.kov";
+        std::ofstream(script) << "wait 1\n";
+        const bench::ChildRun first = Kov();
+        const std::string machine = data + "/kov/machine";
+        if (!first.ok || !fs::exists(machine)) return;
+        std::ifstream in(machine);
+        std::string text, line;
+        while (std::getline(in, line)) text += (line.rfind("current ", 0) == 0 ? "current C:\\" : line) + "\n";
+        in.close();
+        std::ofstream(machine) << text;
+        int entries = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(drive)) ++entries;
+        for (int k = 0; entries < 512; ++k, ++entries)
+            std::ofstream(drive + "/F" + std::to_string(100000 + k) + ".DAT") << std::string(static_cast<size_t>(k), 'x');
+        const timespec dayAgo[2] = {{::time(nullptr) - 86400, 0}, {::time(nullptr) - 86400, 0}};
+        ::utimensat(AT_FDCWD, drive.c_str(), dayAgo, 0);
+        ok = Kov().exitCode == 3;
+    }
+    ~UserHome() {
+        std::error_code ec;
+        fs::remove_all(home, ec);
+    }
+    // Nothing but the home and the script: the default machine, as a user
+    // starts kov.
+    bench::ChildRun Kov() const {
+        return bench::Run({DistDir() + "/kov"}, {"HOME=" + home, "XDG_DATA_HOME=" + data, "KOV_MACHINE=",
+                                                 "KOV_DISPLAY=headless", "KOV_SCRIPT=" + script});
+    }
+    bench::ChildRun Shell() const {
+        return bench::Run({ShellPath()}, {"HOME=" + home, "XDG_DATA_HOME=" + data, "KOV_MACHINE=",
+                                          "KOV_DISPLAY=headless", "KOV_SCRIPT=" + script});
+    }
+};
+
+void BM_StartThroughKovOverLs(benchmark::State& state) {
+    if (!Usable(state)) return;
+    if (!fs::exists(DistDir() + "/kov")) {
+        state.SkipWithError("no kov in the distribution folder");
+        return;
+    }
+    UserHome user;
+    if (!user.ok) {
+        state.SkipWithError("kov did not start on the default machine of a fresh home");
+        return;
+    }
+    std::vector<double> kov, shell, ls;
+    for (auto _ : state) {
+        for (int i = 0; i < kPairs; ++i) {
+            const bench::ChildRun k = user.Kov();
+            if (!Ended(state, k)) return;
+            kov.push_back(k.wallSeconds);
+            ls.push_back(bench::Run({"/bin/ls", "-la", user.drive}).wallSeconds);
+            shell.push_back(user.Shell().wallSeconds);
+        }
+    }
+    state.counters["ratio"] = bench::Median(kov) / bench::Median(ls);
+    state.counters["shell_over_ls"] = bench::Median(shell) / bench::Median(ls);
+    state.counters["kov_ms"] = bench::Median(kov) * 1e3;
+    state.counters["shell_ms"] = bench::Median(shell) * 1e3;
+    state.counters["ls_ms"] = bench::Median(ls) * 1e3;
+    state.SetLabel("target: ratio <= 1.2");
+}
+BENCHMARK(BM_StartThroughKovOverLs)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

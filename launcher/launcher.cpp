@@ -91,8 +91,10 @@ bool LoadImage(std::vector<uint8_t>& image, std::string& shellHostPath, std::str
     return true;
 }
 
-void InitSegment(uint8_t* segment, const std::vector<uint8_t>& image) {
-    std::fill(segment, segment + 65536, 0);
+void InitSegment(uint8_t* segment, const std::vector<uint8_t>& image, bool zeroed) {
+    // The segment of a new shared state reads as zeros already: clearing it
+    // would only make the kernel allocate all its pages.
+    if (!zeroed) std::fill(segment, segment + 65536, 0);
     segment[0] = 0xCD;  // INT 20h at the start of the PSP, as DOS leaves it
     segment[1] = 0x20;
     segment[lblock::kCmdTail] = 0;
@@ -314,7 +316,7 @@ int Main(int argc, char** argv) {
         state->launcherPid = static_cast<int32_t>(::getpid());
         state->scriptLine = 0;
         state->scriptSubStep = 0;
-        InitSegment(state->segment, image);
+        InitSegment(state->segment, image, true);
         ::setenv("KOV_STATE_FD", std::to_string(fd).c_str(), 1);
         ShareWindowModule();
         // With a window system kov keeps one window open for its whole run;

@@ -13,7 +13,7 @@ namespace launcher {
 bool LoadImage(std::vector<uint8_t>& image, std::string& shellHostPath, std::string& error);
 
 // The block as it is before the first start of the shell.
-void InitSegment(uint8_t* segment, const std::vector<uint8_t>& image);
+void InitSegment(uint8_t* segment, const std::vector<uint8_t>& image, bool zeroed = false);
 
 // The command of a hand-over: ProgPath up to its zero byte, the characters
 // of CmdTail after its length byte.

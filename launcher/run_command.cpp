@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "launcher/child_start.h"
 #include "launcher/dos_program.h"
 #include "platform/dos/dos.h"
 #include "platform/process/printable.h"
@@ -254,16 +255,6 @@ ChildTerminal*& TheTerminal() {
     return terminal;
 }
 
-// In the child: the terminal becomes its controlling terminal and its
-// standard input, output and error, in a session of its own.
-bool AttachTerminal(int fd) {
-    if (::setsid() < 0 || ::ioctl(fd, TIOCSCTTY, 0) != 0) return false;
-    for (int std = 0; std < 3; ++std)
-        if (::dup2(fd, std) < 0) return false;
-    if (fd > 2) ::close(fd);
-    return true;
-}
-
 }  // namespace
 
 void SetChildTerminal(ChildTerminal* terminal) { TheTerminal() = terminal; }
@@ -272,15 +263,24 @@ ChildTerminal* CurrentChildTerminal() { return TheTerminal(); }
 void ChildTerminal::Print(const std::string& line) { std::fprintf(stdout, "%s\n", line.c_str()); }
 
 Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
-             const std::string& workDir, ChildTerminal* terminal,
+             const std::string& workDir, ChildTerminal* asked,
              const proc::WriteConfinement* confinement) {
     Result result;
-    const int terminalFd = terminal ? terminal->OpenForChild() : -1;
-    if (terminalFd < 0) terminal = nullptr;
+    const int terminalFd = asked ? asked->OpenForChild() : -1;
+    ChildTerminal* const terminal = terminalFd >= 0 ? asked : nullptr;
     const std::string terminalType = terminal ? terminal->TerminalType() : "";
     std::vector<char*> cargv;
     for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
     cargv.push_back(nullptr);
+    // The environment of the program, made here: the child only makes
+    // system calls (it shares kov's memory until it runs the program).
+    std::vector<std::string> envStrings;
+    if (terminal) envStrings.push_back("TERM=" + terminalType);
+    for (char** e = environ; *e; ++e)
+        if (!terminal || std::strncmp(*e, "TERM=", 5) != 0) envStrings.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     // The child reports a failed chdir or execv through this pipe; it
     // closes on a successful execv.
@@ -295,31 +295,18 @@ Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
     ::sigaction(SIGINT, &ignore, &oldInt);
     ::sigaction(SIGQUIT, &ignore, &oldQuit);
 
-    const pid_t parent = ::getpid();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        // The program ends when the process that started it ends, however
-        // that ends (a signal that could be forwarded or SIGKILL alike). The
-        // parent may have gone before the request was made: check it after.
-        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) ::_exit(127);
-        ::sigaction(SIGINT, &oldInt, nullptr);
-        ::sigaction(SIGQUIT, &oldQuit, nullptr);
-        int failure[2] = {0, 0};
-        if (terminalFd >= 0 && (!AttachTerminal(terminalFd) || ::setenv("TERM", terminalType.c_str(), 1) != 0)) {
-            failure[0] = 3;
-        } else if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) {
-            failure[0] = 1;
-        } else if (confinement && !confinement->Enforce()) {
-            failure[0] = 4;
-        } else {
-            ::execv(hostPath.c_str(), cargv.data());
-            failure[0] = 2;
-        }
-        failure[1] = errno;
-        ssize_t ignored = ::write(report[1], failure, sizeof failure);
-        (void)ignored;
-        ::_exit(127);
-    }
+    ChildStart start;
+    start.parent = ::getpid();
+    start.oldInt = &oldInt;
+    start.oldQuit = &oldQuit;
+    start.terminalFd = terminalFd;
+    start.workDir = workDir.empty() ? nullptr : workDir.c_str();
+    start.confinement = confinement;
+    start.path = hostPath.c_str();
+    start.argv = cargv.data();
+    start.envp = envp.data();
+    start.report = report[1];
+    const pid_t pid = StartChild(start);
     ::close(report[1]);
     if (pid < 0) {
         result.error = std::string("cannot start a process: ") + std::strerror(errno);

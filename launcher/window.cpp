@@ -27,9 +27,12 @@ namespace launcher {
 
 namespace {
 
-// The longest wait of the serving loop without news: the clock of a waiting
-// program changes nothing kov shows, so this only bounds a lost wake-up.
-constexpr int kIdleWaitMs = 1000;
+// The longest wait of the serving loop without news. Everything that can
+// change what kov shows wakes its wait (the shell's message, the terminal,
+// the window's events, the program's end), so this only bounds a lost
+// wake-up. Longer than a second, or it would run out beside every tick of
+// the shell's clock and wake kov a second time.
+constexpr int kIdleWaitMs = 2500;
 
 // How long a program that was hung up by the closing of the window may
 // take to end before it is killed: closing the window always ends kov.
@@ -71,11 +74,17 @@ void Window::PassToChildren() {
 }
 
 // What the shell told: a changed screen is read from the shared memory when
-// it is shown; a warp moves the host pointer.
-void Window::TakeMessages() {
+// it is shown; a warp moves the host pointer. The socket is read only when
+// it may hold news (told).
+void Window::TakeMessages(bool told) {
     display::ScreenMessage m;
-    while (::recv(link_.ownSocket, &m, sizeof m, MSG_DONTWAIT) == static_cast<ssize_t>(sizeof m)) {
-        if (m.kind == display::ScreenMessage::Warp) backend_->WarpMouse(m.x, m.y);
+    while (told && ::recv(link_.ownSocket, &m, sizeof m, MSG_DONTWAIT) == static_cast<ssize_t>(sizeof m)) {
+        if (m.kind == display::ScreenMessage::Warp) {
+            backend_->WarpMouse(m.x, m.y);
+            // The shell's pointer is elsewhere now: the next move goes to it
+            // whatever it is.
+            lastMove_.x = -1;
+        }
     }
     // Looked at after any news, and after a wait without: the message that
     // told of the title may not have fitted into a full socket.
@@ -93,15 +102,23 @@ void Window::ShowTitle(const std::string& title) {
     shownTitle_ = title.empty() ? display::kPlainTitle : title;
 }
 
-// The shell's picture into kov's framebuffer: the rows that changed (most
-// of the time the clock's line alone), and the colours where they changed,
-// so that a picture that did not change costs nothing to show.
-void Window::CopyPicture(const display::SharedScreen& s) {
+// The shell's picture into kov's framebuffer: the rows the shell wrote
+// (most of the time the clock's line alone), or, when kov showed something
+// else before (whole), the rows that differ; and the colours where they
+// changed, so that a picture that did not change costs nothing to show.
+void Window::CopyPicture(display::SharedScreen& s, bool whole) {
     const uint8_t* fb = gfx::Framebuffer();
     constexpr int kW = gfx::kWidth;
     int top = 0, bottom = gfx::kHeight - 1;
-    while (top <= bottom && std::memcmp(fb + top * kW, s.fb + top * kW, kW) == 0) ++top;
-    while (bottom >= top && std::memcmp(fb + bottom * kW, s.fb + bottom * kW, kW) == 0) --bottom;
+    const bool written = display::TakeChangedRows(s, top, bottom);
+    if (whole) {
+        top = 0;
+        bottom = gfx::kHeight - 1;
+        while (top <= bottom && std::memcmp(fb + top * kW, s.fb + top * kW, kW) == 0) ++top;
+        while (bottom >= top && std::memcmp(fb + bottom * kW, s.fb + bottom * kW, kW) == 0) --bottom;
+    } else if (!written) {
+        top = bottom + 1;
+    }
     if (bottom >= top) {
         const int rows = bottom - top + 1;
         std::vector<uint8_t> image(4 + static_cast<size_t>(kW) * rows);
@@ -131,10 +148,17 @@ void Window::ShowCurrent(TextScreen& text, bool force) {
     if (s.graphics.load()) {
         const uint64_t generation = s.generation.load();
         if (generation != shownGeneration_ || !showingGraphics_) {
-            CopyPicture(s);
+            CopyPicture(s, !showingGraphics_);
             shownGeneration_ = generation;
         }
         cursor = s.cursor;
+        // Moves the shell has not taken in yet keep the cursor where kov
+        // put it ahead of the shell.
+        if (aheadShown_ && cursor.visible &&
+            static_cast<int32_t>(s.movesTaken.load(std::memory_order_acquire) - movesSent_) < 0) {
+            cursor.x = aheadX_;
+            cursor.y = aheadY_;
+        }
         showingGraphics_ = true;
         everGraphics_ = true;
     } else {
@@ -143,10 +167,36 @@ void Window::ShowCurrent(TextScreen& text, bool force) {
         text.Draw();
         showingGraphics_ = false;
     }
+    Show(cursor);
+}
+
+void Window::Show(const display::CursorImage& cursor) {
     backend_->Present(cursor);
+    link_.screen->cursorShown.store(cursor.visible ? display::PackPoint(cursor.x, cursor.y) : display::kNoCursorShown,
+                                    std::memory_order_release);
+}
+
+// A move of the mouse over the shell's graphics: the cursor goes where the
+// shell's driver will put it (the move clamped to its ranges) before the
+// shell is told, so that the move shows at once and the shell, finding its
+// cursor shown already, need not wake kov again.
+void Window::MoveCursorAhead(const display::RawEvent& ev) {
+    display::SharedScreen& s = *link_.screen;
+    if (!showingGraphics_ || !s.graphics.load()) return;
+    display::CursorImage cursor = s.cursor;
+    if (!cursor.visible || cursor.minX > cursor.maxX || cursor.minY > cursor.maxY) return;
+    cursor.x = aheadX_ = std::clamp(ev.x, cursor.minX, cursor.maxX);
+    cursor.y = aheadY_ = std::clamp(ev.y, cursor.minY, cursor.maxY);
+    aheadShown_ = true;
+    Show(cursor);
 }
 
 namespace {
+
+// What may have news after a wait: each source is looked at only then.
+struct Ready {
+    bool events = true, terminal = true, socket = true, ended = true;
+};
 
 // Waits in one poll for the window's connection, the shell's socket, the
 // terminal (its output, or room for input that waits) and the program's end.
@@ -161,15 +211,23 @@ public:
     NewsWait(const NewsWait&) = delete;
     NewsWait& operator=(const NewsWait&) = delete;
 
-    void Wait(int timeoutMs, bool writing) {
+    // Which sources have news; after a wait without any (or a failed
+    // poll), all of them, so that nothing is missed.
+    Ready Wait(int timeoutMs, bool writing) {
         const short ptyEvents = static_cast<short>(POLLIN | (writing ? POLLOUT : 0));
         pollfd p[4] = {{eventFd_, POLLIN, 0}, {pty_, ptyEvents, 0}, {socket_, POLLIN, 0}, {pidFd_, POLLIN, 0}};
         // Without a pidfd the program's end is only seen by looking.
         if (pidFd_ < 0) timeoutMs = std::min(timeoutMs, 50);
-        if (::poll(p, 4, timeoutMs) <= 0) return;
+        if (::poll(p, 4, timeoutMs) <= 0) return Ready{};
         // A terminal that every program has closed stays ready: the
         // program's end is seen through its pidfd from then on.
         if ((p[1].revents & POLLHUP) && !(p[1].revents & POLLIN) && pidFd_ >= 0) pty_ = -1;
+        Ready r;
+        r.events = p[0].revents != 0;
+        r.terminal = p[1].revents != 0 || pty_ < 0;
+        r.socket = p[2].revents != 0;
+        r.ended = p[3].revents != 0 || pidFd_ < 0;
+        return r;
     }
 
 private:
@@ -194,6 +252,16 @@ void Window::Handle(const display::RawEvent& ev, int pid, TextScreen& text, bool
     }
     if (scripted) return;  // the script drives; the window's input is dropped
     if (shell) {
+        if (ev.kind == display::RawEvent::MouseMove) {
+            // A move within one pixel of the picture (the window is scaled)
+            // changes nothing the shell sees.
+            if (movesSent_ > 0 && ev.x == lastMove_.x && ev.y == lastMove_.y &&
+                ev.shiftFlags == lastMove_.shiftFlags)
+                return;
+            lastMove_ = ev;
+            MoveCursorAhead(ev);
+            ++movesSent_;
+        }
         (void)!::send(link_.ownSocket, &ev, sizeof ev, MSG_DONTWAIT | MSG_NOSIGNAL);
     } else if (ev.kind == display::RawEvent::Key) {
         text.Key(ev.ch, ev.scan);
@@ -229,13 +297,23 @@ int Window::Serve(int pid, TextScreen& text, int ptyMaster, bool shell) {
     int status = 0;
     hungUp_ = killed_ = false;
     everGraphics_ = false;
+    // A new shell counts its moves from nothing.
+    movesSent_ = 0;
+    aheadShown_ = false;
+    link_.screen->movesTaken.store(0);
     ShowCurrent(text, true);
+    // What the last wait found; each source is looked at when it had news
+    // (all of them at first, after a wait that found none, and without a
+    // descriptor to wait for).
+    Ready ready;
     for (;;) {
-        text.TakeOutput();
-        TakeMessages();
+        if (ready.terminal) text.TakeOutput();
+        TakeMessages(ready.socket);
         ShowCurrent(text, false);
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR)) break;
+        if (ready.ended) {
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid || (done < 0 && errno != EINTR)) break;
+        }
         if (!shell && scripted) text.TakeInput(pid);
         // A scripted program is looked at often; else the wait ends with news.
         const int wait = WaitBound(pid, !shell && scripted ? 10 : kIdleWaitMs);
@@ -243,11 +321,14 @@ int Window::Serve(int pid, TextScreen& text, int ptyMaster, bool shell) {
         display::RawEvent ev;
         bool got = false;
         if (news) {
-            // Events read from the connection already wait in the display.
-            got = backend_->WaitEvent(0, ev);
-            if (!got) {
-                news->Wait(wait, writing);
-                got = backend_->WaitEvent(0, ev);
+            // Events read from the connection already wait in the display;
+            // else the connection is read once it has news.
+            got = backend_->EventsWaiting() && backend_->WaitEvent(0, ev);
+            if (got) {
+                ready = Ready{};
+            } else {
+                ready = news->Wait(wait, writing);
+                if (ready.events) got = backend_->WaitEvent(0, ev);
             }
         } else {
             watcher->WantWrite(writing);
@@ -255,11 +336,13 @@ int Window::Serve(int pid, TextScreen& text, int ptyMaster, bool shell) {
             got = backend_->WaitEvent(wait, ev);
         }
         if (!got) continue;
+        // The read that gave this event took in whatever the connection
+        // held: the rest waits in the display.
         do Handle(ev, pid, text, shell, scripted);
-        while (backend_->WaitEvent(0, ev));
+        while (backend_->EventsWaiting() && backend_->WaitEvent(0, ev));
     }
     text.TakeOutput();
-    TakeMessages();
+    TakeMessages(true);
     ShowCurrent(text, false);
     // What the shell said about the program (the archive being extracted)
     // ends with the program.

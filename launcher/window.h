@@ -39,8 +39,10 @@ public:
 private:
     Window() = default;
     void ShowCurrent(TextScreen& text, bool force);
-    void CopyPicture(const display::SharedScreen& s);
-    void TakeMessages();
+    void CopyPicture(display::SharedScreen& s, bool whole);
+    void Show(const display::CursorImage& cursor);
+    void MoveCursorAhead(const display::RawEvent& ev);
+    void TakeMessages(bool told);
     void Handle(const display::RawEvent& ev, int pid, TextScreen& text, bool shell, bool scripted);
     int WaitBound(int pid, int wait);
     void ShowTitle(const std::string& title);
@@ -57,6 +59,12 @@ private:
     std::chrono::steady_clock::time_point hungUpAt_{};
     std::string shownTitle_ = display::kPlainTitle;
     uint32_t titleSeqShown_ = 0;
+    // Moves passed on to the shell, and where the last of them put the
+    // cursor ahead of the shell.
+    uint32_t movesSent_ = 0;
+    bool aheadShown_ = false;
+    int aheadX_ = 0, aheadY_ = 0;
+    display::RawEvent lastMove_;
 };
 
 // True when kov should open its own window: a display to open one on, and

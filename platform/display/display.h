@@ -20,6 +20,9 @@ struct CursorImage {
     bool driverDefault = true;   // no shape set yet: the driver's own arrow
     uint16_t screenMask[16] = {};
     uint16_t cursorMask[16] = {};
+    // Where the driver keeps the hot spot (its ranges), so that kov can put
+    // the cursor where a move of the mouse takes it before the shell does.
+    int minX = 0, maxX = 639, minY = 0, maxY = 479;
 };
 
 struct RawEvent {
@@ -50,6 +53,11 @@ public:
     // with other descriptors in one poll; -1 when there is none. It tells
     // of new events only once WaitEvent(0, ...) has returned false.
     virtual int EventFd() const { return -1; }
+    // Whether events wait already, read from the connection but not yet
+    // taken (true when the display cannot tell): a waiter that finds none
+    // can wait for EventFd without asking WaitEvent(0, ...) first, which
+    // reads the connection again.
+    virtual bool EventsWaiting() { return true; }
     // The window's title (UTF-8); a display without a window has none.
     virtual void SetTitle(const std::string& title) {}
 };

@@ -11,13 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/display/display.h"
 #include "platform/display/sdl_keys.h"
 #include "platform/display/sdl_module.h"
-#include "platform/display/sdl_x11_fd.h"
+#include "platform/display/sdl_x11.h"
 #include "platform/graphics/graph.h"
 
 namespace display {
@@ -66,6 +67,7 @@ class SdlDisplay : public Backend {
 public:
     explicit SdlDisplay(const SdlServices& services) : services_(services) {}
     ~SdlDisplay() override {
+        x11Put_.reset();
         if (window_) SDL_DestroyWindow(window_);
         if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -81,6 +83,8 @@ public:
                                    SDL_WINDOW_RESIZABLE);
         if (!window_) return false;
         if (!SDL_GetWindowSurface(window_)) return false;
+        x11Put_ = X11Put::For(window_);
+        X11StopRawInput(window_);
         SDL_ShowCursor(SDL_DISABLE);  // the driver's cursor is drawn into the picture
         SDL_StartTextInput();
         wakeEvent_ = SDL_RegisterEvents(1);
@@ -105,7 +109,7 @@ public:
             layout_ = CurrentLayout();
             if (layoutChanged_ || !shown_) SDL_FillRect(surface, nullptr, 0);
             Draw(surface, cursor, 0, 0, kW, kH);
-            SDL_UpdateWindowSurface(window_);
+            UpdateWhole(surface);
         } else {
             SDL_Rect rects[3];
             int n = 0;
@@ -121,7 +125,7 @@ public:
                 Draw(surface, cursor, x, y, w, h);
                 rects[n++] = SDL_Rect{layout_.offX + x * sc, layout_.offY + y * sc, w * sc, h * sc};
             }
-            if (n > 0) SDL_UpdateWindowSurfaceRects(window_, rects, n);
+            if (n > 0) Update(surface, rects, n);
         }
         shown_ = true;
         layoutChanged_ = false;
@@ -139,7 +143,11 @@ public:
             }
             SDL_Event e;
             int left = static_cast<int>(deadline - SDL_GetTicks());
-            bool got = left > 0 ? SDL_WaitEventTimeout(&e, left) != 0 : SDL_PollEvent(&e) != 0;
+            // Without a wait, what SDL holds already is taken before the
+            // connection is read again.
+            bool got = left > 0 ? SDL_WaitEventTimeout(&e, left) != 0
+                                : SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 ||
+                                      SDL_PollEvent(&e) != 0;
             if (!got) {
                 pendingKey_ = false;  // a key whose text never came types nothing
                 return false;
@@ -157,6 +165,11 @@ public:
     }
 
     int EventFd() const override { return X11ConnectionFd(window_); }
+    bool EventsWaiting() override {
+        if (X11ConnectionFd(window_) < 0) return true;
+        return !queue_.empty() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
+               X11EventsQueued(window_);
+    }
     void SetTitle(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
 
     void WarpMouse(int x, int y) override {
@@ -185,26 +198,40 @@ private:
         return l;
     }
 
-    // The first and last row of the picture that differ from what the
-    // window shows (all of them after a change of the colours or of the
-    // window); keeps the picture as shown from now on.
+    // The first and last row of the picture written since the window
+    // showed it (all of them after a change of the colours or of the
+    // window), as the graphics screen keeps them: nothing of the picture is
+    // compared or kept here.
     void ChangedRows(int& top, int& bottom) {
-        std::vector<uint8_t> colours(kColourKeySize);
-        services_.colourKey(colours.data());
-        const uint8_t* fb = services_.framebuffer();
-        const size_t size = static_cast<size_t>(kW) * kH;
-        if (!shown_ || layoutChanged_ || colours != shownColours_ || shownPicture_.size() != size) {
+        uint8_t colours[kColourKeySize];
+        services_.colourKey(colours);
+        const bool sameColours = std::memcmp(colours, shownColours_, kColourKeySize) == 0;
+        if (!shown_ || layoutChanged_ || !sameColours) {
             top = 0;
             bottom = kH - 1;
-        } else {
-            for (int y = 0; y < kH; ++y)
-                if (std::memcmp(fb + y * kW, shownPicture_.data() + y * kW, kW) != 0) {
-                    if (top > y) top = y;
-                    bottom = y;
-                }
+        } else if (!services_.rowsChangedSince(shownGeneration_, top, bottom)) {
+            top = kH;
+            bottom = -1;
         }
-        shownColours_ = std::move(colours);
-        shownPicture_.assign(fb, fb + size);
+        std::memcpy(shownColours_, colours, kColourKeySize);
+    }
+
+    // The surface's rectangles onto the window. A small update (the
+    // clock's line, the cursor) goes to an X11 window without waiting for
+    // the X server; a large one through the shared memory of SDL's update,
+    // which costs a wait for the server but no copy of the pixels through
+    // the connection.
+    void Update(SDL_Surface* surface, const SDL_Rect* rects, int n) {
+        constexpr long kDirectBytes = 256 * 1024;
+        long bytes = 0;
+        for (int i = 0; i < n; ++i) bytes += 4L * rects[i].w * rects[i].h;
+        if (x11Put_ && bytes <= kDirectBytes && x11Put_->Put(surface, rects, n)) return;
+        SDL_UpdateWindowSurfaceRects(window_, rects, n);
+    }
+    void UpdateWhole(SDL_Surface* surface) {
+        if (!surface) return;
+        const SDL_Rect all{0, 0, surface->w, surface->h};
+        Update(surface, &all, 1);
     }
 
     // Window pixels to framebuffer pixels.
@@ -262,7 +289,7 @@ private:
                 } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     layoutChanged_ = true;  // the next present redraws the whole window
                 } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                    if (shown_ && !layoutChanged_) SDL_UpdateWindowSurface(window_);
+                    if (shown_ && !layoutChanged_) UpdateWhole(SDL_GetWindowSurface(window_));
                 }
                 break;
             case SDL_MOUSEMOTION: {
@@ -390,13 +417,14 @@ private:
     SdlServices services_;
     bool videoStarted_ = false;
     SDL_Window* window_ = nullptr;
+    std::unique_ptr<X11Put> x11Put_;
     Layout layout_;
     bool layoutChanged_ = false;
     std::vector<uint32_t> rect_, scaled_;
     bool shown_ = false;
     uint64_t shownGeneration_ = 0;
     CursorImage shownCursor_;
-    std::vector<uint8_t> shownPicture_, shownColours_;
+    uint8_t shownColours_[kColourKeySize] = {};
     std::deque<RawEvent> queue_;
     RawEvent pending_;
     bool pendingKey_ = false;
@@ -417,7 +445,7 @@ extern "C" __attribute__((visibility("default"))) display::Backend* kov_sdl_crea
     if (!services || services->version != display::kSdlModuleVersion || services->size != sizeof(display::SdlServices))
         return fail("the window module belongs to another build of the program");
     if (!services->generation || !services->cursorRect || !services->composeArgbRect || !services->cp437Unicode ||
-        !services->framebuffer || !services->colourKey)
+        !services->framebuffer || !services->colourKey || !services->rowsChangedSince)
         return fail("the window module was given an incomplete services table");
     auto d = std::make_unique<display::SdlDisplay>(*services);
     if (!d->Init()) {

@@ -26,6 +26,14 @@ bool SameCursor(const CursorImage& a, const CursorImage& b) {
            std::memcmp(a.cursorMask, b.cursorMask, sizeof a.cursorMask) == 0;
 }
 
+// The same but for where it is (and the driver's ranges).
+bool SameCursorElsewhere(const CursorImage& a, const CursorImage& b) {
+    CursorImage moved = b;
+    moved.x = a.x;
+    moved.y = a.y;
+    return SameCursor(a, moved);
+}
+
 int FdFromEnv(const char* name) {
     const char* v = std::getenv(name);
     if (!v || !*v) return -1;
@@ -52,7 +60,15 @@ public:
         const bool picture = generation != shownGeneration_;
         if (!picture && screen_->graphics.load() && SameCursor(cursor, screen_->cursor)) return;
         if (picture) {
-            std::memcpy(screen_->fb, gfx::Framebuffer(), sizeof screen_->fb);
+            // Only the rows written since the last picture went over (all
+            // of them for the first picture of a graphics mode).
+            int top = 0, bottom = gfx::kHeight - 1;
+            if (shownGeneration_ != 0 && !gfx::RowsChangedSince(shownGeneration_, top, bottom)) top = bottom + 1;
+            if (top <= bottom) {
+                const size_t at = static_cast<size_t>(top) * gfx::kWidth;
+                std::memcpy(screen_->fb + at, gfx::Framebuffer() + at, static_cast<size_t>(bottom - top + 1) * gfx::kWidth);
+                AddChangedRows(top, bottom);
+            }
             for (int i = 0; i < 16; ++i) screen_->palette[i] = static_cast<uint8_t>(gfx::GetPaletteEntry(i));
             for (int r = 0; r < 256; ++r) gfx::GetDAC(r, screen_->dac[r][0], screen_->dac[r][1], screen_->dac[r][2]);
             screen_->refreshOn = gfx::ScreenRefresh() ? 1 : 0;
@@ -61,8 +77,15 @@ public:
             // redraws only where the cursor was and is.
             screen_->generation.fetch_add(1);
         }
+        // A move of the cursor alone that kov shows already (it put the
+        // cursor where the move took it) is published without news.
+        const bool shownAlready = !picture && screen_->graphics.load() && cursor.visible &&
+                                  SameCursorElsewhere(cursor, screen_->cursor);
         screen_->cursor = cursor;
+        screen_->movesTaken.store(movesTaken_, std::memory_order_release);
         screen_->graphics.store(1);
+        if (shownAlready && screen_->cursorShown.load(std::memory_order_acquire) == PackPoint(cursor.x, cursor.y))
+            return;
         Tell(ScreenMessage{});
     }
 
@@ -87,6 +110,7 @@ public:
             return !quitSent_ && (quitSent_ = true);
         }
         if (n != static_cast<ssize_t>(sizeof got)) return false;
+        if (got.kind == RawEvent::MouseMove) ++movesTaken_;
         ev = got;
         return true;
     }
@@ -116,6 +140,16 @@ public:
     }
 
 private:
+    void AddChangedRows(int top, int bottom) {
+        uint32_t old = screen_->changedRows.load(std::memory_order_relaxed), merged;
+        do {
+            const int oldTop = static_cast<int>(old >> 16), oldBottom = static_cast<int>(old & 0xFFFF);
+            merged = old == kNoRowsChanged ? PackRows(top, bottom)
+                                           : PackRows(std::min(top, oldTop), std::max(bottom, oldBottom));
+        } while (!screen_->changedRows.compare_exchange_weak(old, merged, std::memory_order_release,
+                                                            std::memory_order_relaxed));
+    }
+
     void Tell(const ScreenMessage& m) {
         // A full socket means kov has not read the last news yet; it reads
         // the shared screen as it stands when it does.
@@ -125,6 +159,7 @@ private:
     SharedScreen* screen_;
     int socket_;
     uint64_t shownGeneration_ = 0;
+    uint32_t movesTaken_ = 0;
     bool quitSent_ = false;
 };
 
@@ -168,6 +203,9 @@ bool CreateSharedScreen(SharedScreenLink& link) {
     screen->refreshOn = 1;
     screen->titleSeq.store(0);
     screen->title[0] = '\0';
+    screen->changedRows.store(kNoRowsChanged);
+    screen->cursorShown.store(kNoCursorShown);
+    screen->movesTaken.store(0);
     ::fcntl(pair[0], F_SETFD, FD_CLOEXEC);
     link.screen = screen;
     link.memoryFd = fd;
@@ -198,6 +236,19 @@ Backend* SharedInput() {
         return &instance;
     }();
     return link;
+}
+
+bool TakeChangedRows(SharedScreen& screen, int& top, int& bottom) {
+    const uint32_t rows = screen.changedRows.exchange(kNoRowsChanged, std::memory_order_acquire);
+    top = static_cast<int>(rows >> 16);
+    bottom = static_cast<int>(rows & 0xFFFF);
+    // Rows out of the screen come only from a broken writer: all of them.
+    if (rows == kNoRowsChanged) return false;
+    if (top > bottom || bottom >= gfx::kHeight) {
+        top = 0;
+        bottom = gfx::kHeight - 1;
+    }
+    return true;
 }
 
 bool ReadSharedTitle(const SharedScreen& screen, std::string& title) {

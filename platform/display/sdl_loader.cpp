@@ -86,6 +86,7 @@ std::unique_ptr<Backend> CreateSdl() {
     services.cp437Unicode = gfx::fonts::kCp437Unicode;
     services.framebuffer = &gfx::Framebuffer;
     services.colourKey = &ColourKey;
+    services.rowsChangedSince = &gfx::RowsChangedSince;
     char error[512] = {};
     Backend* backend = factory(&services, error, sizeof error);
     if (!backend) {

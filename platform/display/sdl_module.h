@@ -16,7 +16,7 @@ inline constexpr const char* kSdlModuleFile = "libkovsdl.so";
 inline constexpr const char* kSdlModuleFactory = "kov_sdl_create";
 // Changes whenever SdlServices or the Backend interface changes, so that a
 // module left over from another build is refused rather than misused.
-inline constexpr uint32_t kSdlModuleVersion = 5;
+inline constexpr uint32_t kSdlModuleVersion = 6;
 
 struct SdlServices {
     uint32_t version = kSdlModuleVersion;
@@ -30,6 +30,7 @@ struct SdlServices {
     // What turns colour indices into colours: the palette, the DAC and
     // whether the screen is refreshed, as kColourKeySize bytes.
     void (*colourKey)(uint8_t* out) = nullptr;
+    bool (*rowsChangedSince)(uint64_t generation, int& top, int& bottom) = nullptr;  // gfx::RowsChangedSince
 };
 inline constexpr size_t kColourKeySize = 16 + 256 * 3 + 1;
 

@@ -31,7 +31,29 @@ struct SharedScreen {
     // empty: "KOV" alone). titleSeq is odd while the shell writes it.
     std::atomic<uint32_t> titleSeq;
     char title[kSharedTitleBytes];
+    // The rows of fb the shell wrote that kov has not taken yet: the first
+    // in the upper 16 bits, the last in the lower (kNoRowsChanged: none).
+    // The shell adds to them after writing the rows; kov takes them all at
+    // once, so that it copies only the rows that changed.
+    std::atomic<uint32_t> changedRows;
+    // A move of the mouse in the window: kov shows the cursor where the
+    // move takes it at once (cursorShown, kNoCursorShown while it shows
+    // none) and counts the moves it passed on; the shell counts the moves it
+    // took in (movesTaken, with the cursor it published). A cursor that kov
+    // shows already needs no news from the shell.
+    std::atomic<uint32_t> cursorShown;
+    std::atomic<uint32_t> movesTaken;
 };
+inline constexpr uint32_t kNoCursorShown = 0xFFFFFFFFu;
+inline uint32_t PackPoint(int x, int y) {
+    return static_cast<uint32_t>(x & 0xFFFF) << 16 | static_cast<uint32_t>(y & 0xFFFF);
+}
+inline constexpr uint32_t kNoRowsChanged = 0xFFFF0000u;
+inline uint32_t PackRows(int top, int bottom) {
+    return static_cast<uint32_t>(top) << 16 | static_cast<uint32_t>(bottom & 0xFFFF);
+}
+// kov: takes the rows the shell wrote since the last call; false when none.
+bool TakeChangedRows(SharedScreen& screen, int& top, int& bottom);
 inline constexpr uint32_t kSharedScreenMagic = 0x4B4F5653;  // "KOVS"
 
 // What the shell tells kov over the socket.

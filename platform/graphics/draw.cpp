@@ -75,11 +75,13 @@ void Bar(int x1, int y1, int x2, int y2) {
     // An empty fill paints the background colour.
     int c = S().fillPattern == EmptyFill ? 0 : S().fillColor;
     for (int y = y1; y <= y2; ++y) std::memset(S().fb + y * kWidth + x1, c, static_cast<size_t>(x2 - x1 + 1));
+    detail::Written(y1, y2);
     detail::Touch();
 }
 
 void ClearDevice() {
     std::memset(S().fb, 0, sizeof S().fb);
+    detail::Written(0, kHeight - 1);
     detail::Touch();
 }
 

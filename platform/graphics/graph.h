@@ -97,6 +97,9 @@ const uint8_t* Font8x8();
 // The picture, for the displays and the tests.
 const uint8_t* Framebuffer();       // kWidth * kHeight colour indices
 uint64_t Generation();              // changes whenever the picture or palette changes
+// The first and last row written after the given generation (the palette
+// aside); false, with top > bottom, when none was.
+bool RowsChangedSince(uint64_t generation, int& top, int& bottom);
 // 8-bit RGB of a colour index through palette and DAC.
 void IndexToRGB(int index, uint8_t& r, uint8_t& g, uint8_t& b);
 

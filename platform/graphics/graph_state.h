@@ -11,6 +11,11 @@ namespace gfx::detail {
 struct State {
     uint8_t fb[kWidth * kHeight] = {};
     uint64_t generation = 1;
+    // The generation at which each row last changed, and the rows written
+    // since the last Touch, so that a display can show only the rows that
+    // changed without comparing the picture with what it showed.
+    uint64_t rowGeneration[kHeight] = {};
+    int writtenTop = kHeight, writtenBottom = -1;
     bool active = false;
     bool refreshOn = true;  // video BIOS 12h/36h: the picture reaches the monitor
     int result = grOk;
@@ -29,12 +34,27 @@ struct State {
 };
 
 State& S();
-// The picture or the palette changed.
-inline void Touch() { ++S().generation; }
+// Rows y1 to y2 (on the screen) were written.
+inline void Written(int y1, int y2) {
+    State& s = S();
+    if (y1 < s.writtenTop) s.writtenTop = y1;
+    if (y2 > s.writtenBottom) s.writtenBottom = y2;
+}
+// The picture or the palette changed: the rows written since the last call
+// carry the new generation.
+inline void Touch() {
+    State& s = S();
+    const uint64_t g = ++s.generation;
+    for (int y = s.writtenTop; y <= s.writtenBottom; ++y) s.rowGeneration[y] = g;
+    s.writtenTop = kHeight;
+    s.writtenBottom = -1;
+}
 
 inline bool OnScreen(int x, int y) { return x >= 0 && y >= 0 && x < kWidth && y < kHeight; }
 inline void Plot(int x, int y, int c) {
-    if (OnScreen(x, y)) S().fb[y * kWidth + x] = static_cast<uint8_t>(c);
+    if (!OnScreen(x, y)) return;
+    S().fb[y * kWidth + x] = static_cast<uint8_t>(c);
+    Written(y, y);
 }
 // A line of the given thickness (1 or 3) in colour c, clipped to the screen.
 void DrawLine(int x1, int y1, int x2, int y2, int c, int thickness);

@@ -39,6 +39,7 @@ void PutImage(int x, int y, const void* bitmap, int op) {
     const auto* in = static_cast<const uint8_t*>(bitmap);
     int w = (in[0] | in[1] << 8) + 1, h = (in[2] | in[3] << 8) + 1;
     const uint8_t* p = in + 4;
+    if (y < kHeight && y + h > 0) detail::Written(std::max(y, 0), std::min(y + h, kHeight) - 1);
     for (int row = 0; row < h; ++row) {
         int sy = y + row;
         for (int col = 0; col < w; ++col) {

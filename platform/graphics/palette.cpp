@@ -64,4 +64,17 @@ void IndexToRGB(int index, uint8_t& r, uint8_t& g, uint8_t& b) {
 const uint8_t* Framebuffer() { return S().fb; }
 uint64_t Generation() { return S().generation; }
 
+bool RowsChangedSince(uint64_t generation, int& top, int& bottom) {
+    const uint64_t* rows = S().rowGeneration;
+    top = 0;
+    while (top < kHeight && rows[top] <= generation) ++top;
+    if (top == kHeight) {
+        bottom = -1;
+        return false;
+    }
+    bottom = kHeight - 1;
+    while (rows[bottom] <= generation) --bottom;
+    return true;
+}
+
 }  // namespace gfx

@@ -39,6 +39,7 @@ void DrawBitmapText(int x, int y, std::string_view text) {
         if (size == 1 && x >= 0 && y >= 0 && x + 8 <= kWidth && y + 8 <= kHeight) {
             // The common case: a whole cell on the screen, written row by row.
             uint8_t* p = S().fb + y * kWidth + x;
+            detail::Written(y, y + 7);
             for (int row = 0; row < 8; ++row, p += kWidth)
                 for (int col = 0, bits = glyph[row]; bits; ++col, bits = (bits << 1) & 0xFF)
                     if (bits & 0x80) p[col] = static_cast<uint8_t>(c);

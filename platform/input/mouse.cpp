@@ -91,6 +91,10 @@ display::CursorImage CurrentCursor() {
     c.hotX = m.hotX;
     c.hotY = m.hotY;
     c.driverDefault = m.driverDefault;
+    c.minX = m.minX;
+    c.maxX = m.maxX;
+    c.minY = m.minY;
+    c.maxY = m.maxY;
     std::copy(std::begin(m.screenMask), std::end(m.screenMask), c.screenMask);
     std::copy(std::begin(m.cursorMask), std::end(m.cursorMask), c.cursorMask);
     return c;

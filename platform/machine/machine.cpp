@@ -116,6 +116,10 @@ void SetDrivePath(SharedState& state, const std::string& dosPath) {
 
 void InitState(SharedState& state, const MachineConfig& config) {
     std::memset(&state, 0, sizeof(state));
+    FillFreshState(state, config);
+}
+
+void FillFreshState(SharedState& state, const MachineConfig& config) {
     state.magic = kStateMagic;
     state.currentDrive = 2;
     SetDrivePath(state, config.current);
@@ -197,7 +201,9 @@ int CreateSharedState(const MachineConfig& config, SharedState** out) {
         return -1;
     }
     auto* state = static_cast<SharedState*>(p);
-    InitState(*state, config);
+    // A new memory file reads as zeros: clearing it first would only make
+    // the kernel allocate every page of it before anything is written.
+    FillFreshState(*state, config);
     state->launcherPid = static_cast<int32_t>(::getpid());
     if (out) *out = state;
     return fd;

@@ -180,6 +180,8 @@ void Reset();
 // used by the launcher. The state is initialised from the config.
 int CreateSharedState(const MachineConfig& config, SharedState** out);
 void InitState(SharedState& state, const MachineConfig& config);
+// The same for a state whose bytes are all zero already.
+void FillFreshState(SharedState& state, const MachineConfig& config);
 
 // The launcher's segment when this process was started by the launcher (the
 // parent is the launcher's process and the segment holds its image, with the

@@ -2,6 +2,8 @@
 // mouse and clicking a directory, a screenshot of the X screen.
 #include "tests/e2e/window_fixture.h"
 
+#include "common/options.h"
+
 namespace fs = std::filesystem;
 using e2e::window::ShellWindow;
 using e2e::window::WaitExit;
@@ -17,6 +19,53 @@ TEST_F(ShellWindow, ClickingADirectoryInTheRealWindowEntersIt) {
     ASSERT_TRUE(FindWindow());
     ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
     Click(100, 46);  // ALPHA is the first entry of C:\ ; its row starts at y 42.
+    EXPECT_EQ(TextWhen(110, 11, "Directory of C:\\ALPHA"), "Directory of C:\\ALPHA");
+    QuitAndExpectTheLauncherToEnd();
+}
+
+// Pixels of the 12 x 12 square at (x, y) of the window that differ between
+// two screenshots of the X screen.
+int DifferentPixels(const e2e::Screen& a, const e2e::Screen& b, const Geometry& g, int x, int y) {
+    int n = 0;
+    for (int dy = 0; dy < 12; ++dy)
+        for (int dx = 0; dx < 12; ++dx)
+            if (a.Pixel(g.x + x + dx, g.y + y + dy) != b.Pixel(g.x + x + dx, g.y + y + dy)) ++n;
+    return n;
+}
+
+TEST_F(ShellWindow, TheCursorFollowsTheMouseAndAClickWhereItStoppedLandsThere) {
+    m_.Write("ALPHA\\INSIDE.TXT", "x\r\n");
+    // Without the clock nothing but the moves can change the picture: the
+    // cursor must follow them by itself.
+    {
+        std::fstream launcher(m_.driveC + "/UTILS/KOV.COM", std::ios::in | std::ios::out | std::ios::binary);
+        char options = 0;
+        launcher.seekg(3);
+        ASSERT_TRUE(launcher.get(options));
+        launcher.seekp(3);
+        launcher.put(static_cast<char>(options & ~opt::kDateWindow));
+    }
+    if (!Start()) GTEST_SKIP() << "Xvfb could not start here";
+    ASSERT_TRUE(FindWindow());
+    ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    const auto shot = [&](const std::string& name, e2e::Screen& screen) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        e2e::Run({import_, "-window", "root", m_.root + "/" + name}, env_, m_.root, 20);
+        return screen.Load(m_.root + "/" + name);
+    };
+    e2e::Run({xdotool_, "mousemove", "--window", wid_, "500", "300"}, env_, m_.root, 10);
+    e2e::Screen far, near;
+    ASSERT_TRUE(shot("far.png", far));
+    // A run of moves that ends over ALPHA, the first entry of C:\.
+    e2e::Run({xdotool_, "mousemove", "--window", wid_, "400", "250", "mousemove", "--window", wid_, "300", "200",
+              "mousemove", "--window", wid_, "200", "100", "mousemove", "--window", wid_, "100", "46"},
+             env_, m_.root, 10);
+    ASSERT_TRUE(shot("near.png", near));
+    EXPECT_GT(DifferentPixels(far, near, g_, 100, 46), 10) << "the cursor is where the mouse stopped";
+    EXPECT_GT(DifferentPixels(far, near, g_, 500, 300), 10) << "and no longer where it was";
+    EXPECT_EQ(DifferentPixels(far, near, g_, 300, 200), 0) << "nor anywhere on the way";
+    // The shell saw where the mouse stopped: a click without a move enters ALPHA.
+    e2e::Run({xdotool_, "click", "1"}, env_, m_.root, 10);
     EXPECT_EQ(TextWhen(110, 11, "Directory of C:\\ALPHA"), "Directory of C:\\ALPHA");
     QuitAndExpectTheLauncherToEnd();
 }

@@ -1,5 +1,6 @@
 // Bars, lines, rectangles and pixels.
 #include <algorithm>
+#include <string>
 
 #include "tests/platform/graphics/graphics_fixture.h"
 
@@ -162,4 +163,66 @@ TEST_F(Graphics, InvalidDriverIsRefused) {
     EXPECT_EQ(GraphResult(), grOk);
     EXPECT_EQ(driver, VGA);
     EXPECT_EQ(mode, VGAHi);
+}
+
+// What a display asks for to show only the rows that changed: every way of
+// drawing names the rows it wrote, and a change of the colours none.
+TEST_F(Graphics, EveryDrawingNamesTheRowsItWrote) {
+    static const uint8_t kImage[4 + 3 * 2] = {2, 0, 1, 0, 1, 2, 3, 4, 5, 6};  // 3 x 2
+    struct Case {
+        const char* what;
+        void (*draw)();
+        bool any;
+        int top, bottom;
+    } cases[] = {
+        {"bar", [] { Bar(5, 40, 60, 44); }, true, 40, 44},
+        {"bar off the bottom", [] { Bar(5, 470, 60, 900); }, true, 470, 479},
+        {"bar off the screen", [] { Bar(5, 500, 60, 900); }, false, 0, 0},
+        {"pixel", [] { PutPixel(3, 77, 5); }, true, 77, 77},
+        {"line", [] { Line(0, 90, 300, 120); }, true, 90, 120},
+        {"thick line", [] {
+             SetLineStyle(SolidLn, 0, ThickWidth);
+             Line(0, 200, 300, 200);
+         }, true, 199, 201},
+        {"rectangle", [] { Rectangle(10, 300, 50, 330); }, true, 300, 330},
+        {"bitmap text", [] { OutTextXY(100, 150, "AB"); }, true, 150, 157},
+        {"stroked text", [] {
+             SetTextStyle(SmallFont, HorizDir, 4);
+             OutTextXY(100, 250, "A");
+         }, true, 250, 250 + TextHeight("A") - 1},
+        {"image", [] { PutImage(7, 401, kImage, NormalPut); }, true, 401, 402},
+        {"clear", [] { ClearDevice(); }, true, 0, kHeight - 1},
+        {"palette", [] { SetPalette(3, 20); }, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SetLineStyle(SolidLn, 0, NormWidth);
+        SetTextStyle(DefaultFont, HorizDir, 1);
+        const uint64_t before = Generation();
+        c.draw();
+        int top = -1, bottom = -1;
+        EXPECT_EQ(RowsChangedSince(before, top, bottom), c.any) << c.what;
+        if (c.any) {
+            // A stroked glyph need not touch the top and bottom of its box.
+            if (std::string(c.what) == "stroked text") {
+                EXPECT_GE(top, c.top) << c.what;
+                EXPECT_LE(bottom, c.bottom) << c.what;
+            } else {
+                EXPECT_EQ(top, c.top) << c.what;
+                EXPECT_EQ(bottom, c.bottom) << c.what;
+            }
+        }
+        // Every change is a new generation (a bar wholly off the screen is none).
+        if (c.any || std::string(c.what) == "palette") {
+            EXPECT_GT(Generation(), before) << c.what;
+        }
+        EXPECT_FALSE(RowsChangedSince(Generation(), top, bottom)) << c.what;
+    }
+    // Rows written at different times add up since an older generation.
+    const uint64_t start = Generation();
+    Bar(0, 10, 5, 12);
+    Bar(0, 300, 5, 301);
+    int top = -1, bottom = -1;
+    ASSERT_TRUE(RowsChangedSince(start, top, bottom));
+    EXPECT_EQ(top, 10);
+    EXPECT_EQ(bottom, 301);
 }

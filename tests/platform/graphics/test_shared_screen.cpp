@@ -119,4 +119,97 @@ TEST(SharedScreen, TheShellSeesTheWindowGoWhenKovEnds) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The shell's part of the next test: a first picture, then a move of the
+// cursor that kov shows already, one that it does not, and a bar.
+[[noreturn]] void MovingShell(const display::SharedScreenLink& link) {
+    ::setenv("KOV_SCREEN_FD", std::to_string(link.memoryFd).c_str(), 1);
+    ::setenv("KOV_EVENTS_FD", std::to_string(link.childSocket).c_str(), 1);
+    ::unsetenv("KOV_DISPLAY");
+    int driver = gfx::Detect, mode = 0;
+    gfx::InitGraph(driver, mode, "");
+    display::Backend* d = display::Current();
+    if (!d) ::_exit(10);
+    display::CursorImage cursor;
+    cursor.visible = true;
+    cursor.x = 50;
+    cursor.y = 50;
+    d->Present(cursor);
+    display::RawEvent ev;
+    for (int move = 0; move < 2; ++move) {
+        if (!d->WaitEvent(5000, ev) || ev.kind != display::RawEvent::MouseMove) ::_exit(11 + move);
+        cursor.x = ev.x;
+        cursor.y = ev.y;
+        d->Present(cursor);
+    }
+    // The bar waits for a key, so that kov can look at the moves first.
+    if (!d->WaitEvent(5000, ev) || ev.kind != display::RawEvent::Key) ::_exit(13);
+    gfx::SetFillStyle(gfx::SolidFill, 6);
+    gfx::Bar(0, 200, 10, 210);
+    d->Present(cursor);
+    if (!d->WaitEvent(5000, ev) || ev.kind != display::RawEvent::Key) ::_exit(14);
+    gfx::CloseGraph();
+    ::_exit(0);
+}
+
+bool SendMove(int socket, int x, int y) {
+    display::RawEvent move;
+    move.kind = display::RawEvent::MouseMove;
+    move.x = x;
+    move.y = y;
+    return ::send(socket, &move, sizeof move, 0) == static_cast<ssize_t>(sizeof move);
+}
+
+TEST(SharedScreen, KovHearsOfTheRowsThatChangedAndNotOfACursorItShowsAlready) {
+    display::SharedScreenLink link;
+    ASSERT_TRUE(display::CreateSharedScreen(link));
+    int top = -1, bottom = -1;
+    EXPECT_FALSE(display::TakeChangedRows(*link.screen, top, bottom));
+    const pid_t pid = ::fork();
+    if (pid == 0) MovingShell(link);
+    ASSERT_GT(pid, 0);
+
+    display::ScreenMessage m;
+    ASSERT_TRUE(Receive(link.ownSocket, m, 5000));
+    // The first picture of a graphics mode is all of it.
+    ASSERT_TRUE(display::TakeChangedRows(*link.screen, top, bottom));
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(bottom, gfx::kHeight - 1);
+    EXPECT_FALSE(display::TakeChangedRows(*link.screen, top, bottom)) << "taken once";
+
+    // kov put the cursor where the move takes it: the shell publishes the
+    // cursor and the move it took without a word.
+    link.screen->cursorShown.store(display::PackPoint(60, 70));
+    ASSERT_TRUE(SendMove(link.ownSocket, 60, 70));
+    EXPECT_FALSE(Receive(link.ownSocket, m, 300)) << "no news of a cursor kov shows already";
+    EXPECT_EQ(link.screen->cursor.x, 60);
+    EXPECT_EQ(link.screen->cursor.y, 70);
+    EXPECT_EQ(link.screen->movesTaken.load(), 1u);
+
+    // A move that kov did not show is news.
+    ASSERT_TRUE(SendMove(link.ownSocket, 80, 90));
+    ASSERT_TRUE(Receive(link.ownSocket, m, 5000));
+    EXPECT_EQ(m.kind, display::ScreenMessage::Changed);
+    EXPECT_EQ(link.screen->cursor.x, 80);
+    EXPECT_EQ(link.screen->movesTaken.load(), 2u);
+    EXPECT_FALSE(display::TakeChangedRows(*link.screen, top, bottom)) << "a cursor move writes no rows";
+
+    // A bar: its rows alone.
+    display::RawEvent key;
+    key.kind = display::RawEvent::Key;
+    key.ch = 'b';
+    ASSERT_EQ(::send(link.ownSocket, &key, sizeof key, 0), static_cast<ssize_t>(sizeof key));
+    ASSERT_TRUE(Receive(link.ownSocket, m, 5000));
+    ASSERT_TRUE(display::TakeChangedRows(*link.screen, top, bottom));
+    EXPECT_EQ(top, 200);
+    EXPECT_EQ(bottom, 210);
+    EXPECT_EQ(link.screen->fb[205 * gfx::kWidth + 5], 6);
+
+    key.ch = 'e';
+    ASSERT_EQ(::send(link.ownSocket, &key, sizeof key, 0), static_cast<ssize_t>(sizeof key));
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace
