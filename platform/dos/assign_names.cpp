@@ -75,6 +75,15 @@ bool ReadHostEntries(int openDir, const std::string& hostDir, const std::string&
     }
 }
 
+// Every host name is a DOS name exactly as it stands (upper case, 8.3, no
+// device's name).
+bool AllInDosForm(const std::vector<HostEntry>& listed) {
+    std::string dos;
+    for (const HostEntry& e : listed)
+        if (!ShortCandidate(e.name, dos) || DosToHost(dos) != e.name) return false;
+    return true;
+}
+
 // The common case of a directory whose names are all valid 8.3 names once
 // upper-cased, no two alike: each is its own DOS name, so no aliases are
 // needed, nor the passes that settle which name keeps its own. False (out
@@ -193,6 +202,18 @@ void AssignNames(const std::vector<HostEntry>& listed, AliasTable& table, std::v
 // Names every entry (taking their names out of listed); out comes in the
 // order of the directory read.
 void NameAll(int dirFd, const std::string& hostDir, std::vector<HostEntry>& listed, std::vector<NamedEntry>& out) {
+    // Host names all in DOS form are their own DOS names whatever the store
+    // remembers, so it is not read (an image folder's names come from its
+    // FAT all the same).
+    if (AllInDosForm(listed) && !IsImageFolder(dirFd)) {
+        out.resize(listed.size());
+        for (size_t i = 0; i < listed.size(); ++i) {
+            out[i].dos = listed[i].name;
+            out[i].host = std::move(listed[i].name);
+            out[i].type = listed[i].type;
+        }
+        return;
+    }
     AliasTable table = LoadAliases(dirFd);
     // Where every name is its own DOS name the order does not matter; the
     // numbering of aliases follows the sorted host names.

@@ -99,9 +99,14 @@ uint16_t RmDir(std::string_view path) {
     if (const uint16_t err = CheckWritable(r.drive)) return err;
     if (IsRoot(r)) return errCurrentDirectory;
     struct stat st;
-    if (!r.exists || r.device || StatAt(at, st, true) != 0 || !S_ISDIR(st.st_mode)) return errPathNotFound;
+    // One look at the entry itself; a link is followed to see that it leads
+    // to a directory.
+    if (!r.exists || r.device || StatAt(at, st, false) != 0) return errPathNotFound;
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && StatAt(at, st, true) != 0) return errPathNotFound;
+    if (!S_ISDIR(st.st_mode)) return errPathNotFound;
     if (r.dosPath.substr(3) == machine::StateCurrentDir(*M().state, r.drive)) return errCurrentDirectory;
-    if (StatAt(at, st, false) == 0 && S_ISLNK(st.st_mode)) {
+    if (link) {
         // A link to a directory goes as a link; its target stays untouched.
         if (InRun()) RunForgetAll();
         return ::unlinkat(at.dir, at.name.c_str(), 0) == 0 ? uint16_t{errOk} : FromErrno(errno, errPathNotFound);

@@ -137,8 +137,9 @@ std::shared_ptr<const ImageAttributes> ImageFolderAttributes(const std::string& 
 }
 
 bool IsImageFolder(int dirFd) {
-    return (::fgetxattr(dirFd, kShortNames, nullptr, 0) >= 0 || errno == E2BIG || errno == ERANGE) &&
-           OnFuse(dirFd);
+    // The device is known after the first look; the attribute is asked for
+    // only where a server could answer.
+    return OnFuse(dirFd) && (::fgetxattr(dirFd, kShortNames, nullptr, 0) >= 0 || errno == E2BIG || errno == ERANGE);
 }
 
 bool SetImageShortName(const std::string& hostDir, const std::string& host, const std::string& dos) {
