@@ -168,8 +168,10 @@ std::vector<uint32_t> ExamineRange(FindState& s, int dirFd, const std::string& m
 void ExamineAll(FindState& s, int dirFd, const std::string& mask) {
     constexpr size_t kPerThread = 4096;
     const size_t count = s.listing->size();
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t threads = std::min<size_t>({cores, 8, (count + kPerThread - 1) / kPerThread});
+    // The count of cores is read from the system each time it is asked: only
+    // a directory large enough for threads asks.
+    const size_t wanted = std::min<size_t>(8, (count + kPerThread - 1) / kPerThread);
+    const size_t threads = wanted <= 1 ? 1 : std::min<size_t>(wanted, std::max(1u, std::thread::hardware_concurrency()));
     if (threads <= 1) {
         s.heap = ExamineRange(s, dirFd, mask, 0, count);
         return;
