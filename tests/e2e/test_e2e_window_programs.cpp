@@ -152,9 +152,11 @@ TEST_F(WindowPrograms, WhyAProgramCouldNotRunIsOnTheTextScreen) {
     ASSERT_TRUE(FindWindow());
     ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
     RunThird("HELLO.COM");
+    // The reason comes before the prompt, and both stay until the click: a
+    // picture with the prompt holds the reason too.
     std::string rows;
-    EXPECT_TRUE(TextScreenShows("Cannot run HELLO.COM:", &rows)) << rows;
-    EXPECT_NE(rows.find("*****  Press any Button  *****"), std::string::npos) << rows;
+    EXPECT_TRUE(TextScreenShows("*****  Press any Button  *****", &rows)) << rows;
+    EXPECT_NE(rows.find("Cannot run HELLO.COM:"), std::string::npos) << rows;
     ExpectTheShellBackAfterAClick();
     QuitAndExpectTheLauncherToEnd();
 }
