@@ -30,6 +30,16 @@ int StatAt(const HostAt& at, struct stat& st, bool follow) {
     return ::fstatat(at.dir, at.name.c_str(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW);
 }
 
+// An existing entry that is no device, on a drive that may be written: what
+// every call that removes a name starts with.
+uint16_t ResolveRemovable(std::string_view path, ResolvedPath& r, HostAt& at) {
+    if (const uint16_t err = ResolveAt(path, r, at)) return err;
+    if (const uint16_t err = CheckWritable(r.drive)) return err;
+    if (!r.exists) return errFileNotFound;
+    if (r.device) return errAccessDenied;
+    return errOk;
+}
+
 // A directory that DOS sees empty may still hold links it does not list
 // (out of the drive, or leading nowhere). Those links are removed, never
 // what they point to; false when the directory holds anything else.
@@ -124,11 +134,9 @@ uint16_t RmDir(std::string_view path) {
 uint16_t RemoveLink(std::string_view path) {
     ResolvedPath r;
     HostAt at;
-    if (const uint16_t err = ResolveAt(path, r, at)) return err;
-    if (const uint16_t err = CheckWritable(r.drive)) return err;
-    if (!r.exists) return errFileNotFound;
+    if (const uint16_t err = ResolveRemovable(path, r, at)) return err;
     struct stat st;
-    if (r.device || StatAt(at, st, false) != 0) return errAccessDenied;
+    if (StatAt(at, st, false) != 0) return errAccessDenied;
     if (!S_ISLNK(st.st_mode) && !(S_ISREG(st.st_mode) && st.st_nlink > 1)) return errAccessDenied;
     // A link may have led the run to a directory.
     if (InRun()) RunForgetAll();
@@ -147,10 +155,7 @@ bool IsSharedFile(std::string_view path) {
 uint16_t Erase(std::string_view path) {
     ResolvedPath r;
     HostAt at;
-    if (const uint16_t err = ResolveAt(path, r, at)) return err;
-    if (const uint16_t err = CheckWritable(r.drive)) return err;
-    if (!r.exists) return errFileNotFound;
-    if (r.device) return errAccessDenied;
+    if (const uint16_t err = ResolveRemovable(path, r, at)) return err;
     struct stat st;
     if (StatAt(at, st, false) != 0) return FromErrno(errno);
     if (!S_ISLNK(st.st_mode)) {
@@ -166,10 +171,7 @@ uint16_t Erase(std::string_view path) {
 uint16_t EraseName(std::string_view path) {
     ResolvedPath r;
     HostAt at;
-    if (const uint16_t err = ResolveAt(path, r, at)) return err;
-    if (const uint16_t err = CheckWritable(r.drive)) return err;
-    if (!r.exists) return errFileNotFound;
-    if (r.device) return errAccessDenied;
+    if (const uint16_t err = ResolveRemovable(path, r, at)) return err;
     // A directory is refused by the host's unlink itself (EISDIR gives 5, as
     // does a look at it first); the run's listing may tell it already.
     if (RunKindOf(r) == DT_DIR) return errAccessDenied;

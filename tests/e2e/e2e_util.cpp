@@ -24,6 +24,13 @@ namespace e2e {
 
 std::string DistDir() { return KOV_DIST_DIR; }
 
+bool DrawnWithin(const Screen& s, const std::string& text, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (s.TextAt(x, y, static_cast<int>(text.size())) == text) return true;
+    return false;
+}
+
 bool HostHas(const std::string& program) {
     return Run({"/bin/sh", "-c", "command -v " + program}, {}, "/").exitCode == 0;
 }

@@ -51,6 +51,9 @@ private:
     std::string TextInFont(const uint8_t* font, int rows, int x, int y, int maxChars) const;
 };
 
+// Whether text is drawn in the 8 x 8 font anywhere in the box (x0,y0)-(x1,y1).
+bool DrawnWithin(const Screen& s, const std::string& text, int x0, int y0, int x1, int y1);
+
 std::string DistDir();
 
 // True when the host has the program on its PATH.

@@ -24,22 +24,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadHost(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using e2e::DrawnWithin;
+using e2e::ReadHost;
 
 std::string Pattern(size_t n, int seed) {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 17 + seed + i / 1021);
     return s;
-}
-
-bool DrawnWithin(const e2e::Screen& s, const std::string& text, int x0, int y0, int x1, int y1) {
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
-            if (s.TextAt(x, y, static_cast<int>(text.size())) == text) return true;
-    return false;
 }
 
 class RemoteDrives : public e2e::MountedDrives {
