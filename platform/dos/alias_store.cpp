@@ -18,48 +18,9 @@ namespace {
 
 constexpr char kMagic[] = "KOVNAMES1";
 
-std::string StoreDir() {
-    std::string base;
-    if (const char* x = std::getenv("XDG_STATE_HOME"); x && *x == '/') {
-        base = x;
-    } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
-        base = std::string(home) + "/.local/state";
-    } else {
-        return "";
-    }
-    return base + "/kov/names";
-}
+std::string StoreDir() { return StateFolder("names"); }
 
-bool MakeDirs(const std::string& path) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) return true;
-    }
-}
-
-struct DirKey {
-    std::string file;  // the table's path in the store
-    std::string born;  // creation time of the directory, "" when unknown
-};
-
-bool KeyOf(int dirFd, DirKey& key) {
-    const std::string store = StoreDir();
-    if (store.empty()) return false;
-    struct statx sx;
-    struct statfs fs;
-    if (::statx(dirFd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &sx) != 0 || ::fstatfs(dirFd, &fs) != 0)
-        return false;
-    unsigned fsid[2];
-    std::memcpy(fsid, &fs.f_fsid, sizeof fsid);
-    char name[64];
-    std::snprintf(name, sizeof name, "%08x%08x-%llx", fsid[0], fsid[1], static_cast<unsigned long long>(sx.stx_ino));
-    key.file = store + "/" + name;
-    key.born.clear();
-    if (sx.stx_mask & STATX_BTIME)
-        key.born = std::to_string(sx.stx_btime.tv_sec) + "." + std::to_string(sx.stx_btime.tv_nsec);
-    return true;
-}
+bool KeyOf(int dirFd, StoreKey& key) { return StoreKeyOf(dirFd, "names", key); }
 
 // The table file: fields ended by NUL bytes. The magic, the creation time,
 // the directory's host path when written (for whoever looks at the store),
@@ -85,10 +46,58 @@ bool ReadWhole(const std::string& path, std::string& data) {
 
 }  // namespace
 
+std::string StateFolder(const std::string& sub) {
+    std::string base;
+    if (const char* x = std::getenv("XDG_STATE_HOME"); x && *x == '/') {
+        base = x;
+    } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
+        base = std::string(home) + "/.local/state";
+    } else {
+        return "";
+    }
+    return base + "/kov/" + sub;
+}
+
+bool MakeDirs(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) return true;
+    }
+}
+
+bool StoreKeyOf(int dirFd, const std::string& sub, StoreKey& key) {
+    const std::string store = StateFolder(sub);
+    if (store.empty()) return false;
+    struct statx sx;
+    struct statfs fs;
+    if (::statx(dirFd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &sx) != 0 || ::fstatfs(dirFd, &fs) != 0)
+        return false;
+    unsigned fsid[2];
+    std::memcpy(fsid, &fs.f_fsid, sizeof fsid);
+    char name[64];
+    std::snprintf(name, sizeof name, "%08x%08x-%llx", fsid[0], fsid[1], static_cast<unsigned long long>(sx.stx_ino));
+    key.file = store + "/" + name;
+    key.born.clear();
+    if (sx.stx_mask & STATX_BTIME)
+        key.born = std::to_string(sx.stx_btime.tv_sec) + "." + std::to_string(sx.stx_btime.tv_nsec);
+    return true;
+}
+
+std::string AliasTableStamp(int dirFd) {
+    StoreKey key;
+    if (!KeyOf(dirFd, key)) return "";
+    struct statx sx;
+    if (::statx(AT_FDCWD, key.file.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MTIME | STATX_SIZE | STATX_INO, &sx) != 0)
+        return errno == ENOENT ? "none" : "";
+    return std::to_string(sx.stx_ino) + ":" + std::to_string(sx.stx_size) + ":" + std::to_string(sx.stx_mtime.tv_sec) +
+           "." + std::to_string(sx.stx_mtime.tv_nsec);
+}
+
 AliasTable LoadAliases(int dirFd) {
     AliasTable table;
     if (ImageFolderNames(dirFd, table)) return table;
-    DirKey key;
+    StoreKey key;
     std::string data;
     if (!KeyOf(dirFd, key) || !ReadWhole(key.file, data)) return table;
     const std::vector<std::string> f = Fields(data);
@@ -112,7 +121,7 @@ bool SaveAliases(int dirFd, const std::string& hostDir, const AliasTable& table)
     // The FAT holds an image folder's names; an alias of ours holds for the
     // listing only.
     if (IsImageFolder(dirFd)) return true;
-    DirKey key;
+    StoreKey key;
     if (!KeyOf(dirFd, key)) return false;
     if (table.names.empty()) return ::unlink(key.file.c_str()) == 0 || errno == ENOENT;
     const std::string store = key.file.substr(0, key.file.rfind('/'));
@@ -140,7 +149,7 @@ void RememberAlias(const std::string& hostDir, const std::string& host, const st
     if (SetImageShortName(hostDir, host, dos)) return;
     const int dirFd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return;
-    DirKey key;
+    StoreKey key;
     if (KeyOf(dirFd, key)) {
         AliasLock lock;
         // One pair appended: a copy into a large folder writes each name

@@ -24,6 +24,24 @@ struct AliasTable {
     bool known = false;  // the table file existed
 };
 
+// A folder of the user's state folder for kov's stores ("" when neither
+// XDG_STATE_HOME nor HOME names one), and the making of a folder's path.
+std::string StateFolder(const std::string& sub);
+bool MakeDirs(const std::string& path);
+
+// Where a store keeps what it knows of a directory: one file per
+// directory, named by its file system and inode.
+struct StoreKey {
+    std::string file;  // the path in the store
+    std::string born;  // creation time of the directory, "" when unknown
+};
+bool StoreKeyOf(int dirFd, const std::string& sub, StoreKey& key);
+
+// What the alias table of dirFd is now (its inode, size and modification
+// time; "none" when there is no table; "" when it cannot be told): a store
+// that holds names given from the table holds them only while this stays.
+std::string AliasTableStamp(int dirFd);
+
 // The table of the directory open as dirFd (empty when there is none).
 AliasTable LoadAliases(int dirFd);
 // Replaces the table; an empty one removes it. False when the state folder

@@ -34,6 +34,9 @@ struct FindState {
     // The matching entries of the listing as a heap, the first written on
     // top: taking the next one costs a step of the heap, not a sort of all.
     std::vector<uint32_t> heap;
+    // The heap is no heap but the entries last written first, to be taken
+    // from the back: the listing came in the order of writing.
+    bool ordered = false;
     struct Stat {
         int64_t born = 0;             // creation time, ns
         int64_t mtime = 0;            // modification time, s
@@ -127,7 +130,7 @@ bool Advance(FindState& s, SearchRec& rec) {
         return true;
     }
     while (!s.heap.empty()) {
-        std::pop_heap(s.heap.begin(), s.heap.end(), Later{&s});
+        if (!s.ordered) std::pop_heap(s.heap.begin(), s.heap.end(), Later{&s});
         const uint32_t index = s.heap.back();
         s.heap.pop_back();
         FindState::Found f;
@@ -199,6 +202,9 @@ bool BirthsOfListing(FindState& s, const std::string& mask) {
         s.stats[i].looked = false;
         s.heap.push_back(static_cast<uint32_t>(i));
     }
+    // A stored listing comes in the order of writing already.
+    s.ordered = std::is_sorted(s.heap.rbegin(), s.heap.rend(), Later{&s});
+    if (s.ordered) std::reverse(s.heap.begin(), s.heap.end());
     return true;
 }
 
@@ -260,7 +266,7 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
                 ::close(dirFd);
             }
         }
-        std::make_heap(state->heap.begin(), state->heap.end(), Later{state.get()});
+        if (!state->ordered) std::make_heap(state->heap.begin(), state->heap.end(), Later{state.get()});
     }
     if (!Advance(*state, rec)) return errNoMoreFiles;
     rec.state = std::move(state);

@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
+
 #include "platform/dos/dos_internal.h"
+#include "platform/dos/listing_store.h"
 #include "platform/dos/run_cache.h"
 
 namespace dos::detail {
@@ -18,6 +21,11 @@ namespace {
 // another modification time, even on file systems that keep times in steps
 // of two seconds.
 constexpr int64_t kSettledNs = 2'000'000'000;
+
+// A directory whose own size is below this cannot hold the thousands of
+// entries worth a stored listing on the file systems that keep one (each
+// entry takes some bytes of it), so the store is not looked at.
+constexpr off_t kStoredListingDirSize = 32 * 1024;
 
 int64_t Ns(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
@@ -62,13 +70,30 @@ std::shared_ptr<const std::vector<NamedEntry>> Listing(const std::string& hostDi
     // A listing that may be kept has the order of writing looked at during
     // the read: the heavy part of a find-first in a large folder.
     const bool settled = known && Ns(st.st_mtim) < Ns(now) - kSettledNs;
-    if (!ListDirectory(hostDir, rootReal, *entries, settled)) return nullptr;
+    // A large folder that has not changed since its listing was stored is
+    // not read again. Its change time must have settled too: a change in
+    // the same step of the clock after the read would otherwise leave a
+    // stored listing that matches, read by every start after.
+    const bool storable = settled && Ns(st.st_ctim) < Ns(now) - kSettledNs && st.st_size >= kStoredListingDirSize;
+    const ListingSpot spot = storable ? ListingSpotOf(hostDir, rootReal, st) : ListingSpot{};
+    const bool stored = LoadStoredListing(spot, *entries);
+    if (!stored && !ListDirectory(hostDir, rootReal, *entries, settled)) return nullptr;
     k = Kept{};
     // Whether a link leads out of the drive can change without a change of
     // the directory, so a listing with links (or entries of a type the read
     // did not give) is never kept.
-    bool links = false;
-    for (const NamedEntry& e : *entries) links = links || e.type == DT_LNK || e.type == DT_UNKNOWN;
+    bool links = false, births = true;
+    for (const NamedEntry& e : *entries) {
+        links = links || e.type == DT_LNK || e.type == DT_UNKNOWN;
+        births = births && e.born != NamedEntry::kNoBirth;
+    }
+    if (!spot.file.empty() && !stored && !links && births && entries->size() >= kStoredListingMin) {
+        // Stored in the order of writing, which a search then takes as it is.
+        std::sort(entries->begin(), entries->end(), [](const NamedEntry& a, const NamedEntry& b) {
+            return a.born != b.born ? a.born < b.born : a.dos < b.dos;
+        });
+        StoreListing(spot, *entries);
+    }
     if (settled && !links) {
         k.hostDir = hostDir;
         k.rootReal = rootReal;
