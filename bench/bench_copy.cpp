@@ -143,9 +143,8 @@ void BM_CopyTree(benchmark::State& state) {
     if (titled) OpenWindowLink();
     Drives& d = TheDrives();
     std::vector<double> ratios;
-    for (auto _ : state) {
+    const auto ours = [&] {
         fs::remove_all(d.base + "/D/TREE");
-        fs::remove_all(d.base + "/D/CPTREE");
         const auto t0 = Clock::now();
         Aborted = false;
         OverwriteAll = true;
@@ -155,14 +154,27 @@ void BM_CopyTree(benchmark::State& state) {
             CopyDir("D:\\", "TREE", "");
         }
         if (titled) ProgressEnd();
-        const double t = Seconds(t0);
+        return Seconds(t0);
+    };
+    const auto theirs = [&] {
+        fs::remove_all(d.base + "/D/CPTREE");
+        return TimeCp(d.base + "/C/TREE", d.base + "/D/CPTREE");
+    };
+    // Each copy follows the removal of its own last copy, and the two take
+    // turns at going first: the disk is still busy with what went before,
+    // which costs the copy that follows it more.
+    for (auto _ : state) {
+        const bool oursFirst = ratios.size() % 2 == 0;
+        const double first = oursFirst ? ours() : theirs();
+        const double second = oursFirst ? theirs() : ours();
+        const double t = oursFirst ? first : second;
         state.SetIterationTime(t);
-        ratios.push_back(t / TimeCp(d.base + "/C/TREE", d.base + "/D/CPTREE"));
+        ratios.push_back(t / (oursFirst ? second : first));
     }
     state.counters["time_vs_cp"] = Median(ratios);
     state.counters["files"] = kDirs * kFilesPerDir;
 }
-BENCHMARK(BM_CopyTree)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond)->ArgName("titled")->Arg(0);
+BENCHMARK(BM_CopyTree)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond)->ArgName("titled")->Arg(0);
 
 // rm -rf of a folder, as a child process, timed by the wall clock.
 double TimeRm(const std::string& folder) {
@@ -183,11 +195,8 @@ double TimeRm(const std::string& folder) {
 void BM_DeleteTree(benchmark::State& state) {
     Drives& d = TheDrives();
     std::vector<double> ratios;
-    for (auto _ : state) {
-        fs::remove_all(d.base + "/D/TREE");
-        fs::remove_all(d.base + "/D/RMTREE");
+    const auto ours = [&] {
         TimeCp(d.base + "/C/TREE", d.base + "/D/TREE");
-        TimeCp(d.base + "/C/TREE", d.base + "/D/RMTREE");
         dos::ChDir("D:\\");
         const auto t0 = Clock::now();
         {
@@ -196,18 +205,31 @@ void BM_DeleteTree(benchmark::State& state) {
         }
         const double t = Seconds(t0);
         dos::ChDir("C:\\");
-        state.SetIterationTime(t);
         if (fs::exists(d.base + "/D/TREE")) state.SkipWithError("the tree is still there");
-        ratios.push_back(t / TimeRm(d.base + "/D/RMTREE"));
+        return t;
+    };
+    const auto theirs = [&] {
+        TimeCp(d.base + "/C/TREE", d.base + "/D/RMTREE");
+        return TimeRm(d.base + "/D/RMTREE");
+    };
+    // Each tree is deleted right after its own copy, so that both meet the
+    // same state of the disk, and the two take turns at going first.
+    for (auto _ : state) {
+        const bool oursFirst = ratios.size() % 2 == 0;
+        const double first = oursFirst ? ours() : theirs();
+        const double second = oursFirst ? theirs() : ours();
+        const double t = oursFirst ? first : second;
+        state.SetIterationTime(t);
+        ratios.push_back(t / (oursFirst ? second : first));
     }
     state.counters["time_vs_rm"] = Median(ratios);
     state.SetLabel("target: time_vs_rm <= 1.5");
 }
-BENCHMARK(BM_DeleteTree)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteTree)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // With the window's link open from here on: after the plain runs.
 BENCHMARK(BM_CopyBigFile)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond)->ArgName("titled")->Arg(1);
-BENCHMARK(BM_CopyTree)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond)->ArgName("titled")->Arg(1);
+BENCHMARK(BM_CopyTree)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond)->ArgName("titled")->Arg(1);
 
 }  // namespace
 

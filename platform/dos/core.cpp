@@ -242,9 +242,26 @@ bool UnpackToHost(uint32_t packed, int64_t& seconds) {
     if (lt.tm_mon < 0 || lt.tm_mon > 11 || lt.tm_mday < 1 || lt.tm_mday > 31 || lt.tm_hour > 23 ||
         lt.tm_min > 59 || lt.tm_sec > 59)
         return false;
+    // mktime looks at the time zone file on every call, and a copy sets the
+    // time of every file it makes, most of them alike: an answer is kept
+    // for the rest of the second it was found in, so that a change of the
+    // time zone is still seen within one.
+    struct Known {
+        uint32_t packed = 0;
+        time_t t = 0;
+        time_t second = -1;
+    };
+    static Known known;
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    if (known.second == now.tv_sec && known.packed == packed) {
+        seconds = static_cast<int64_t>(known.t);
+        return true;
+    }
     lt.tm_isdst = -1;
     const time_t t = ::mktime(&lt);
     if (t == static_cast<time_t>(-1)) return false;
+    known = {packed, t, now.tv_sec};
     seconds = static_cast<int64_t>(t);
     return true;
 }

@@ -451,6 +451,10 @@ CopyStep CopyBetween(int fromHandle, int toHandle, uint32_t count, void* buffer,
             const ssize_t n = ::copy_file_range(from->fd, nullptr, to->fd, nullptr, count - step.done, 0);
             if (n > 0) {
                 step.done += static_cast<uint32_t>(n);
+                // Less than asked for is most often the end of the source:
+                // the step ends, and the next one finds the end without a
+                // second look here.
+                if (static_cast<uint32_t>(n) < count - (step.done - static_cast<uint32_t>(n))) break;
                 continue;
             }
             if (n == 0) break;  // the end of the source
