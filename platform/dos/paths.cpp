@@ -53,6 +53,14 @@ std::vector<std::string> SplitDir(const std::string& dir) {
 // back at its root. The stored form is mended to match.
 std::vector<std::string> CurDirComponents(int drive) {
     const std::string stored = CurDirOf(drive);
+    // Every relative path asks for them: the last answer is kept for as
+    // long as the stored form stays the same.
+    static struct {
+        int drive = -1;
+        std::string stored;
+        std::vector<std::string> comps;
+    } last;
+    if (last.drive == drive && last.stored == stored) return last.comps;
     std::vector<std::string> comps;
     bool valid = true;
     for (const std::string& c : SplitDir(stored)) {
@@ -72,6 +80,7 @@ std::vector<std::string> CurDirComponents(int drive) {
     std::string mended;
     for (size_t i = 0; i < comps.size(); ++i) mended += (i ? "\\" : "") + comps[i];
     if (mended != stored) SetCurDirOf(drive, mended);
+    last = {drive, CurDirOf(drive), comps};
     return comps;
 }
 
@@ -200,16 +209,20 @@ bool CanList(const std::string& hostDir, int drive) {
 // (the drive's folder at the least), so that the resolution goes on from its
 // descriptor. nullptr when the folder cannot be opened.
 RunDirRef RunStart(const Parsed& p, std::string& host, std::string& dos, size_t& start) {
-    std::vector<std::string> prefixes{dos};
-    for (size_t i = 0; i + 1 < p.comps.size(); ++i)
-        prefixes.push_back(prefixes.back() + (i ? "\\" : "") + p.comps[i]);
-    for (size_t k = prefixes.size(); k-- > 0;)
-        if (RunDirRef known = RunDirOf(prefixes[k])) {
+    // The deepest directory first: most often the one a file lies in.
+    std::string prefix = dos;
+    const size_t dirs = p.comps.empty() ? 0 : p.comps.size() - 1;
+    for (size_t i = 0; i < dirs; ++i) prefix += (i ? "\\" : "") + p.comps[i];
+    for (size_t k = dirs;; --k) {
+        if (RunDirRef known = RunDirOf(prefix)) {
             host = known->host;
-            dos = prefixes[k];
+            dos = prefix;
             start = k;
             return known;
         }
+        if (k == 0) break;
+        prefix.resize(k == 1 ? dos.size() : prefix.rfind('\\'));
+    }
     start = 0;
     const int fd = ::open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return nullptr;
