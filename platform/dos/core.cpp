@@ -100,15 +100,17 @@ long long NowMs() {
 }  // namespace
 
 uint16_t CheckDrive(int drive) {
-    if (drive < 0 || drive >= 26 || drive >= machine::LastDriveCount()) return errInvalidDrive;
+    if (drive < 0 || drive >= 26) return errInvalidDrive;
     machine::Machine& m = M();
     const machine::DriveMap& map = m.config.drives[drive];
-    if (!map.mapped || m.faults[drive].notReady) return errNotReady;
-    // A run takes a folder it has found as still there, for a moment.
+    // A run takes a folder it has found as still there, for a moment; the
+    // drive passed every other check when it was found.
     if (InRun()) {
         RunKeepFresh();
-        if (RunDriveSeen(drive, map.folder)) return errOk;
+        if (map.mapped && !m.faults[drive].notReady && RunDriveSeen(drive, map.folder)) return errOk;
     }
+    if (drive >= machine::LastDriveCount()) return errInvalidDrive;
+    if (!map.mapped || m.faults[drive].notReady) return errNotReady;
     struct stat st;
     if (::stat(map.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return errNotReady;
     g_lastLook = FolderLook{drive, st.st_dev, st.st_ino, NowMs()};

@@ -112,22 +112,36 @@ uint16_t Parse(std::string_view path, Parsed& p, bool lexicalOnly = false) {
         p.driveOnly = true;
     }
     if (path.empty() || !IsSep(path[0])) p.comps = CurDirComponents(p.drive);
-    std::vector<std::string> raw = SplitDir(std::string(path));
-    for (size_t i = 0; i < raw.size(); ++i) {
-        const std::string& c = raw[i];
-        if (c == ".") continue;
-        if (c == "..") {
+    // The parts between separators, read in place.
+    size_t at = 0;
+    const auto next = [&](std::string_view& part) {
+        while (at < path.size() && IsSep(path[at])) ++at;
+        if (at >= path.size()) return false;
+        const size_t from = at;
+        while (at < path.size() && !IsSep(path[at])) ++at;
+        part = path.substr(from, at - from);
+        return true;
+    };
+    std::string_view c;
+    bool more = next(c);
+    while (more) {
+        std::string_view following;
+        more = next(following);
+        const bool last = !more;
+        if (c == ".") {
+        } else if (c == "..") {
             if (!p.comps.empty()) p.comps.pop_back();
-            continue;
+        } else if (c.find_first_not_of('.') == std::string_view::npos) {
+            return errPathNotFound;
+        } else {
+            std::string norm;
+            if (!NormalizeComponent(c, last, norm)) {
+                if (!lexicalOnly) return errPathNotFound;
+                norm = UpperName(c);
+            }
+            p.comps.push_back(std::move(norm));
         }
-        if (c.find_first_not_of('.') == std::string::npos) return errPathNotFound;
-        std::string norm;
-        const bool last = i + 1 == raw.size();
-        if (!NormalizeComponent(c, last, norm)) {
-            if (!lexicalOnly) return errPathNotFound;
-            norm = UpperName(c);
-        }
-        p.comps.push_back(norm);
+        c = following;
     }
     return errOk;
 }
