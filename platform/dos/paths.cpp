@@ -212,7 +212,7 @@ bool IsDir(const std::string& hostPath) {
 // Inside a run the listing is read here and kept, as the directory entered
 // is about to be listed anyway; a listing kept already shows it can be read.
 bool CanList(const std::string& hostDir, int drive) {
-    if (InRun()) return Listing(hostDir, DriveRootReal(drive)) != nullptr;
+    if (InRun()) return RunHasListing(hostDir) || Listing(hostDir, DriveRootReal(drive)) != nullptr;
     DIR* dir = ::opendir(hostDir.c_str());
     if (!dir) return false;
     ::closedir(dir);

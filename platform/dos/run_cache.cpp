@@ -135,6 +135,8 @@ std::shared_ptr<const std::vector<NamedEntry>> RunListing(const std::string& hos
     return k->snapshot;
 }
 
+bool RunHasListing(const std::string& hostDir) { return Kept(hostDir) != nullptr; }
+
 bool RunListingWithoutLinks(const std::string& hostDir) {
     const KeptListing* k = Kept(hostDir);
     if (!k) return false;

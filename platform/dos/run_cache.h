@@ -46,6 +46,9 @@ RunDirRef RunKeepDir(const std::string& dosDir, const std::string& host, int fd)
 
 // The kept listing of a host directory; nullptr when there is none.
 std::shared_ptr<const std::vector<NamedEntry>> RunListing(const std::string& hostDir);
+// Whether the run keeps a listing of hostDir, without the copy that
+// RunListing makes of one changed since it was last handed out.
+bool RunHasListing(const std::string& hostDir);
 // Keeps a listing just read. A listing with links is not kept: whether a link
 // leads out of the drive can change without a change of its directory.
 // True when the run keeps a listing of hostDir and nothing in it is a link.
