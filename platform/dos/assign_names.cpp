@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <memory>
 #include <unordered_map>
@@ -288,12 +289,14 @@ bool ListDirectoryAt(int openDir, const std::string& hostDir, const std::string&
                      std::vector<NamedEntry>& out, bool births, bool* leftOut) {
     out.clear();
     std::vector<HostEntry> listed;
-    BirthReader reader(openDir);
-    if (!ReadHostEntries(openDir, hostDir, rootReal, listed, births ? &reader : nullptr, leftOut)) return false;
-    if (births) reader.Start();
+    // Made only where wanted: its queues cost more than a small folder's read.
+    std::optional<BirthReader> reader;
+    if (births) reader.emplace(openDir);
+    if (!ReadHostEntries(openDir, hostDir, rootReal, listed, reader ? &*reader : nullptr, leftOut)) return false;
+    if (reader) reader->Start();
     NameAll(openDir, hostDir, listed, out);
-    if (births) {
-        const std::vector<int64_t> born = reader.Finish();
+    if (reader) {
+        const std::vector<int64_t> born = reader->Finish();
         if (born.size() == out.size())
             for (size_t i = 0; i < out.size(); ++i) out[i].born = born[i];
     }
