@@ -138,11 +138,27 @@ void BM_CopyBigFile(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyBigFile)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond)->ArgName("titled")->Arg(0);
 
+// Times ours and theirs once each an iteration, the two taking turns at
+// going first; the iteration's time is ours. Returns ours over theirs of
+// each iteration.
+template <typename Ours, typename Theirs>
+std::vector<double> TakeTurns(benchmark::State& state, const Ours& ours, const Theirs& theirs) {
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const bool oursFirst = ratios.size() % 2 == 0;
+        const double first = oursFirst ? ours() : theirs();
+        const double second = oursFirst ? theirs() : ours();
+        const double t = oursFirst ? first : second;
+        state.SetIterationTime(t);
+        ratios.push_back(t / (oursFirst ? second : first));
+    }
+    return ratios;
+}
+
 void BM_CopyTree(benchmark::State& state) {
     const bool titled = state.range(0) != 0;
     if (titled) OpenWindowLink();
     Drives& d = TheDrives();
-    std::vector<double> ratios;
     const auto ours = [&] {
         fs::remove_all(d.base + "/D/TREE");
         const auto t0 = Clock::now();
@@ -163,14 +179,7 @@ void BM_CopyTree(benchmark::State& state) {
     // Each copy follows the removal of its own last copy, and the two take
     // turns at going first: the disk is still busy with what went before,
     // which costs the copy that follows it more.
-    for (auto _ : state) {
-        const bool oursFirst = ratios.size() % 2 == 0;
-        const double first = oursFirst ? ours() : theirs();
-        const double second = oursFirst ? theirs() : ours();
-        const double t = oursFirst ? first : second;
-        state.SetIterationTime(t);
-        ratios.push_back(t / (oursFirst ? second : first));
-    }
+    const std::vector<double> ratios = TakeTurns(state, ours, theirs);
     state.counters["time_vs_cp"] = Median(ratios);
     state.counters["files"] = kDirs * kFilesPerDir;
 }
@@ -194,7 +203,6 @@ double TimeRm(const std::string& folder) {
 // (ours / rm's; target <= 1.5).
 void BM_DeleteTree(benchmark::State& state) {
     Drives& d = TheDrives();
-    std::vector<double> ratios;
     const auto ours = [&] {
         TimeCp(d.base + "/C/TREE", d.base + "/D/TREE");
         dos::ChDir("D:\\");
@@ -214,14 +222,7 @@ void BM_DeleteTree(benchmark::State& state) {
     };
     // Each tree is deleted right after its own copy, so that both meet the
     // same state of the disk, and the two take turns at going first.
-    for (auto _ : state) {
-        const bool oursFirst = ratios.size() % 2 == 0;
-        const double first = oursFirst ? ours() : theirs();
-        const double second = oursFirst ? theirs() : ours();
-        const double t = oursFirst ? first : second;
-        state.SetIterationTime(t);
-        ratios.push_back(t / (oursFirst ? second : first));
-    }
+    const std::vector<double> ratios = TakeTurns(state, ours, theirs);
     state.counters["time_vs_rm"] = Median(ratios);
     state.SetLabel("target: time_vs_rm <= 1.5");
 }
