@@ -255,8 +255,15 @@ int main(int argc, char** argv) {
     const bool readOnly = argc == 4;
     // Two servers writing one image would each keep their own table and
     // destroy the other's work: the second one refuses.
+    // A server whose drive was just unmounted may still be ending (after its
+    // kov was killed, say): it is given a moment to let go.
     const int lock = ::open(argv[1], O_RDONLY | O_CLOEXEC);
-    if (lock >= 0 && ::flock(lock, (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+    bool locked = lock < 0;
+    for (int tries = 0; !locked && tries < 100; ++tries) {
+        locked = ::flock(lock, (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0;
+        if (!locked) ::usleep(20 * 1000);
+    }
+    if (!locked) {
         std::fprintf(stderr, "kovfat: %s: the image is in use by another program\n", argv[1]);
         return 4;
     }
