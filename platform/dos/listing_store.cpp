@@ -26,7 +26,9 @@ bool ReadAll(const std::string& path, std::string& data) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // No listing the store writes comes near this size.
+    constexpr off_t kMaxFile = 128 << 20;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFile;
     if (ok) {
         data.resize(static_cast<size_t>(st.st_size));
         size_t done = 0;
@@ -56,11 +58,14 @@ bool Take(const std::string& in, size_t& at, T& v) {
     return true;
 }
 
-bool TakeName(const std::string& in, size_t& at, size_t length, std::string& name) {
+// A name of one entry inside the directory: nothing that leads up or
+// across, on the host (a slash) or in DOS (a backslash as well).
+bool TakeName(const std::string& in, size_t& at, size_t length, bool dos, std::string& name) {
     if (length == 0 || in.size() - at < length) return false;
     name.assign(in, at, length);
     at += length;
-    return name.find('\0') == std::string::npos && name.find('/') == std::string::npos;
+    const std::string stops("\0/\\", dos ? 3 : 2);
+    return name != "." && name != ".." && name.find_first_of(stops) == std::string::npos;
 }
 
 bool Parse(const std::string& data, size_t at, std::vector<NamedEntry>& out) {
@@ -71,7 +76,7 @@ bool Parse(const std::string& data, size_t at, std::vector<NamedEntry>& out) {
         uint16_t hostLength = 0;
         uint8_t dosLength = 0;
         if (!Take(data, at, e.type) || !Take(data, at, e.born) || !Take(data, at, hostLength) ||
-            !TakeName(data, at, hostLength, e.host) || !Take(data, at, dosLength) || !TakeName(data, at, dosLength, e.dos))
+            !TakeName(data, at, hostLength, false, e.host) || !Take(data, at, dosLength) || !TakeName(data, at, dosLength, true, e.dos))
             return false;
         if (e.type == DT_LNK || e.type == DT_UNKNOWN || e.born == NamedEntry::kNoBirth) return false;
     }

@@ -140,6 +140,11 @@ TEST_F(StoredListingTest, ADamagedOrForgedStoredListingIsNotUsed) {
         {"cut short", [](std::string& d) { d.pop_back(); }},
         {"with bytes after the end", [](std::string& d) { d += "F100000.DAT"; }},
         {"a host name leading out", [](std::string& d) { Patch(d, "F100007.DAT", "../../X.DAT", 1); }},
+        {"a host name leading up", [](std::string& d) {
+             // The host name's length (two bytes before it) and the name become "..".
+             const size_t at = d.find("F100007.DAT");
+             d.replace(at - 2, 2 + 11, std::string("\x02\x00..", 4));
+         }},
         {"a host name with a NUL", [](std::string& d) { Patch(d, "F100007.DAT", std::string("F10") + '\0' + "007.DAT", 1); }},
         {"another folder's stamp", [](std::string& d) { Patch(d, "/BIG", "/BUG", 1); }},
         {"the count too large", [this](std::string& d) {
