@@ -1,7 +1,6 @@
 // Reading and updating the stored DOS attributes in both of their forms.
 #include "platform/dos/dosattrib.h"
 
-#include <cstdio>
 
 namespace dos::detail {
 namespace {
@@ -92,10 +91,18 @@ uint32_t Merge(uint32_t old, uint8_t attr) {
     return word;
 }
 
+// "0x" and the word in lower-case hex without leading zeros, as printf's
+// "%x" writes it; a copy writes one for every file it makes.
 std::string HexText(uint32_t word) {
-    char text[16];
-    const int n = std::snprintf(text, sizeof(text), "0x%x", static_cast<unsigned>(word));
-    return std::string(text, static_cast<size_t>(n));
+    char digits[8];
+    size_t n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[word & 0xF];
+        word >>= 4;
+    } while (word != 0);
+    std::string text = "0x";
+    while (n > 0) text.push_back(digits[--n]);
+    return text;
 }
 
 }  // namespace
