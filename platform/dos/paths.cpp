@@ -180,11 +180,11 @@ Found Lookup(int dirFd, const std::string& hostDir, const std::string& dosName, 
     }
     const std::string direct = DosToHost(dosName);
     struct stat st;
-    const std::string full = hostDir + "/" + direct;
+    const auto full = [&] { return hostDir + "/" + direct; };
     const int found = dirFd != AT_FDCWD ? ::fstatat(dirFd, direct.c_str(), &st, AT_SYMLINK_NOFOLLOW)
-                                        : ::lstat(full.c_str(), &st);
+                                        : ::lstat(full().c_str(), &st);
     if (found == 0) {
-        if (!S_ISLNK(st.st_mode) || Confined(full, rootReal)) {
+        if (!S_ISLNK(st.st_mode) || Confined(full(), rootReal)) {
             hostName = direct;
             if (!S_ISLNK(st.st_mode)) kind = S_ISDIR(st.st_mode) ? Kind::Dir : Kind::NotDir;
             return Found::Yes;
