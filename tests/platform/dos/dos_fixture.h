@@ -3,13 +3,18 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
@@ -27,6 +32,23 @@ inline std::string MakeTempDir() {
 inline void WriteHostFile(const std::string& path, const std::string& content = "") {
     std::ofstream out(path, std::ios::binary);
     out << content;
+}
+
+// The host names of a folder's entries in the order of writing: the
+// creation time (the change time where the file system keeps none), then
+// the name.
+inline std::vector<std::string> OrderOfWriting(const std::string& dir) {
+    std::vector<std::pair<int64_t, std::string>> born;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        struct statx sx;
+        EXPECT_EQ(::statx(AT_FDCWD, e.path().c_str(), 0, STATX_BTIME | STATX_CTIME, &sx), 0) << e.path();
+        const statx_timestamp& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
+        born.emplace_back(int64_t{t.tv_sec} * 1000000000 + t.tv_nsec, e.path().filename().string());
+    }
+    std::sort(born.begin(), born.end());
+    std::vector<std::string> names;
+    for (auto& [when, name] : born) names.push_back(std::move(name));
+    return names;
 }
 
 class DosTest : public ::testing::Test {

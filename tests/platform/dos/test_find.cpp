@@ -278,20 +278,13 @@ TEST_F(FindTest, ALargeDirectoryListsEveryEntryOnceInTheOrderOfWriting) {
         ASSERT_GE(fd, 0);
         ::close(fd);
     }
-    std::vector<std::pair<int64_t, std::string>> expected;
-    for (const auto& e : fs::directory_iterator(C("BIG"))) {
-        struct statx sx;
-        ASSERT_EQ(::statx(AT_FDCWD, e.path().c_str(), 0, STATX_BTIME | STATX_CTIME, &sx), 0);
-        const statx_timestamp& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
-        expected.emplace_back(int64_t{t.tv_sec} * 1000000000 + t.tv_nsec, e.path().filename().string());
-    }
-    std::sort(expected.begin(), expected.end());
+    const std::vector<std::string> expected = OrderOfWriting(C("BIG"));
     std::vector<std::string> found;
     dos::SearchRec rec;
     for (uint16_t err = dos::FindFirst("C:\\BIG\\*.*", 0, rec); err == dos::errOk; err = dos::FindNext(rec))
         found.push_back(rec.name);
     ASSERT_EQ(found.size(), expected.size());
-    for (size_t i = 0; i < found.size(); ++i) ASSERT_EQ(found[i], expected[i].second) << i;
+    for (size_t i = 0; i < found.size(); ++i) ASSERT_EQ(found[i], expected[i]) << i;
 }
 
 // A large folder that has not changed for a while: its listing is kept and
@@ -306,14 +299,7 @@ TEST_F(FindTest, ASettledLargeDirectoryGivesTheOrderOfWritingAndEntriesAsTheyAre
     }
     const timespec dayAgo[2] = {{::time(nullptr) - 86400, 0}, {::time(nullptr) - 86400, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, C("BIG").c_str(), dayAgo, 0), 0);
-    std::vector<std::pair<int64_t, std::string>> expected;
-    for (const auto& e : fs::directory_iterator(C("BIG"))) {
-        struct statx sx;
-        ASSERT_EQ(::statx(AT_FDCWD, e.path().c_str(), 0, STATX_BTIME | STATX_CTIME, &sx), 0);
-        const statx_timestamp& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
-        expected.emplace_back(int64_t{t.tv_sec} * 1000000000 + t.tv_nsec, e.path().filename().string());
-    }
-    std::sort(expected.begin(), expected.end());
+    const std::vector<std::string> expected = OrderOfWriting(C("BIG"));
     auto list = [] {
         std::vector<std::pair<std::string, int32_t>> found;
         dos::SearchRec rec;
@@ -325,7 +311,7 @@ TEST_F(FindTest, ASettledLargeDirectoryGivesTheOrderOfWritingAndEntriesAsTheyAre
         const auto found = list();
         ASSERT_EQ(found.size(), expected.size()) << pass;
         for (size_t i = 0; i < found.size(); ++i) {
-            ASSERT_EQ(found[i].first, expected[i].second) << pass << " " << i;
+            ASSERT_EQ(found[i].first, expected[i]) << pass << " " << i;
             const int n = std::stoi(found[i].first.substr(1, 6)) - 100000;
             ASSERT_EQ(found[i].second, n % 7) << found[i].first;
         }
@@ -333,14 +319,14 @@ TEST_F(FindTest, ASettledLargeDirectoryGivesTheOrderOfWritingAndEntriesAsTheyAre
     // A file that grew since the listing was kept (the folder itself is
     // unchanged), and one that goes while the search runs: find-next
     // reports the directory as it is when it gets there.
-    Touch(C("BIG/") + expected[0].second, std::string(1000, 'y'));
+    Touch(C("BIG/") + expected[0], std::string(1000, 'y'));
     dos::SearchRec rec;
     ASSERT_EQ(dos::FindFirst("C:\\BIG\\*.*", 0, rec), dos::errOk);
-    EXPECT_EQ(rec.name, expected[0].second);
+    EXPECT_EQ(rec.name, expected[0]);
     EXPECT_EQ(rec.size, 1000);
-    fs::remove(C("BIG/") + expected[1].second);
+    fs::remove(C("BIG/") + expected[1]);
     ASSERT_EQ(dos::FindNext(rec), dos::errOk);
-    EXPECT_EQ(rec.name, expected[2].second);
+    EXPECT_EQ(rec.name, expected[2]);
 }
 
 // Aliases of a large folder stay what they were shown as when files come

@@ -58,21 +58,6 @@ protected:
         List("C:\\OTHER\\*.*");
     }
 
-    // The entries of dir in the order of writing, from the host.
-    std::vector<std::string> OrderOfWriting(const std::string& dir) const {
-        std::vector<std::pair<int64_t, std::string>> born;
-        for (const auto& e : fs::directory_iterator(C(dir))) {
-            struct statx sx;
-            EXPECT_EQ(::statx(AT_FDCWD, e.path().c_str(), 0, STATX_BTIME | STATX_CTIME, &sx), 0);
-            const statx_timestamp& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
-            born.emplace_back(int64_t{t.tv_sec} * 1000000000 + t.tv_nsec, e.path().filename().string());
-        }
-        std::sort(born.begin(), born.end());
-        std::vector<std::string> out;
-        for (auto& [when, name] : born) out.push_back(name);
-        return out;
-    }
-
     // Replaces the first `from` at or after the stored names with `to`, of
     // the same length; the second occurrence is the DOS name of an entry
     // whose host name is its DOS name.
@@ -90,7 +75,7 @@ std::string DatName(int i) { return "F" + std::to_string(100000 + (i * 4099) % k
 TEST_F(StoredListingTest, ALargeFolderIsReadFromTheStoreUntilItChanges) {
     MakeSettledFolder("BIG", DatName);
     const std::vector<std::string> first = List("C:\\BIG\\*.*");
-    EXPECT_EQ(first, OrderOfWriting("BIG"));
+    EXPECT_EQ(first, OrderOfWriting(C("BIG")));
     const std::string file = StoredFile();
     ASSERT_FALSE(file.empty());
 
@@ -115,7 +100,7 @@ TEST_F(StoredListingTest, ALargeFolderIsReadFromTheStoreUntilItChanges) {
     EXPECT_EQ(std::count(now.begin(), now.end(), "F100007.DAT"), 1);
     Settle("BIG");
     Forget();
-    EXPECT_EQ(List("C:\\BIG\\*.*"), OrderOfWriting("BIG"));
+    EXPECT_EQ(List("C:\\BIG\\*.*"), OrderOfWriting(C("BIG")));
     // A file removed on the host is gone from the next listing.
     fs::remove(C("BIG/F100003.DAT"));
     Forget();
