@@ -120,6 +120,18 @@ Floppy& TheFloppy() {
     return floppy;
 }
 
+// The shell's copy of TREE from the current drive into C:, timed.
+double TimedCopyToC() {
+    const auto t0 = Clock::now();
+    Aborted = false;
+    OverwriteAll = true;
+    {
+        const dos::FolderRun run;  // as the Copy command holds it
+        CopyDir("C:\\", "TREE", "");
+    }
+    return Seconds(t0);
+}
+
 void BM_CopyFromFloppyImage(benchmark::State& state) {
     Floppy& floppy = TheFloppy();
     if (!floppy.ok) {
@@ -132,14 +144,7 @@ void BM_CopyFromFloppyImage(benchmark::State& state) {
         fs::remove_all(floppy.base + "/C/TREE");
         fs::remove_all(floppy.base + "/MCOPY");
         fs::create_directories(floppy.base + "/MCOPY");
-        const auto t0 = Clock::now();
-        Aborted = false;
-        OverwriteAll = true;
-        {
-            const dos::FolderRun run;  // as the Copy command holds it
-            CopyDir("C:\\", "TREE", "");
-        }
-        const double t = Seconds(t0);
+        const double t = TimedCopyToC();
         state.SetIterationTime(t);
         ours += t;
         if (!fs::exists(floppy.base + "/C/TREE/D7/F31.DAT")) state.SkipWithError("the copy failed");
@@ -166,14 +171,7 @@ void BM_CopyFromHostFolder(benchmark::State& state) {
     int runs = 0;
     for (auto _ : state) {
         fs::remove_all(floppy.base + "/C/TREE");
-        const auto t0 = Clock::now();
-        Aborted = false;
-        OverwriteAll = true;
-        {
-            const dos::FolderRun run;  // as the Copy command holds it
-            CopyDir("C:\\", "TREE", "");
-        }
-        const double t = Seconds(t0);
+        const double t = TimedCopyToC();
         state.SetIterationTime(t);
         ours += t;
         ++runs;
