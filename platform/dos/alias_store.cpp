@@ -84,11 +84,13 @@ bool StoreKeyOf(int dirFd, const std::string& sub, StoreKey& key) {
     return true;
 }
 
-std::string AliasTableStamp(int dirFd) {
-    StoreKey key;
-    if (!KeyOf(dirFd, key)) return "";
+std::string AliasTableStamp(const StoreKey& key) {
+    const std::string store = StoreDir();
+    if (store.empty()) return "";
+    // The table has the same name in its own store.
+    const std::string file = store + key.file.substr(key.file.rfind('/'));
     struct statx sx;
-    if (::statx(AT_FDCWD, key.file.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MTIME | STATX_SIZE | STATX_INO, &sx) != 0)
+    if (::statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MTIME | STATX_SIZE | STATX_INO, &sx) != 0)
         return errno == ENOENT ? "none" : "";
     return std::to_string(sx.stx_ino) + ":" + std::to_string(sx.stx_size) + ":" + std::to_string(sx.stx_mtime.tv_sec) +
            "." + std::to_string(sx.stx_mtime.tv_nsec);

@@ -37,10 +37,11 @@ struct StoreKey {
 };
 bool StoreKeyOf(int dirFd, const std::string& sub, StoreKey& key);
 
-// What the alias table of dirFd is now (its inode, size and modification
-// time; "none" when there is no table; "" when it cannot be told): a store
-// that holds names given from the table holds them only while this stays.
-std::string AliasTableStamp(int dirFd);
+// What the alias table of a directory is now (its inode, size and
+// modification time; "none" when there is no table; "" when it cannot be
+// told), from the directory's key in another store: a store that holds
+// names given from the table holds them only while this stays.
+std::string AliasTableStamp(const StoreKey& key);
 
 // The table of the directory open as dirFd (empty when there is none).
 AliasTable LoadAliases(int dirFd);

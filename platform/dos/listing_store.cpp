@@ -113,7 +113,7 @@ ListingSpot ListingSpotOf(const std::string& hostDir, const std::string& rootRea
     StoreKey key;
     if (::fstat(fd, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino &&
         StoreKeyOf(fd, kSub, key)) {
-        const std::string aliases = AliasTableStamp(fd);
+        const std::string aliases = AliasTableStamp(key);
         if (!aliases.empty()) {
             spot.stamp = std::string(kMagic) + '\0' + key.born + '\0';
             for (int64_t v : {static_cast<int64_t>(st.st_dev), static_cast<int64_t>(st.st_ino), Ns(st.st_mtim),
