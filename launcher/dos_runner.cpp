@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "launcher/dos_run_folder.h"
+#include "launcher/dosbox_confine.h"
 #include "launcher/dos_screen.h"
 #include "launcher/dos_window.h"
 #include "platform/machine/machine.h"
@@ -32,6 +33,7 @@ struct Report {
 };
 constexpr int kExecFailed = 1;
 constexpr int kEnded = 2;
+constexpr int kNotConfined = 3;
 
 bool EndsWithCom(std::string_view name) {
     if (name.size() < 4 || name[name.size() - 4] != '.') return false;
@@ -139,6 +141,18 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
     std::string error;
     if (!run.Make(program.dosPath, std::string(tail), !window, setup, error) || !run.WriteConfig(setup, error))
         return fail(error);
+    // A DOS program reaches the host only through the machine's drives.
+    // Where the kernel cannot hold DOSBox to them, any program, or a batch
+    // with Z:\MOUNT.COM, could change every file of the user: refused, as
+    // an archiver is.
+    const char* home = std::getenv("HOME");
+    const char* xauthority = std::getenv("XAUTHORITY");
+    const std::string homeFolder = home && *home == '/' ? home : "";
+    const std::string authority =
+        xauthority && *xauthority ? std::string(xauthority) : homeFolder.empty() ? "" : homeFolder + "/.Xauthority";
+    proc::WriteConfinement confinement;
+    if (!confinement.Prepare(dosrun::DosboxAccess(setup, run.Path(), dosbox, homeFolder, authority), error))
+        return fail("DOSBox runs only kept to the machine's drives, and " + error);
 
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -196,9 +210,15 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
             // when kov was started with it ignored.
             ::signal(SIGINT, SIG_DFL);
             ::signal(SIGQUIT, SIG_DFL);
-            if (::dup2(log, STDOUT_FILENO) >= 0 && ::dup2(log, STDERR_FILENO) >= 0 && ::chdir(run.Path().c_str()) == 0)
-                ::execve(dosbox.c_str(), argv, envp.data());
-            const Report r{kExecFailed, errno};
+            int kind = kExecFailed;
+            if (::dup2(log, STDOUT_FILENO) >= 0 && ::dup2(log, STDERR_FILENO) >= 0 &&
+                ::chdir(run.Path().c_str()) == 0) {
+                if (confinement.Enforce())
+                    ::execve(dosbox.c_str(), argv, envp.data());
+                else
+                    kind = kNotConfined;
+            }
+            const Report r{kind, errno};
             (void)!::write(report[1], &r, sizeof r);
             ::_exit(127);
         }
@@ -230,11 +250,14 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
     ::sigaction(SIGQUIT, &oldQuit, nullptr);
     Report got, r;
     while (::read(report[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r))
-        if (got.kind != kExecFailed) got = r;
+        if (got.kind != kExecFailed && got.kind != kNotConfined) got = r;
     ::close(report[0]);
 
     if (pid < 0) return fail(std::string("cannot start DOSBox: ") + std::strerror(errno));
     if (got.kind == kExecFailed) return fail(std::string("cannot start DOSBox: ") + std::strerror(got.value));
+    if (got.kind == kNotConfined)
+        return fail(std::string("the kernel refused to keep DOSBox to the machine's drives: ") +
+                    std::strerror(got.value));
     if (got.kind != kEnded && WIFSIGNALED(status)) {
         result.started = true;
         result.signal = WTERMSIG(status);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/landlock.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -44,9 +45,19 @@ uint64_t DeviceRights(int abi) {
     return rights;
 }
 
+constexpr uint64_t kReadRights =
+    LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR | LANDLOCK_ACCESS_FS_EXECUTE;
+// The rights the kernel takes for a rule on a file rather than a folder.
+constexpr uint64_t kFileRights = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE |
+                                 LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_TRUNCATE;
+
+// The path is opened as it is named: a link gives the right to what it
+// leads to, never to what lies beside the link.
 int AllowBeneath(int ruleset, const char* path, uint64_t rights) {
     const int fd = ::open(path, O_PATH | O_CLOEXEC);
     if (fd < 0) return errno;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) rights &= kFileRights;
     landlock_path_beneath_attr beneath{};
     beneath.allowed_access = rights;
     beneath.parent_fd = fd;
@@ -68,6 +79,12 @@ WriteConfinement::~WriteConfinement() {
 }
 
 bool WriteConfinement::Prepare(const std::vector<std::string>& hostFolders, std::string& error, int abi) {
+    Access access;
+    access.writable = hostFolders;
+    return Prepare(access, error, abi);
+}
+
+bool WriteConfinement::Prepare(const Access& access, std::string& error, int abi) {
     if (ruleset_ >= 0) ::close(ruleset_);
     ruleset_ = -1;
     if (abi <= 0) {
@@ -75,7 +92,8 @@ bool WriteConfinement::Prepare(const std::vector<std::string>& hostFolders, std:
         return false;
     }
     landlock_ruleset_attr attr{};
-    attr.handled_access_fs = WriteRights(abi);
+    const uint64_t reads = access.confineReads ? kReadRights : 0;
+    attr.handled_access_fs = WriteRights(abi) | reads;
     const long fd = ::syscall(SYS_landlock_create_ruleset, &attr, sizeof attr, 0);
     if (fd < 0) {
         error = std::string("cannot make the confinement: ") + std::strerror(errno);
@@ -83,8 +101,8 @@ bool WriteConfinement::Prepare(const std::vector<std::string>& hostFolders, std:
     }
     ruleset_ = static_cast<int>(fd);
     ::fcntl(ruleset_, F_SETFD, FD_CLOEXEC);
-    for (const auto& folder : hostFolders) {
-        if (int err = AllowBeneath(ruleset_, folder.c_str(), WriteRights(abi))) {
+    for (const auto& folder : access.writable) {
+        if (int err = AllowBeneath(ruleset_, folder.c_str(), WriteRights(abi) | reads)) {
             error = std::string("cannot confine a program to its folder: ") + std::strerror(err);
             ::close(ruleset_);
             ruleset_ = -1;
@@ -94,7 +112,10 @@ bool WriteConfinement::Prepare(const std::vector<std::string>& hostFolders, std:
     // What a program on a terminal writes to besides its own descriptors.
     // A system without one of them simply gives no right to it.
     for (const char* device : {"/dev/null", "/dev/tty", "/dev/pts"})
-        AllowBeneath(ruleset_, device, DeviceRights(abi));
+        AllowBeneath(ruleset_, device, DeviceRights(abi) | reads);
+    for (const auto& device : access.devices) AllowBeneath(ruleset_, device.c_str(), DeviceRights(abi) | reads);
+    if (reads)
+        for (const auto& path : access.readable) AllowBeneath(ruleset_, path.c_str(), reads);
     return true;
 }
 

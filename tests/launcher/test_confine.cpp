@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "launcher/confined_run.h"
+#include "launcher/dosbox_confine.h"
 #include "launcher/run_command.h"
 #include "launcher/staged_extract.h"
 #include "platform/process/confine_writes.h"
@@ -141,6 +142,51 @@ TEST(Confine, ADosProgramIsNotRunAsAConfinedArchiver) {
     runner::Result r = runner::RunProgram(program, {"DATA.ZIP"}, &confinement);
     EXPECT_FALSE(r.started);
     EXPECT_NE(r.error.find("a DOS program cannot be kept to the archiver's directory"), std::string::npos) << r.error;
+}
+
+}  // namespace
+
+namespace {
+
+// DOSBox's access on a real process: it reads what the drives hold and
+// changes only the writable drives and its run folder; what lies outside,
+// also behind a link in a drive, it can neither read, list nor change.
+TEST(Confine, DosboxReadsAndWritesOnlyItsDrivesAndItsRunFolder) {
+    if (proc::LandlockAbi() == 0) GTEST_SKIP() << "this kernel has no Landlock";
+    testutil::DiskMachine m;
+    const std::string ro = m.root + "/ro", run = m.root + "/run", outside = m.root + "/out";
+    for (const auto& d : {ro, run + "/RUN", outside}) fs::create_directories(d);
+    m.WriteFile(ro + "/F", "ro");
+    m.WriteFile(outside + "/S", "secret");
+    fs::create_directory_symlink(outside, m.c + "/LNK");
+    // The run mounts its drives through links in its folder, as DOSBox's.
+    fs::create_directory_symlink(m.c, run + "/C");
+    fs::create_directory_symlink(ro, run + "/E");
+    dosrun::DosboxRun dos;
+    dos.drives = {{'C', run + "/C", false, false}, {'E', run + "/E", true, false}};
+    proc::WriteConfinement confinement;
+    std::string error;
+    ASSERT_TRUE(confinement.Prepare(dosrun::DosboxAccess(dos, run, "/bin/sh", "", ""), error)) << error;
+    const std::string c = run + "/C", e = run + "/E";
+    const std::string script =
+        "cat " + e + "/F > " + c + "/GOT_RO\n"
+        "echo x > " + e + "/NEW\n"
+        "echo y > " + run + "/RUN/EXIT\n"
+        "cat " + outside + "/S > " + c + "/GOT_OUT\n"
+        "cat " + c + "/LNK/S > " + c + "/GOT_LNK\n"
+        "ls " + outside + " > " + c + "/LIST_OUT\n"
+        "echo z > " + c + "/LNK/PWNED\n"
+        "ls /etc > " + c + "/LIST_ETC\n";
+    runner::Result r = runner::Spawn("/bin/sh", {"/bin/sh", "-c", script}, c, nullptr, &confinement);
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_EQ(testutil::DiskMachine::ReadFile(m.c + "/GOT_RO"), "ro");
+    EXPECT_EQ(testutil::DiskMachine::ReadFile(run + "/RUN/EXIT"), "y\n");
+    EXPECT_FALSE(Exists(ro + "/NEW"));
+    for (const char* name : {"GOT_OUT", "GOT_LNK", "LIST_OUT", "LIST_ETC"}) {
+        EXPECT_TRUE(Exists(m.c + "/" + name)) << name;  // the shell itself ran
+        EXPECT_EQ(testutil::DiskMachine::ReadFile(m.c + "/" + name), "") << name;
+    }
+    EXPECT_FALSE(Exists(outside + "/PWNED"));
 }
 
 }  // namespace
