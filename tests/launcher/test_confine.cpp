@@ -72,6 +72,8 @@ TEST(Confine, LinksThatLeaveTheDriveOrLeadNowhereAreRemoved) {
     const std::string drive = m.c, dest = m.c + "/OUT";
     fs::create_directories(dest + "/SUB");
     m.WriteFile(drive + "/FILE.TXT", "f");
+    // A sibling of the drive folder whose name starts as the drive's does.
+    m.WriteFile(drive + "2/F.TXT", "f");
     fs::create_directory_symlink(m.root, dest + "/OLD");  // made before: not the archiver's
     ::usleep(50 * 1000);  // a tick of the coarse clock the file system stamps with
     timespec since{};
@@ -84,6 +86,8 @@ TEST(Confine, LinksThatLeaveTheDriveOrLeadNowhereAreRemoved) {
         {"OUTSIDE", m.root, false},
         {"SUB/DEEP", "../../../..", false},
         {"NOWHERE", "no/such", false},
+        {"SIBLING", drive + "2/F.TXT", false},
+        {"SIBLINGDIR", "../../" + fs::path(drive).filename().string() + "2", false},
         {"ABSOLUTE", drive + "/FILE.TXT", true},
         {"RELATIVE", "../FILE.TXT", true},
         {"SUB/UP", "..", true},
@@ -91,7 +95,7 @@ TEST(Confine, LinksThatLeaveTheDriveOrLeadNowhereAreRemoved) {
     for (const auto& c : cases) fs::create_symlink(c.target, dest + "/" + c.name);
     std::vector<std::string> removed = runner::RemoveEscapingLinks(dest, drive, since);
     std::sort(removed.begin(), removed.end());
-    EXPECT_EQ(removed, (std::vector<std::string>{"NOWHERE", "OUTSIDE", "SUB/DEEP"}));
+    EXPECT_EQ(removed, (std::vector<std::string>{"NOWHERE", "OUTSIDE", "SIBLING", "SIBLINGDIR", "SUB/DEEP"}));
     for (const auto& c : cases) EXPECT_EQ(Exists(dest + "/" + c.name), c.kept) << c.name;
     EXPECT_TRUE(fs::is_symlink(dest + "/OLD"));
 }

@@ -14,8 +14,11 @@
 #include <sstream>
 
 #include "launcher/dos_program.h"
+#include "launcher/dos_run_folder.h"
 #include "launcher/dos_screen.h"
 #include "launcher/dosbox_config.h"
+#include "platform/machine/machine.h"
+#include "tests/launcher/process_util.h"
 
 namespace fs = std::filesystem;
 
@@ -205,6 +208,39 @@ TEST(DosScreen, GraphicsModesAndShortDumpsGiveNothing) {
     d.resize(256 + 100);
     EXPECT_EQ(dosrun::ScreenText(d), "");
     EXPECT_EQ(dosrun::ScreenText({}), "");
+}
+
+// DOSBox's private drive (the exit code, the screen dump) takes a letter
+// that no drive of the machine has, wherever the mapped drives stand; with
+// every letter D: to Y: mapped nothing is run.
+TEST(DosRunFolder, PrivateLetterIsNoneOfTheMappedDrives) {
+    testutil::DiskMachine m;
+    struct Case {
+        std::string mapped;  // letters mapped besides C:
+        char expected;       // 0: nothing is run
+    } cases[] = {{"", 'Y'}, {"Y", 'X'}, {"XY", 'W'}, {"DEFGHIJKLMNOPQRSTUVWY", 'X'},
+                 {"DEFGHIJKLMNOPQRSTUVWXY", 0}};
+    for (const Case& c : cases) {
+        std::string text = "drive C " + m.c + "\ncurrent C:\\\nlastdrive Z\n";
+        for (char letter : c.mapped) {
+            fs::create_directories(m.root + "/" + letter);
+            text += std::string("drive ") + letter + " " + m.root + "/" + letter + "\n";
+        }
+        machine::Install(machine::ParseMachineText(text, "test"));
+        dosrun::RunFolder folder;
+        dosrun::DosboxRun run;
+        std::string error;
+        const bool made = folder.Make("C:\\X.COM", "", true, run, error);
+        EXPECT_EQ(made, c.expected != 0) << c.mapped << ": " << error;
+        if (c.expected) {
+            EXPECT_EQ(run.privateLetter, c.expected) << c.mapped;
+            for (const auto& d : run.drives) EXPECT_NE(d.letter, run.privateLetter) << c.mapped;
+            EXPECT_EQ(run.drives.size(), c.mapped.size() + 1) << c.mapped;
+        } else {
+            EXPECT_NE(error.find("a free drive letter"), std::string::npos) << error;
+        }
+        machine::Reset();
+    }
 }
 
 }  // namespace
