@@ -8,17 +8,20 @@ proc::Access DosboxAccess(const DosboxRun& run, const std::string& runFolder, co
     access.confineReads = true;
     // The system's libraries and shared data (locales, the X keyboard and
     // input method tables) are the same for every user.
-    access.readable = {dosbox, "/usr", "/lib", "/lib32", "/lib64", "/libx32",
-                       "/etc/ld.so.cache", "/etc/ld.so.preload", "/etc/localtime", "/etc/locale.alias", "/etc/machine-id",
-                       // sound: the PulseAudio client's and ALSA's settings
-                       "/etc/pulse", "/etc/alsa", "/etc/asound.conf", "/dev/urandom", "/dev/random",
-                       "/dev/zero", "/dev/shm"};
-    if (!xauthority.empty()) access.readable.push_back(xauthority);
-    if (!home.empty()) {
-        access.readable.push_back(home + "/.config/pulse");
-        access.readable.push_back(home + "/.asoundrc");
+    access.readable = {dosbox, "/usr", "/lib", "/lib32", "/lib64", "/libx32", "/etc/ld.so.cache",
+                       "/etc/ld.so.preload", "/etc/localtime", "/etc/locale.alias", "/dev/urandom", "/dev/zero"};
+    if (!run.silent) {
+        // A run with a window: the X server's cookie, and sound (the
+        // PulseAudio client's and ALSA's settings and devices).
+        if (!xauthority.empty()) access.readable.push_back(xauthority);
+        for (const char* path : {"/etc/machine-id", "/etc/pulse", "/etc/alsa", "/etc/asound.conf"})
+            access.readable.push_back(path);
+        if (!home.empty()) {
+            access.readable.push_back(home + "/.config/pulse");
+            access.readable.push_back(home + "/.asoundrc");
+        }
+        access.devices = {"/dev/snd", "/dev/dsp"};
     }
-    access.devices = {"/dev/snd", "/dev/dsp"};
     // The mount lines name links in the run's folder: each right is given
     // to the drive folder the link leads to.
     for (const auto& d : run.drives) (d.readonly ? access.readable : access.writable).push_back(d.folder);

@@ -14,7 +14,8 @@ namespace dosrun {
 
 // The access for run, whose private folder is runFolder, with DOSBox's
 // program at dosbox. home and xauthority are the user's folder and X
-// authority file ("" when there is none).
+// authority file ("" when there is none), read only by a run with a
+// window (not silent).
 proc::Access DosboxAccess(const DosboxRun& run, const std::string& runFolder, const std::string& dosbox,
                           const std::string& home, const std::string& xauthority);
 
