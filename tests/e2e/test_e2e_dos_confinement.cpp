@@ -114,4 +114,20 @@ TEST_F(DosConfinement, AProgramStillReadsAndWritesItsDrive) {
     EXPECT_EQ(Snapshot(outside), before);
 }
 
+#ifdef KOV_NO_LANDLOCK
+// Where the kernel cannot confine DOSBox no DOS program runs: the command
+// says why, and the program's file is not made.
+TEST_F(DosConfinement, WithoutLandlockNoDosProgramRuns) {
+    auto r = e2e::Run({KOV_NO_LANDLOCK, m.driveC + "/COMMAND.COM", "/C", "C:\\HELLO.COM C:\\OK.TXT"},
+                      {{"KOV_MACHINE", m.machineFile}}, m.driveC, 60);
+    EXPECT_NE(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.exitCode, 7) << r.output;
+    EXPECT_NE(r.output.find("Cannot run C:\\HELLO.COM: DOSBox runs only kept to the machine's drives, and this "
+                            "system's kernel cannot confine a program to a folder (it has no Landlock)"),
+              std::string::npos)
+        << r.output;
+    EXPECT_FALSE(fs::exists(m.driveC + "/OK.TXT"));
+}
+#endif
+
 }  // namespace
