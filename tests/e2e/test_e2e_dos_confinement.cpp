@@ -50,6 +50,10 @@ protected:
         fs::create_directories(outside + "/SUB");
         std::ofstream(outside + "/SECRET.TXT") << "secret";
         std::ofstream(outside + "/SUB/KEEP.TXT") << "keep";
+        readOnly = m.root + "/r";
+        fs::create_directories(readOnly);
+        std::ofstream(readOnly + "/KEEP.TXT") << "keep";
+        m.extraLines = {"drive E " + readOnly + " readonly"};
         m.InstallDistribution();
         m.WriteMachineFile();
         for (const char* program : {"HELLO.COM", "CP.COM", "MNT.COM"})
@@ -58,6 +62,7 @@ protected:
         fs::create_directory_symlink(outside, m.driveC + "/LNK");
         fs::create_symlink(outside + "/SECRET.TXT", m.driveC + "/SECRET.TXT");
         before = Snapshot(outside);
+        beforeReadOnly = Snapshot(readOnly);
     }
 
     e2e::ProcessResult RunDos(const std::string& program, const std::string& tail) {
@@ -66,14 +71,14 @@ protected:
     }
 
     e2e::Machine m;
-    std::string outside;
-    std::map<std::string, std::string> before;
+    std::string outside, readOnly;
+    std::map<std::string, std::string> before, beforeReadOnly;
 };
 
 struct EscapeCase {
     const char* name;
     const char* program;
-    const char* tail;        // "@" stands for the outside folder's host path
+    const char* tail;        // "@" stands for the outside folder's host path, "#" for E:'s
     const char* message;     // what the program prints on its DOS error
 };
 
@@ -85,11 +90,13 @@ TEST_P(DosEscape, FailsWithADosErrorAndChangesNothingOutside) {
     const EscapeCase& c = GetParam();
     std::string tail = c.tail;
     if (const size_t at = tail.find('@'); at != std::string::npos) tail.replace(at, 1, outside);
+    if (const size_t at = tail.find('#'); at != std::string::npos) tail.replace(at, 1, readOnly);
     auto r = RunDos(c.program, tail);
     EXPECT_GT(r.exitCode, 0) << r.output;
     EXPECT_LT(r.exitCode, 7) << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     EXPECT_EQ(Snapshot(outside), before);
+    EXPECT_EQ(Snapshot(readOnly), beforeReadOnly);
     EXPECT_FALSE(fs::exists(m.driveC + "/GOT.TXT"));
 }
 
@@ -100,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"ReadThroughAFileLink", "CP.COM", "C:\\SECRET.TXT C:\\GOT.TXT", "cannot open"},
                       EscapeCase{"ReadThroughAFolderLink", "CP.COM", "C:\\LNK\\SECRET.TXT C:\\GOT.TXT", "cannot open"},
                       // MNT.COM ends with 8 or 9 when the mount itself did not happen.
-                      EscapeCase{"WriteAfterMountingAHostFolder", "MNT.COM", "X @", "cannot create"}),
+                      EscapeCase{"WriteAfterMountingAHostFolder", "MNT.COM", "X @", "cannot create"},
+                      EscapeCase{"WriteAfterMountingTheReadOnlyDrivesFolder", "MNT.COM", "X #", "cannot create"}),
     [](const ::testing::TestParamInfo<EscapeCase>& p) { return std::string(p.param.name); });
 
 // The same programs still read and write their own drive.
