@@ -56,7 +56,7 @@ protected:
         m.extraLines = {"drive E " + readOnly + " readonly"};
         m.InstallDistribution();
         m.WriteMachineFile();
-        for (const char* program : {"HELLO.COM", "CP.COM", "MNT.COM"})
+        for (const char* program : {"HELLO.COM", "CP.COM", "MNT.COM", "FIND.COM"})
             fs::copy_file(Programs() + "/" + program, m.driveC + "/" + program);
         // Host links in drive C: that lead out of it, to a folder and to a file.
         fs::create_directory_symlink(outside, m.driveC + "/LNK");
@@ -106,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"WriteDeeperThroughALink", "HELLO.COM", "C:\\LNK\\SUB\\PWNED.TXT", "cannot create"},
                       EscapeCase{"ReadThroughAFileLink", "CP.COM", "C:\\SECRET.TXT C:\\GOT.TXT", "cannot open"},
                       EscapeCase{"ReadThroughAFolderLink", "CP.COM", "C:\\LNK\\SECRET.TXT C:\\GOT.TXT", "cannot open"},
+                      EscapeCase{"ListThroughAFolderLink", "FIND.COM", "C:\\LNK\\*.*", "nothing found"},
                       // MNT.COM ends with 8 or 9 when the mount itself did not happen.
                       EscapeCase{"WriteAfterMountingAHostFolder", "MNT.COM", "X @", "cannot create"},
                       EscapeCase{"WriteAfterMountingTheReadOnlyDrivesFolder", "MNT.COM", "X #", "cannot create"}),
@@ -118,6 +119,8 @@ TEST_F(DosConfinement, AProgramStillReadsAndWritesItsDrive) {
     EXPECT_EQ(e2e::ReadHost(m.driveC + "/OK.TXT"), "written: C:\\OK.TXT mine\r\n");
     auto copy = RunDos("CP.COM", "C:\\OK.TXT C:\\COPY.TXT");
     EXPECT_EQ(copy.exitCode, 7) << copy.output;
+    auto find = RunDos("FIND.COM", "C:\\CO*.TXT");
+    EXPECT_EQ(find.exitCode, 7) << find.output;
     EXPECT_EQ(e2e::ReadHost(m.driveC + "/COPY.TXT"), "written: C:\\OK.TXT mine\r\n");
     EXPECT_EQ(Snapshot(outside), before);
 }
