@@ -13,9 +13,9 @@
 #include <cstring>
 
 #include "launcher/dos_run_folder.h"
-#include "launcher/dosbox_confine.h"
 #include "launcher/dos_screen.h"
 #include "launcher/dos_window.h"
+#include "launcher/dosbox_confine.h"
 #include "platform/machine/machine.h"
 #include "platform/process/printable.h"
 
