@@ -230,7 +230,8 @@ TEST_F(FolderRunTest, ALinkOrAnUnlistedFolderRenamedInTheRunIsNotUsedUnderItsOld
 TEST_F(FolderRunTest, ALinkMadeInARunIsCarriedWithItsFolder) {
     fs::create_directories(C("S"));
     fs::create_directories(C("T"));
-    // Inside the drive where it stands; beside OLD.TXT it leads nowhere.
+    // From C:\S it leads to C:\A; its copy in C:\A\B leads nowhere, and
+    // the DOS listing leaves it out.
     fs::create_directory_symlink("../A", C("S/UP.LNK"));
     const dos::FolderRun run;
     ASSERT_EQ(dos::ChDir("C:\\A\\B"), dos::errOk);
