@@ -126,6 +126,14 @@ protected:
                             fs::file_time_type::clock::now() - std::chrono::hours(24 * days));
     }
     bool Exists(const std::string& dosPath) { return fs::exists(machine_.HostPath(dosPath)); }
+    // A screenshot name of this test's own. The tests run in parallel and
+    // share the output folder: under a name that another test writes too,
+    // the picture read back may be that test's, taken before or without
+    // the box looked for.
+    static std::string OwnShot(const std::string& name) {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return std::string(info->test_suite_name()) + "." + info->name() + "-" + name;
+    }
 
     harness::TempMachine machine_;
 };

@@ -1,6 +1,8 @@
 // Copying files and trees: the bytes, dates and times, the overwrite
 // question, and the rules that keep every failure from losing data.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,13 +107,15 @@ TEST_F(FileopsCopy, FullDiskErasesTheTargetAndStopsTheCommand) {
     machine_.WriteFile("C:\\B.TXT", "small");
     machine_.Install();
     machine_.M().faults[3].failWritesAfter = 100000;
-    EXPECT_EQ(Run("C:\\", std::string("shot full.png\n") + kDismiss, [&] {
+    // The first poll of the run is the box's own, after it is drawn: the
+    // shot shows the box, in a file no other test writes.
+    EXPECT_EQ(Run("C:\\", "shot " + OwnShot("full.png") + "\n" + kDismiss, [&] {
                   FillWorkList({"A.BIN", "B.TXT"});
                   CopyFiles("D:\\");
                   EXPECT_TRUE(Aborted);
               }),
               0);
-    EXPECT_TRUE(ShotShowsAnyColour(uitest::ReadShot(uitest::Shot("full.png")), "Disk full"));
+    EXPECT_TRUE(ShotShowsAnyColour(uitest::ReadShot(uitest::Shot(OwnShot("full.png"))), "Disk full"));
     EXPECT_FALSE(Exists("D:\\A.BIN"));
     EXPECT_FALSE(Exists("D:\\B.TXT"));  // the command stopped after the failed file
     EXPECT_EQ(machine_.ReadFile("C:\\A.BIN"), Pattern(200000, 3));
@@ -123,15 +127,69 @@ TEST_F(FileopsCopy, ASmallFileWrittenShortOntoAFullDiskFails) {
     machine_.WriteFile("C:\\S.BIN", Pattern(3000, 5));
     machine_.Install();
     machine_.M().faults[3].failWritesAfter = 1000;
-    EXPECT_EQ(Run("C:\\", std::string("shot full.png\n") + kDismiss, [&] {
+    EXPECT_EQ(Run("C:\\", "shot " + OwnShot("full.png") + "\n" + kDismiss, [&] {
                   FillWorkList({"S.BIN"});
                   CopyFiles("D:\\");
                   EXPECT_TRUE(Aborted);
               }),
               0);
-    EXPECT_TRUE(ShotShowsAnyColour(uitest::ReadShot(uitest::Shot("full.png")), "Disk full"));
+    EXPECT_TRUE(ShotShowsAnyColour(uitest::ReadShot(uitest::Shot(OwnShot("full.png"))), "Disk full"));
     EXPECT_TRUE(fs::is_empty(machine_.HostPath("D:\\"))) << "no target, whole or short";
     EXPECT_EQ(machine_.ReadFile("C:\\S.BIN"), Pattern(3000, 5));
+}
+
+// The host's limit on the size of a file this process writes, with the
+// signal that would end it ignored: a write past it fails with EFBIG, as
+// on a disk that has no room.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        const rlimit limit{bytes, old_.rlim_max};
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, oldHandler_);
+    }
+    bool Set() const { return set_; }
+
+private:
+    rlimit old_{};
+    sighandler_t oldHandler_ = SIG_DFL;
+    bool set_ = false;
+};
+
+// Between two plain drives the kernel copies the file: a copy that cannot
+// grow past the host's limit fails as on a full disk, its target goes, the
+// command stops and a move keeps its source.
+TEST_F(FileopsCopy, AFileTheHostCannotHoldFailsAsOnAFullDisk) {
+    machine_.Install();
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        machine_.WriteFile("C:\\A.BIN", Pattern(300000, 21));
+        machine_.WriteFile("C:\\B.TXT", "small");
+        const std::string shot = OwnShot(move ? "move.png" : "copy.png");
+        int code = -1;
+        {
+            const FileSizeLimit limit(100000);
+            ASSERT_TRUE(limit.Set());
+            code = Run("C:\\", "shot " + shot + "\n" + kDismiss, [&] {
+                FillWorkList({"A.BIN", "B.TXT"});
+                if (move)
+                    MoveFiles("D:\\");
+                else
+                    CopyFiles("D:\\");
+                EXPECT_TRUE(Aborted);
+            });
+        }
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(ShotShowsAnyColour(uitest::ReadShot(uitest::Shot(shot)), "Disk full"));
+        EXPECT_TRUE(fs::is_empty(machine_.HostPath("D:\\"))) << "no target, whole or short";
+        EXPECT_EQ(machine_.ReadFile("C:\\A.BIN"), Pattern(300000, 21));
+        EXPECT_EQ(machine_.ReadFile("C:\\B.TXT"), "small");
+    }
 }
 
 TEST_F(FileopsCopy, ReadErrorErasesTheTargetAndGoesOn) {
@@ -281,12 +339,12 @@ TEST_F(FileopsCopy, TreesAreCopiedWholeAndLinksStayLinks) {
 TEST_F(FileopsCopy, ADirectoryOfTheSameNameIsAccessDenied) {
     machine_.WriteFile("C:\\X\\ONE.TXT", "new");
     machine_.WriteFile("D:\\X\\ONE.TXT", "old");
-    EXPECT_EQ(Run("C:\\", std::string("shot denied.png\n") + kDismiss, [&] {
+    EXPECT_EQ(Run("C:\\", "shot " + OwnShot("denied.png") + "\n" + kDismiss, [&] {
                   FillWorkList({"X\\"});
                   CopyFiles("D:\\");
               }),
               0);
-    EXPECT_TRUE(ShotShowsAnyColour(uitest::ReadShot(uitest::Shot("denied.png")), "Access denied"));
+    EXPECT_TRUE(ShotShowsAnyColour(uitest::ReadShot(uitest::Shot(OwnShot("denied.png"))), "Access denied"));
     EXPECT_EQ(machine_.ReadFile("D:\\X\\ONE.TXT"), "old");
 }
 

@@ -96,7 +96,7 @@ TEST_F(FileopsMove, AcrossDrivesTheSourceGoesOnlyAfterACompleteCopy) {
     const auto tree = TreeListing(machine_.HostPath("C:\\T"));
     // The copy only reads, so the read-only file is copied; it cannot be
     // erased, so it stays ("Access denied") and nothing is lost.
-    EXPECT_EQ(Run("C:\\", std::string("shot denied.png\n") + kDismiss, [&] {
+    EXPECT_EQ(Run("C:\\", "shot " + OwnShot("denied.png") + "\n" + kDismiss, [&] {
                   FillWorkList({"T\\", "A.TXT", "RO.TXT"});
                   MoveFiles("D:\\");
               }),
@@ -106,7 +106,7 @@ TEST_F(FileopsMove, AcrossDrivesTheSourceGoesOnlyAfterACompleteCopy) {
     EXPECT_FALSE(Exists("C:\\A.TXT"));
     EXPECT_EQ(machine_.ReadFile("C:\\RO.TXT"), "stays");
     EXPECT_EQ(machine_.ReadFile("D:\\RO.TXT"), "stays");
-    EXPECT_TRUE(ShotShowsAnyColour(uitest::ReadShot(uitest::Shot("denied.png")), "Access denied"));
+    EXPECT_TRUE(ShotShowsAnyColour(uitest::ReadShot(uitest::Shot(OwnShot("denied.png"))), "Access denied"));
     EXPECT_EQ(TreeListing(machine_.HostPath("D:\\T")), tree);
     EXPECT_FALSE(Exists("C:\\T"));
 }
@@ -209,13 +209,13 @@ TEST_F(FileopsMove, ASmallFileWrittenShortOntoAFullDiskKeepsItsSource) {
     machine_.WriteFile("C:\\S.BIN", Pattern(3000, 13));
     machine_.Install();
     machine_.M().faults[3].failWritesAfter = 1000;
-    EXPECT_EQ(Run("C:\\", std::string("shot full.png\n") + kDismiss, [&] {
+    EXPECT_EQ(Run("C:\\", "shot " + OwnShot("full.png") + "\n" + kDismiss, [&] {
                   FillWorkList({"S.BIN"});
                   MoveFiles("D:\\");
                   EXPECT_TRUE(Aborted);
               }),
               0);
-    EXPECT_TRUE(ShotShowsAnyColour(uitest::ReadShot(uitest::Shot("full.png")), "Disk full"));
+    EXPECT_TRUE(ShotShowsAnyColour(uitest::ReadShot(uitest::Shot(OwnShot("full.png"))), "Disk full"));
     EXPECT_EQ(machine_.ReadFile("C:\\S.BIN"), Pattern(3000, 13));
     EXPECT_TRUE(fs::is_empty(machine_.HostPath("D:\\"))) << "no target, whole or short";
 }

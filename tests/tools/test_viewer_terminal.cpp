@@ -167,6 +167,33 @@ TEST(ViewerTerminal, TheLastPageStaysUntilAKey) {
     }
 }
 
+// Every key that pages back does so from the last page too; the reader
+// keeps their place.
+TEST(ViewerTerminal, TheBackKeysPageBackFromTheLastPage) {
+    struct Case {
+        const char* key;
+        const char* firstRow;  // of the page shown after it
+    };
+    // 46 lines: the second page is the last, lines 24 to 46.
+    for (const Case& c : {Case{"b", "line 1"}, Case{"PageUp", "line 1"}, Case{"Up", "line 23"}}) {
+        SCOPED_TRACE(c.key);
+        DiskMachine m;
+        Pane pane(m);
+        if (!pane.Available()) GTEST_SKIP() << "tmux is not installed (scripts/deps.sh installs it)";
+        m.WriteFile(m.OnC("NUM.TXT"), Numbered(46));
+        pane.Start(KOV_VIEWER_COM, "NUM.TXT");
+        ASSERT_TRUE(pane.WaitForPrompt());
+        pane.Keys("Space");
+        ASSERT_TRUE(pane.WaitFor([](const std::vector<std::string>& s) {
+            return s.size() == 24 && s[0] == "line 24" && s[22] == "line 46" && s[23] == "-- end: press a key --";
+        })) << testing::PrintToString(pane.Screen());
+        ASSERT_TRUE(pane.Page(c.key, c.firstRow)) << testing::PrintToString(pane.Screen());
+        EXPECT_FALSE(pane.Dead());
+        pane.Keys("q");
+        ASSERT_TRUE(pane.WaitFor([&](const std::vector<std::string>&) { return pane.Dead(); }));
+    }
+}
+
 TEST(ViewerTerminal, LongLinesTakeRowsOfTheTerminalAndPageBackTheSame) {
     DiskMachine m;
     Pane pane(m);

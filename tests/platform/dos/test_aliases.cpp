@@ -236,6 +236,58 @@ TEST_F(AliasTest, ACarriedAliasKeepsItsNumberWhereTheTargetWouldGiveAnother) {
     EXPECT_EQ(Names("D:\\DST").count("LONGFI~2.TXT"), 1u);
 }
 
+// A file renamed into another folder under its own DOS name keeps the
+// number of its alias there, as its copy would.
+TEST_F(AliasTest, ARenamedAliasKeepsItsNumberInAnotherFolder) {
+    struct Case {
+        const char* what;
+        const char* target;  // the folder moved into
+        std::string host;    // its host folder
+        uint16_t (*move)(std::string_view, std::string_view);
+    };
+    const Case cases[] = {
+        {"a rename on the drive", "C:\\DST", C("DST"), dos::Rename},
+        {"a move to another drive", "D:\\DST", D("DST"), dos::MoveWhole},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(C("SRC"));
+        fs::create_directories(c.host);
+        Touch(C("SRC/Long File Name 1.txt"));
+        Touch(C("SRC/Long File Name 2.txt"), "two");
+        ASSERT_EQ(Names("C:\\SRC").at("LONGFI~2.TXT"), "Long File Name 2.txt");
+        ASSERT_EQ(c.move("C:\\SRC\\LONGFI~2.TXT", std::string(c.target) + "\\LONGFI~2.TXT"), dos::errOk);
+        const std::map<std::string, std::string> moved{{"LONGFI~2.TXT", "Long File Name 2.txt"}};
+        EXPECT_EQ(Names(c.target), moved);
+        // And at the next start.
+        machine::Reset();
+        machine::Install(config_);
+        Unsettle(c.host);
+        EXPECT_EQ(Names(c.target), moved);
+        EXPECT_EQ(Slurp(c.host + "/Long File Name 2.txt"), "two");
+        fs::remove_all(C("SRC"));
+        fs::remove_all(c.host);
+    }
+}
+
+// A move takes nothing off a write-protected drive, nor onto one.
+TEST_F(AliasTest, NothingMovesOffOrOntoAWriteProtectedDrive) {
+    fs::create_directories(C("TREE/SUB"));
+    Touch(C("TREE/SUB/IN.TXT"), "in");
+    Touch(C("FILE.TXT"), "file");
+    for (const int readonly : {2, 3}) {
+        SCOPED_TRACE(readonly);
+        config_.drives[readonly].readonly = true;
+        machine::Install(config_);
+        EXPECT_EQ(dos::MoveWhole("C:\\TREE", "D:\\TREE"), dos::errWriteProtect);
+        EXPECT_EQ(dos::MoveWhole("C:\\FILE.TXT", "D:\\FILE.TXT"), dos::errWriteProtect);
+        EXPECT_EQ(Slurp(C("TREE/SUB/IN.TXT")), "in");
+        EXPECT_EQ(Slurp(C("FILE.TXT")), "file");
+        EXPECT_TRUE(fs::is_empty(D()));
+        config_.drives[readonly].readonly = false;
+    }
+}
+
 TEST_F(AliasTest, ANameTypedForTheCopyOrAClashingHostNameIsMadeInDosForm) {
     fs::create_directories(C("SRC"));
     fs::create_directories(D("DST"));

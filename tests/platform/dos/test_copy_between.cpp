@@ -1,5 +1,7 @@
 // A copy step between two open files: the bytes arrive whole, inside the
 // kernel or through the buffer, and a failure is told to the side it lies on.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <vector>
@@ -83,6 +85,51 @@ TEST_F(CopyBetweenTest, AFullDiskIsAWriteFailureAndABadDriveAReadFailure) {
     EXPECT_EQ(last.done, 0u);
     dos::Close(in);
     dos::Close(out);
+}
+
+// The host's limit on the size of a file this process writes, with the
+// signal that would end it ignored: a write past it fails with EFBIG, on
+// the kernel's own copy as on a plain write.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        const rlimit limit{bytes, old_.rlim_max};
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, oldHandler_);
+    }
+    bool Set() const { return set_; }
+
+private:
+    rlimit old_{};
+    sighandler_t oldHandler_ = SIG_DFL;
+    bool set_ = false;
+};
+
+// Between two plain drives the kernel copies: a file that grows past what
+// the host lets it hold is a write failure there too, never the end of the
+// source.
+TEST_F(CopyBetweenTest, AFileTooLargeForTheHostIsAWriteFailureInTheKernelsCopy) {
+    const std::string data = Content(300000);
+    Touch(C("SRC.BIN"), data);
+    for (const uint32_t count : {1u << 20, 65536u}) {
+        SCOPED_TRACE(count);
+        std::string error;
+        dos::CopyStep last;
+        {
+            const FileSizeLimit limit(100000);
+            ASSERT_TRUE(limit.Set());
+            last = CopyAll("C:\\SRC.BIN", "D:\\DST.BIN", count, error);
+        }
+        EXPECT_EQ(error, "");
+        EXPECT_TRUE(last.writeFailed);
+        EXPECT_EQ(last.readError, 0);
+        EXPECT_EQ(fs::file_size(D("DST.BIN")), 100000u);
+    }
 }
 
 // Between two host file systems the copy still arrives whole.

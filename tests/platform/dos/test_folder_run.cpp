@@ -182,6 +182,90 @@ TEST_F(FolderRunTest, AFolderRenamedOrRemovedInTheRunIsNotUsedFromWhatItKept) {
     EXPECT_TRUE(Exists("C:\\A\\R\\KEPT.TXT"));
 }
 
+// A link that led the run to a directory: a directory removed afterwards
+// may be the one the link leads to, under a name the run kept for it.
+TEST_F(FolderRunTest, AFolderRemovedAfterALinkLedTheRunToItIsNotUsedThroughTheLink) {
+    fs::create_directory_symlink("A/B", C("L"));
+    const dos::FolderRun run;
+    Warm();
+    ASSERT_TRUE(Exists("C:\\L\\OLD.TXT"));
+    ASSERT_EQ(dos::Erase("C:\\A\\B\\OLD.TXT"), dos::errOk);
+    ASSERT_EQ(dos::RmDir("C:\\A\\B"), dos::errOk);
+    ASSERT_EQ(dos::MkDir("C:\\A\\B"), dos::errOk);
+    EXPECT_EQ(Make("C:\\L\\NEW.TXT", "new"), dos::errOk);
+    EXPECT_EQ(Slurp(C("A/B/NEW.TXT")), "new");
+}
+
+// A link or a directory the run has not listed, renamed: the old name leads
+// nowhere, in the run as outside it.
+TEST_F(FolderRunTest, ALinkOrAnUnlistedFolderRenamedInTheRunIsNotUsedUnderItsOldName) {
+    // The link in the root keeps the run from keeping the root's listing.
+    fs::create_directory_symlink("A/B", C("L"));
+    struct Case {
+        const char* what;
+        const char* warm;   // a file the run looks at through the old name
+        const char* from;
+        const char* to;
+        const char* made;   // a file made through the old name
+    };
+    const Case cases[] = {
+        {"a link", "C:\\L\\OLD.TXT", "C:\\L", "C:\\M", "C:\\L\\NEW.TXT"},
+        {"an unlisted folder", "C:\\A\\B\\OLD.TXT", "C:\\A", "C:\\Z", "C:\\A\\B\\NEW.TXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const dos::FolderRun run;
+        ASSERT_TRUE(Exists(c.warm));
+        ASSERT_EQ(dos::Rename(c.from, c.to), dos::errOk);
+        EXPECT_FALSE(Exists(c.warm));
+        EXPECT_EQ(Make(c.made), dos::errPathNotFound);
+        EXPECT_FALSE(fs::exists(C("A/B/NEW.TXT")) || fs::exists(C("Z/B/NEW.TXT")));
+        ASSERT_EQ(dos::Rename(c.to, c.from), dos::errOk);
+        fs::remove(C("A/B/NEW.TXT"));
+    }
+}
+
+// A link made in a folder whose listing the run keeps: the listing no longer
+// says that the folder holds none, so a move carries it.
+TEST_F(FolderRunTest, ALinkMadeInARunIsCarriedWithItsFolder) {
+    fs::create_directories(C("S"));
+    fs::create_directories(C("T"));
+    // From C:\S it leads to C:\A; its copy in C:\A\B leads nowhere, and
+    // the DOS listing leaves it out.
+    fs::create_directory_symlink("../A", C("S/UP.LNK"));
+    const dos::FolderRun run;
+    ASSERT_EQ(dos::ChDir("C:\\A\\B"), dos::errOk);
+    ASSERT_EQ(dos::CopyLink("C:\\S\\UP.LNK", "C:\\A\\B\\UP.LNK"), dos::errOk);
+    EXPECT_EQ(dos::CarryUnlistedLinks("C:\\A\\B", "C:\\T", true), dos::errOk);
+    EXPECT_TRUE(fs::is_symlink(C("T/UP.LNK")));
+    EXPECT_FALSE(fs::is_symlink(C("A/B/UP.LNK")));
+    dos::ChDir("C:\\");
+}
+
+// The temporary file that took the target's place is gone from what the
+// run lists.
+TEST_F(FolderRunTest, AReplacementsTemporaryNameGoesFromTheListing) {
+    const dos::FolderRun run;
+    Warm();
+    int h = -1;
+    std::string temp;
+    ASSERT_EQ(dos::CreateTemp("C:\\A\\B", dos::faArchive, h, temp), dos::errOk);
+    uint32_t done = 0;
+    dos::Write(h, "new", 3, done);
+    dos::Close(h);
+    ASSERT_TRUE(Exists(temp));
+    ASSERT_EQ(dos::ReplaceFile(temp, "C:\\A\\B\\OLD.TXT"), dos::errOk);
+    EXPECT_FALSE(Exists(temp));
+    std::vector<std::string> names;
+    dos::SearchRec rec;
+    for (uint16_t e = dos::FindFirst("C:\\A\\B\\*.*", 0, rec); e == dos::errOk; e = dos::FindNext(rec))
+        names.push_back(rec.name);
+    EXPECT_EQ(names, std::vector<std::string>{"OLD.TXT"});
+    EXPECT_EQ(Slurp(C("A/B/OLD.TXT")), "new");
+    // The name is free again.
+    EXPECT_EQ(Make(temp, "again"), dos::errOk);
+}
+
 TEST_F(FolderRunTest, OutsideARunAHostChangeIsSeenAtOnce) {
     Warm();
     Touch(C("A/B/HOST.TXT"));

@@ -109,6 +109,36 @@ TEST_F(StoredListingTest, ALargeFolderIsReadFromTheStoreUntilItChanges) {
     EXPECT_EQ(now.size(), first.size());
 }
 
+// A folder changed and then given its old modification time back (as tar,
+// rsync -t or touch -r do) still has a new change time: its stored listing
+// is not used, and the new file shows.
+TEST_F(StoredListingTest, AChangedFolderWithItsOldModificationTimeIsReadAgain) {
+    MakeSettledFolder("BIG", DatName);
+    const std::vector<std::string> first = List("C:\\BIG\\*.*");
+    ASSERT_FALSE(StoredFile().empty());
+    struct stat before;
+    ASSERT_EQ(::stat(C("BIG").c_str(), &before), 0);
+    Touch(C("BIG/NEW.DAT"));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, C("BIG").c_str(), times, 0), 0);
+    // The listing is looked for in the store once the change time has
+    // settled as well.
+    auto ns = [](const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+    for (;;) {
+        struct stat now;
+        timespec clock{};
+        ASSERT_EQ(::stat(C("BIG").c_str(), &now), 0);
+        ASSERT_EQ(ns(now.st_mtim), ns(before.st_mtim));
+        ::clock_gettime(CLOCK_REALTIME, &clock);
+        if (ns(now.st_ctim) < ns(clock) - 2'100'000'000) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Forget();
+    const std::vector<std::string> now = List("C:\\BIG\\*.*");
+    EXPECT_EQ(now.size(), first.size() + 1);
+    EXPECT_EQ(std::count(now.begin(), now.end(), "NEW.DAT"), 1);
+}
+
 // A stored file that does not hold what it was written with is not used;
 // a name in it that leads out of the folder least of all.
 TEST_F(StoredListingTest, ADamagedOrForgedStoredListingIsNotUsed) {
@@ -131,6 +161,9 @@ TEST_F(StoredListingTest, ADamagedOrForgedStoredListingIsNotUsed) {
              d.replace(at - 2, 2 + 11, std::string("\x02\x00..", 4));
          }},
         {"a host name with a NUL", [](std::string& d) { Patch(d, "F100007.DAT", std::string("F10") + '\0' + "007.DAT", 1); }},
+        // The DOS name is the second one of the entry.
+        {"a DOS name leading up", [](std::string& d) { Patch(d, "F100007.DAT", "..\\0007.DAT", 2); }},
+        {"a DOS name with a backslash", [](std::string& d) { Patch(d, "F100007.DAT", "F1\\0007.DAT", 2); }},
         {"another folder's stamp", [](std::string& d) { Patch(d, "/BIG", "/BUG", 1); }},
         {"the count too large", [this](std::string& d) {
              // The count follows the folder's path and the drive's.
