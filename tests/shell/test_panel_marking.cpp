@@ -425,10 +425,10 @@ TEST_F(MarkingShell, MarksFileOnAFullDiskIsErasedAndTheMarksStay) {
     tm.WriteFile("C:\\B.TXT", "b");
     tm.M().faults[2].failWritesAfter = 3;
     EXPECT_EQ(RunShell("wait 2\nmove " + Row(0) + "\ndown middle\nmove " + Row(1) +
-                       "\nup\nkey W\nwait 2\nshot full.png\nclick 300 300\nwait 2\nkey Esc\n"),
+                       "\nup\nkey W\nwait 2\nshot marking-full.png\nclick 300 300\nwait 2\nkey Esc\n"),
               0);
     tm.M().faults[2].failWritesAfter = -1;
-    const uitest::Picture shot = uitest::ReadShot(uitest::Shot("full.png"));
+    const uitest::Picture shot = uitest::ReadShot(uitest::Shot("marking-full.png"));
     EXPECT_TRUE(uitest::CentredTextAt(shot, 260, 215, "Disk full", 1));
     dos::SearchRec rec;
     EXPECT_NE(dos::FindFirst("C:\\MARKED.KOV", dos::faAnyFile, rec), dos::errOk);

@@ -504,12 +504,12 @@ TEST_F(Options, PagingKeyInsideAMessageBox) {
 TEST_F(Options, ColumnKeyInsideTheRetryBox) {
     tm.WriteFile("C:\\A.TXT", "a");
     // A: is not mapped: its button asks for a retry; 1, then No.
-    EXPECT_EQ(RunShell("wait 2\nclick 120 30\nwait 1\nkey 1\nwait 1\nshot retry.png\nclick 325 267\n"
+    EXPECT_EQ(RunShell("wait 2\nclick 120 30\nwait 1\nkey 1\nwait 1\nshot options-retry.png\nclick 325 267\n"
                        "wait 1\nshot onecol.png\nkey Esc\n"),
               0);
     EXPECT_TRUE(OneColumn);
     EXPECT_EQ(OPTIONS & opt::kOneColumn, opt::kOneColumn);
-    const uitest::Picture retry = uitest::ReadShot(uitest::Shot("retry.png"));
+    const uitest::Picture retry = uitest::ReadShot(uitest::Shot("options-retry.png"));
     EXPECT_TRUE(uitest::CentredTextAt(retry, 275, 215, "Drive not ready", 1));
     const uitest::Picture onecol = uitest::ReadShot(uitest::Shot("onecol.png"));
     EXPECT_TRUE(uitest::TextDrawnAt(onecol, 395, 42, FormatAttr(Entries[1].Attr), 0));

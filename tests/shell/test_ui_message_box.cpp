@@ -76,7 +76,7 @@ TEST(UiMessageBox, RetryBoxLayoutAndMouseJump) {
     int x = 0, y = 0;
     bool retry = false;
     Picture before, after;
-    uitest::RunWithScreen("shot retry.png\ndown\nup\nwait 1", [&] {
+    uitest::RunWithScreen("shot msgbox-retry.png\ndown\nup\nwait 1", [&] {
         MouseJumps = true;
         before = uitest::FromFramebuffer();
         ShowDosError(21);
@@ -91,7 +91,7 @@ TEST(UiMessageBox, RetryBoxLayoutAndMouseJump) {
     EXPECT_TRUE(retry);
     EXPECT_EQ(after.pixels, before.pixels);
 
-    const Picture shot = uitest::ReadShot(uitest::Shot("retry.png"));
+    const Picture shot = uitest::ReadShot(uitest::Shot("msgbox-retry.png"));
     ASSERT_EQ(shot.width, 640);
     const struct { int x, y, c; } px[] = {
         {150, 200, 0}, {400, 300, 0}, {151, 250, 0}, {152, 250, 1}, {160, 240, 13},
