@@ -2,9 +2,16 @@
 // small updates after a directory was created or removed.
 #include "shell/tree/tree_cache.h"
 
-#include <cstdint>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/dos/alias_store.h"
 #include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
 #include "shell/core/globals.h"
 #include "shell/panel/entry_table.h"
 
@@ -58,6 +65,75 @@ bool RestOnCurrentDrive(const std::string& path, std::string& rest) {
     return true;
 }
 
+int64_t TreeBytesMax() { return static_cast<int64_t>(TreeLimit) * kTreeRecSize; }
+
+// What the drive is on the host: the image or remote folder the machine
+// names for it, else its folder.
+std::string DriveSource(char drive) {
+    const int d = drive - 'A';
+    if (d < 0 || d >= 26) return "";
+    const machine::DriveMap& map = machine::Current().config.drives[d];
+    if (!map.source.empty()) return map.source;
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(map.folder, ec);
+    return ec ? map.folder : real.string();
+}
+
+bool RunDrive(char drive) {
+    const int d = drive - 'A';
+    return d >= 0 && d < 26 && machine::Current().config.drives[d].forThisRun;
+}
+
+// A file of the state folder's tree store named after key; "" when there
+// is no state folder.
+std::string KeyedCacheFile(const std::string& key, const char* suffix) {
+    const std::string store = dos::detail::StateFolder("trees");
+    if (store.empty()) return "";
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+    return store + "/" + name + suffix;
+}
+
+// The note beside a cache in the install directory of which folder of the
+// drive it was made for, keyed by the cache's host file.
+std::string MachineCacheNote() {
+    dos::ResolvedPath resolved;
+    if (dos::Resolve(TreeCacheName(), resolved) != dos::errOk || resolved.hostPath.empty()) return "";
+    return KeyedCacheFile(resolved.hostPath, ".FOR");
+}
+
+bool ReadHostFile(const std::string& path, std::string& data, int64_t most) {
+    data.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    char buf[65536];
+    ssize_t n = 0;
+    while (static_cast<int64_t>(data.size()) <= most && (n = ::read(fd, buf, sizeof buf)) > 0)
+        data.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    return n >= 0 && static_cast<int64_t>(data.size()) <= most;
+}
+
+// Written under a temporary name and renamed, so that a reader finds the
+// old file or the whole new one.
+bool WriteHostFile(const std::string& path, const std::string& data) {
+    if (!dos::detail::MakeDirs(path.substr(0, path.rfind('/')))) return false;
+    const std::string temp = path + ".new" + std::to_string(::getpid());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    const bool ok = ::close(fd) == 0 && done == data.size() && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
 }  // namespace
 
 std::string TreeCacheName() { return InstallDir + "KOVTREE" + CurrentDrive() + ".DAT"; }
@@ -105,32 +181,58 @@ bool DecodeTree(const std::string& bytes, char drive, std::vector<TreeRec>& recs
 
 bool ReadTreeCache(std::vector<TreeRec>& recs) {
     recs.clear();
-    int h = -1;
-    if (dos::Open(TreeCacheName(), dos::omRead, h) != dos::errOk) return false;
-    int64_t size = 0;
-    bool ok = dos::FileSizeOf(h, size) == dos::errOk && size > 0 &&
-              size <= static_cast<int64_t>(TreeLimit) * kTreeRecSize;
+    const char drive = CurrentDrive();
+    const std::string source = DriveSource(drive);
     std::string bytes;
-    if (ok) {
-        bytes.resize(static_cast<size_t>(size));
-        uint32_t done = 0;
-        ok = dos::Read(h, bytes.data(), static_cast<uint32_t>(size), done) == dos::errOk &&
-             done == static_cast<uint32_t>(size);
+    if (RunDrive(drive)) {
+        // The cache of a drive of the run starts with the folder it was made for.
+        const std::string file = KeyedCacheFile(source, ".DAT");
+        if (file.empty() || !ReadHostFile(file, bytes, source.size() + 1 + TreeBytesMax())) return false;
+        if (bytes.compare(0, source.size() + 1, std::string(source) + '\0') != 0) return false;
+        bytes.erase(0, source.size() + 1);
+    } else {
+        // A cache in the install directory made for another folder of the
+        // drive shows nothing of this one.
+        std::string madeFor;
+        if (const std::string note = MachineCacheNote(); !note.empty() && ReadHostFile(note, madeFor, 4096) &&
+                                                         madeFor != source)
+            return false;
+        int h = -1;
+        if (dos::Open(TreeCacheName(), dos::omRead, h) != dos::errOk) return false;
+        int64_t size = 0;
+        bool ok = dos::FileSizeOf(h, size) == dos::errOk && size > 0 && size <= TreeBytesMax();
+        if (ok) {
+            bytes.resize(static_cast<size_t>(size));
+            uint32_t done = 0;
+            ok = dos::Read(h, bytes.data(), static_cast<uint32_t>(size), done) == dos::errOk &&
+                 done == static_cast<uint32_t>(size);
+        }
+        dos::Close(h);
+        if (!ok) return false;
     }
-    dos::Close(h);
-    return ok && DecodeTree(bytes, CurrentDrive(), recs);
+    return DecodeTree(bytes, drive, recs);
 }
 
 bool WriteTreeCache(const std::vector<TreeRec>& recs) {
-    const std::string name = TreeCacheName();
+    const char drive = CurrentDrive();
+    const std::string source = DriveSource(drive);
     const std::string bytes = EncodeTree(recs);
+    if (RunDrive(drive)) {
+        const std::string file = KeyedCacheFile(source, ".DAT");
+        return !file.empty() && WriteHostFile(file, std::string(source) + '\0' + bytes);
+    }
+    const std::string name = TreeCacheName();
     int h = -1;
     if (dos::Create(name, 0, h) != dos::errOk) return false;
     uint32_t done = 0;
     const bool ok = dos::Write(h, bytes.data(), static_cast<uint32_t>(bytes.size()), done) == dos::errOk &&
                     done == bytes.size();
     const bool closed = dos::Close(h) == dos::errOk;
-    if (ok && closed) return true;
+    if (ok && closed) {
+        // Without the note the cache still serves this folder, as it always did.
+        if (const std::string note = MachineCacheNote(); !note.empty()) WriteHostFile(note, source);
+        return true;
+    }
     dos::Erase(name);
     return false;
 }

@@ -1,5 +1,8 @@
 // The in-memory tree and the per-drive cache file behind it: 14-byte
-// records (level, name length, 12 name bytes), no header.
+// records (level, name length, 12 name bytes), no header. A drive of the
+// machine file keeps its cache in the install directory, with a note in the
+// state folder of the folder it was made for; a drive of kov's command line
+// keeps it in the state folder, keyed by its folder.
 #pragma once
 
 #include <string>
@@ -19,10 +22,11 @@ inline std::vector<TreeRec> TreeRecs;
 // Records the tree may hold; tests lower it to reach the bound quickly.
 inline int TreeLimit = kTreeRecLimit;
 
-// InstallDir + "KOVTREE" + drive letter of CurrentDir + ".DAT".
+// InstallDir + "KOVTREE" + drive letter of CurrentDir + ".DAT": the cache
+// of a drive of the machine file.
 std::string TreeCacheName();
-// Reads and checks the cache of the current drive. False when it is missing
-// or unsound (not whole records, no root first, a level that jumps, a bad
+// Reads and checks the cache of the current drive. False when it is missing,
+// was made for another folder than the drive's, or is unsound (not whole records, no root first, a level that jumps, a bad
 // name, a path too long, more records than the tree holds); recs is then
 // left empty.
 bool ReadTreeCache(std::vector<TreeRec>& recs);

@@ -50,3 +50,51 @@ TEST_F(TreeEndToEnd, TreeClickListsTheDirectoryAndMdirGrowsTheCache) {
 }
 
 }  // namespace
+
+// D: is one folder in a first run and another in the next, once as a folder
+// of kov's command line and once as a drive of the machine file: the second
+// run's Tree shows the second folder's directories, never the tree the
+// first run left, and a click in it lists the directory.
+TEST_F(TreeEndToEnd, TheTreeOfADriveWhoseFolderChangedIsTheNewFolders) {
+    const std::string first = m.root + "/first", second = m.root + "/second";
+    fs::create_directories(first + "/ONE/ALPHA");
+    fs::create_directories(second + "/TWO/BETA");
+    const struct {
+        const char* how;
+        bool onCommandLine;
+    } cases[] = {{"folders of the command line", true}, {"drives of the machine file", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto run = [&](const std::string& folder, const std::string& shot) {
+            m.extraLines.clear();
+            if (!c.onCommandLine) m.extraLines.push_back("drive D " + folder);
+            m.WriteMachineFile();
+            const std::string path = m.root + "/run.script";
+            std::ofstream(path) << std::string(c.onCommandLine ? "" : "wait 2\nclick 197 30\n") +  // drive D:
+                                       "wait 2\n"
+                                       "click 40 80\n"   // Tree
+                                       "wait 2\n"
+                                       "shot " + shot + "-tree.png\n"
+                                       "click 170 67\n"  // the directory below the first one
+                                       "wait 2\n"
+                                       "move 300 300\n"
+                                       "shot " + shot + "-list.png\n"
+                                       "key Esc\n";
+            std::vector<std::string> argv = {e2e::DistDir() + "/kov"};
+            if (c.onCommandLine) argv.push_back(folder);
+            return e2e::Run(argv, {{"KOV_MACHINE", m.machineFile}, {"KOV_SCRIPT", path}, {"KOV_DISPLAY", "headless"}},
+                            m.root, 120);
+        };
+        auto r = run(first, "first");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_EQ(Shot("first-tree.png").TextAt(160, 64, 8), "ALPHA") << "the tree is not as this test expects";
+        r = run(second, "second");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(Shot("second-tree.png").TextAt(160, 64, 8), "BETA");
+        EXPECT_EQ(Shot("second-list.png").TextAt(110, 11, 40), "Directory of D:\\TWO\\BETA");
+        // And back: the first folder's tree again, made for it.
+        r = run(first, "again");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(Shot("again-tree.png").TextAt(160, 64, 8), "ALPHA");
+    }
+}
