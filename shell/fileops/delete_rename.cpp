@@ -41,15 +41,17 @@ bool Confirmed() {
     if (MouseJumps) SetMousePos(240, 155);
     ShowMouse();
     Buttons = 0;
-    // ESC (or a closed window) answers No, as a press outside Yes does.
-    while (Buttons == 0 && !EscHit) PollMouse(MouseX, MouseY, Buttons);
-    const bool escaped = EscHit;
-    EscHit = false;
-    const bool yes = !escaped && MouseX >= 210 && MouseX <= 270 && MouseY >= 125 && MouseY <= 190;
+    // The question waits for a press: ESC there is no answer and changes
+    // nothing, so a key hit by chance neither erases nor cancels.
+    while (Buttons == 0) {
+        PollMouse(MouseX, MouseY, Buttons);
+        EscHit = false;
+    }
+    const bool yes = MouseX >= 210 && MouseX <= 270 && MouseY >= 125 && MouseY <= 190;
     // The pressed button waits for the release itself.
     if (yes)
         PressButton(210, 125, 270, 190, "Yes", 7, 0);
-    else if (!escaped)
+    else
         PressButton(280, 125, 340, 190, "No", 7, 0);
     HideMouse();
     RestoreScreen(saved);

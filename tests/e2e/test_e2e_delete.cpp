@@ -104,3 +104,31 @@ TEST_F(DeleteEndToEnd, ASetDateHoldsAcrossAHandOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// ESC at "Are you sure?" is no answer: the question stays until a press.
+TEST_F(DeleteEndToEnd, EscAtTheQuestionLeavesItWaitingForAPress) {
+    m.Write("JUNK.TXT", "junk\r\n");
+    // C:\ lists UTILS, COMMAND.COM, JUNK.TXT.
+    auto r = RunScript(
+        "wait 2\n"
+        "move 100 68\n"          // JUNK.TXT
+        "down middle\n"
+        "up\n"
+        "wait 1\n"
+        "click 40 180\n"         // Del
+        "wait 1\n"
+        "key Esc\n"
+        "wait 1\n"
+        "shot esc.png\n"
+        "click 240 155\n"        // Yes
+        "wait 2\n"
+        "key Esc\n");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Shot("esc.png").TextAt(213, 112, 13), "Are you sure?");
+    EXPECT_FALSE(m.Exists("JUNK.TXT"));
+    EXPECT_TRUE(m.Exists("COMMAND.COM"));
+}
+
+}  // namespace

@@ -85,7 +85,7 @@ TEST_F(FileopsDelete, FilesAndTreesGoOnYesWithTheirProgressAndTitle) {
 
 TEST_F(FileopsDelete, AnythingButYesErasesNothing) {
     for (const std::string& answer : {std::string(kNotSure), std::string("click 500 400\n"),
-                                     std::string("click 205 150\n"), std::string("key Esc\n")}) {
+                                     std::string("click 205 150\n"), std::string("key Esc\n") + kNotSure}) {
         machine_.WriteFile("C:\\A.TXT", "a");
         machine_.WriteFile("C:\\T\\IN.TXT", "in");
         EXPECT_EQ(Run("C:\\", answer, [&] {
@@ -98,6 +98,23 @@ TEST_F(FileopsDelete, AnythingButYesErasesNothing) {
         EXPECT_EQ(machine_.ReadFile("C:\\A.TXT"), "a") << answer;
         EXPECT_EQ(machine_.ReadFile("C:\\T\\IN.TXT"), "in") << answer;
     }
+}
+
+// The question waits for a press: ESC there is no answer, the question
+// stays, and Yes after it erases as Yes alone does.
+TEST_F(FileopsDelete, EscAtTheQuestionChangesNothing) {
+    machine_.WriteFile("C:\\A.TXT", "a");
+    machine_.WriteFile("C:\\T\\IN.TXT", "in");
+    const std::string after = Shot("after-esc.png");
+    EXPECT_EQ(Run("C:\\", "key Esc\nwait 1\nshot " + after + "\n" + kSure, [&] {
+                  FillWorkList({"A.TXT", "T\\"});
+                  DeleteFiles();
+                  EXPECT_FALSE(EscHit);
+              }),
+              0);
+    EXPECT_TRUE(Shows(after, "Are you sure?"));
+    EXPECT_FALSE(Exists("C:\\A.TXT"));
+    EXPECT_FALSE(Exists("C:\\T"));
 }
 
 // A marked read-only file is refused; inside a marked directory the
