@@ -66,16 +66,18 @@ void WriteAll(int fd, const std::string& text) {
 
 // A message on the terminal the program would have run on (kov's text
 // screen), so that the window shows it; without one the caller says it.
-void ShowMessage(const std::string& text) {
+// True when it was shown there.
+bool ShowMessage(const std::string& text) {
     ChildTerminal* terminal = CurrentChildTerminal();
     const int fd = terminal ? terminal->OpenForChild() : -1;
-    if (fd < 0) return;
+    if (fd < 0) return false;
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (Attach(fd)) WriteAll(STDOUT_FILENO, text + "\n");
         ::_exit(0);
     }
     if (pid > 0) terminal->Serve(pid);
+    return pid > 0;
 }
 
 // The last line of DOSBox's log, for a message.
@@ -123,7 +125,7 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
     Result result;
     auto fail = [&](const std::string& why) {
         result.error = "Cannot run " + proc::Printable(program.name) + ": " + why;
-        ShowMessage(result.error);
+        result.errorShown = ShowMessage(result.error);
         return result;
     };
     const std::string dosbox = FindOnHostPath("dosbox");
@@ -286,7 +288,7 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
     const bool fatal = last.rfind("Exit to error", 0) == 0;
     result.error = proc::Printable(program.name) + " did not end: " +
                    (fatal ? "DOSBox stopped (" + proc::Printable(last) + ")" : std::string("DOSBox was closed first"));
-    ShowMessage(result.error);
+    result.errorShown = ShowMessage(result.error);
     return result;
 }
 

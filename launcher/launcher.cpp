@@ -193,6 +193,9 @@ int RunShell(machine::SharedState* state, const std::string& shellHost, const Wi
                     return shell.exitCode;
                 }
                 std::fflush(stdout);
+                // As the PC's switch from graphics to text mode does, each
+                // command starts on a cleared text screen.
+                if (textScreen) textScreen->Clear();
                 runner::Result run = RunHandedOver(*state);
                 // The window was closed while the program ran: it was hung
                 // up, and kov ends without touching the block again.
@@ -201,8 +204,9 @@ int RunShell(machine::SharedState* state, const std::string& shellHost, const Wi
                 if (failed) {
                     Say(run.error);
                     // Said where the user looks too: the text screen the
-                    // shell waits on before its graphics come back.
-                    if (textScreen) textScreen->Say(run.error);
+                    // shell waits on before its graphics come back, unless
+                    // the runner put it there already.
+                    if (textScreen && !run.errorShown) textScreen->Say(run.error);
                 }
                 // On a terminal the shell waits for a button before graphics,
                 // so that what was printed can be read.

@@ -85,6 +85,7 @@ struct Result {
     int exitCode = 0;       // the program's exit code, 128 + N for signal N
     int signal = 0;         // the signal that ended it, 0 when it exited
     std::string error;
+    bool errorShown = false;  // error already stands on the program's terminal
 };
 
 // A terminal of the caller's own that programs run on instead of the

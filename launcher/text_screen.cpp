@@ -106,6 +106,11 @@ void TextScreen::Key(uint8_t ch, uint8_t scan) {
     screen_.Key(ch, scan);
 }
 
+void TextScreen::Clear() {
+    screen_.Clear();
+    Draw();
+}
+
 void TextScreen::Say(const std::string& line) {
     const std::string text = "\r\n" + line + "\r\n";
     // A line that starts where the program left the cursor would mix with

@@ -45,6 +45,8 @@ public:
     void Key(uint8_t ch, uint8_t scan);
     // Adds a line of kov's own to the screen, on a line of its own.
     void Say(const std::string& line);
+    // Blanks the screen, cursor home.
+    void Clear();
     // Draws the screen into the framebuffer when it changed (or was forced).
     void Draw();
     void ForceRedraw() { force_ = true; }

@@ -180,3 +180,64 @@ TEST_F(WindowPrograms, ShiftHeldAtAClickMarksInsteadOfEntering) {
 }
 
 }  // namespace
+
+namespace {
+
+// How often text stands on the rows of a text screen.
+int Count(const std::string& rows, const std::string& text) {
+    int n = 0;
+    for (size_t at = rows.find(text); at != std::string::npos; at = rows.find(text, at + 1)) ++n;
+    return n;
+}
+
+// Each hand-over starts on a cleared text screen, as the PC's switch from
+// graphics to text mode clears it: nothing of the last program, the last
+// viewed file or the shell's prompt after them stays under the next.
+TEST_F(WindowPrograms, EachHandOverStartsOnAClearedTextScreen) {
+    m_.Write("FIRST.BAT", "@echo off\r\necho first text\r\n");
+    m_.Write("SHORT.TXT", "the only line\r\n");
+    if (!Start()) GTEST_SKIP() << "Xvfb could not start here";
+    ASSERT_TRUE(FindWindow());
+    ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    // C:\ lists UTILS, COMMAND.COM, FIRST.BAT, SHORT.TXT.
+    RunThird("FIRST.BAT");
+    std::string rows;
+    ASSERT_TRUE(TextScreenShows("*****  Press any Button  *****", &rows)) << rows;
+    ASSERT_NE(rows.find("first text"), std::string::npos) << rows;
+    Click(320, 240);
+    ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    Click(100, 79, "3");  // SHORT.TXT in the viewer
+    ASSERT_TRUE(TextScreenShows("-- end: press a key --", &rows)) << rows;
+    EXPECT_EQ(rows.find("first text"), std::string::npos) << rows;
+    EXPECT_EQ(rows.find("Press any Button"), std::string::npos) << rows;
+    Keys({"key", "space"});
+    ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    RunThird("FIRST.BAT");
+    ASSERT_TRUE(TextScreenShows("*****  Press any Button  *****", &rows)) << rows;
+    EXPECT_EQ(rows.find("the only line"), std::string::npos) << rows;
+    EXPECT_EQ(Count(rows, "first text"), 1) << rows;
+    EXPECT_EQ(Count(rows, "Press any Button"), 1) << rows;
+    Click(320, 240);
+    ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    QuitAndExpectTheLauncherToEnd();
+}
+
+// A DOS program that DOSBox cannot run: the reason stands once on the text
+// screen.
+TEST_F(WindowPrograms, WhyDosBoxCouldNotRunAProgramIsSaidOnce) {
+    m_.Write("PROG.EXE", std::string("MZ") + std::string(510, '\x01'));
+    fs::create_directories(m_.root + "/nobin");
+    extraEnv_["PATH"] = m_.root + "/nobin";  // no DOSBox there
+    if (!Start()) GTEST_SKIP() << "Xvfb could not start here";
+    ASSERT_TRUE(FindWindow());
+    ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    RunThird("PROG.EXE");
+    std::string rows;
+    ASSERT_TRUE(TextScreenShows("*****  Press any Button  *****", &rows)) << rows;
+    EXPECT_EQ(Count(rows, "Cannot run PROG.EXE:"), 1) << rows;
+    Click(320, 240);
+    ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    QuitAndExpectTheLauncherToEnd();
+}
+
+}  // namespace
