@@ -25,9 +25,24 @@ bool IsUserData(const std::string& name) {
     return name == "KOV_ARCH.DAT" || name == "KOV_UTIL.DAT" || name == "VIEW.CFG";
 }
 
-// The launcher and its window module are host programs that run the machine:
-// they stay in the distribution folder and have no place on the DOS drive.
-bool IsHostFile(const std::string& name) { return name == "kov" || name == "libkovsdl.so"; }
+// The launcher, its window module and the image server are host programs
+// that run the machine: they stay in the distribution folder and have no
+// place on the DOS drive.
+constexpr const char* kHostFiles[] = {"kov", "libkovsdl.so", "kovfat"};
+
+bool IsHostFile(const std::string& name) {
+    for (const char* host : kHostFiles)
+        if (name == host) return true;
+    return false;
+}
+
+// A text every build of the host program has had: one of the launcher's
+// messages, the module's one exported name, the server's mount options.
+std::string_view MarkOf(const std::string& name) {
+    if (name == "kov") return "names no shell at offset 207";
+    if (name == "libkovsdl.so") return "kov_sdl_create";
+    return "subtype=kovfat";
+}
 
 // In one read of the file's size: the programs are megabytes, and a
 // character at a time costs seconds in a debugging build.
@@ -102,22 +117,21 @@ bool Newer(const fs::path& a, const fs::path& b) {
 std::string Show(const fs::path& p) { return proc::Printable(p.string(), 4096); }
 
 // A host file that earlier starts copied into C:\UTILS: a plain ELF file
-// that holds a text every build of that program has had (one of the
-// launcher's messages, the module's one exported name). A file of the
-// user's under the same name stays.
+// that holds the mark of that program. A file of the user's under the same
+// name stays.
 bool IsOurOldCopy(const fs::path& file, const std::string& name) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(file, ec))) return false;
     std::vector<uint8_t> data;
     if (!ReadWhole(file, data) || data.size() < 4 || std::memcmp(data.data(), "\x7f" "ELF", 4) != 0)
         return false;
-    const std::string_view mark = name == "kov" ? "names no shell at offset 207" : "kov_sdl_create";
+    const std::string_view mark = MarkOf(name);
     const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
     return text.find(mark) != std::string_view::npos;
 }
 
 void RemoveOldHostCopies(const fs::path& utils) {
-    for (const std::string name : {"kov", "libkovsdl.so"}) {
+    for (const std::string name : kHostFiles) {
         const fs::path copy = utils / name;
         std::error_code ec;
         if (IsOurOldCopy(copy, name)) fs::remove(copy, ec);

@@ -125,7 +125,7 @@ void Machine::InstallDistribution() const {
         if (!e.is_regular_file()) continue;
         // The host programs stay in the distribution folder, as kov keeps them.
         const std::string name = e.path().filename().string();
-        if (name == "kov" || name == "libkovsdl.so") continue;
+        if (name == "kov" || name == "libkovsdl.so" || name == "kovfat") continue;
         fs::copy_file(e.path(), driveC + "/UTILS/" + e.path().filename().string(),
                       fs::copy_options::overwrite_existing);
     }

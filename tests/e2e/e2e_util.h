@@ -29,7 +29,7 @@ struct Machine {
     void Write(const std::string& dosPathUnderC, const std::string& content) const;
     bool Exists(const std::string& dosPathUnderC) const;
     // Copies the distribution folder (but the host programs kov and
-    // libkovsdl.so) into C:\UTILS and COMMAND.COM into C:\.
+    // libkovsdl.so and kovfat) into C:\UTILS and COMMAND.COM into C:\.
     void InstallDistribution() const;
     void WriteMachineFile() const;
 };

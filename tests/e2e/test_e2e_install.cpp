@@ -31,7 +31,8 @@ std::string Which(const std::string& name) {
 }
 
 bool HasHostPrograms(const std::string& folder) {
-    return fs::exists(fs::symlink_status(folder + "/kov")) || fs::exists(folder + "/libkovsdl.so");
+    return fs::exists(fs::symlink_status(folder + "/kov")) || fs::exists(folder + "/libkovsdl.so") ||
+           fs::exists(folder + "/kovfat");
 }
 
 TEST(HostInstall, TheInstalledTreeIsCompleteAndItsKovRuns) {
@@ -133,9 +134,11 @@ TEST(DefaultMachineHostFiles, OurOldCopiesInUtilsGoAndTheMachineStillRuns) {
     ASSERT_EQ(first.exitCode, 0) << first.output;
     EXPECT_FALSE(HasHostPrograms(utils));
 
-    // What an older build left: kov and its module copied into C:\UTILS.
+    // What an older build left: kov, its module and the image server
+    // copied into C:\UTILS.
     fs::copy_file(dist + "/kov", utils + "/kov");
     fs::copy_file(dist + "/libkovsdl.so", utils + "/libkovsdl.so");
+    if (fs::exists(dist + "/kovfat")) fs::copy_file(dist + "/kovfat", utils + "/kovfat");
     const auto later = fs::file_time_type::clock::now() + std::chrono::seconds(30);
     for (const auto& e : fs::directory_iterator(dist)) fs::last_write_time(e.path(), later);
     auto second = e2e::Run({dist + "/kov"}, env, scratch.root, 60);

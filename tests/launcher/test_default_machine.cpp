@@ -104,6 +104,7 @@ TEST(UpdateDefaultMachine, HostProgramsStayOutOfUtilsAndOurOldCopiesGo) {
     const std::string elf("\x7f" "ELF", 4);
     m.WriteFile(dist + "/kov", elf + "launcher names no shell at offset 207");
     m.WriteFile(dist + "/libkovsdl.so", elf + "kov_sdl_create");
+    m.WriteFile(dist + "/kovfat", elf + "fsname=kovfat,subtype=kovfat,default_permissions");
     m.WriteFile(dist + "/V.COM", "viewer");
     struct Case {
         const char* name;
@@ -115,13 +116,15 @@ TEST(UpdateDefaultMachine, HostProgramsStayOutOfUtilsAndOurOldCopiesGo) {
         {"kov", "@echo off\r\nrem names no shell at offset 207\r\n", false},  // no program
         {"kov", elf + "someone else's program", false},
         {"libkovsdl.so", elf + "another module", false},
+        {"kovfat", elf + "...subtype=kovfat...", true},
+        {"kovfat", elf + "someone else's image server", false},
         {"kov", "", false},  // a link of the user's
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + c.content);
         const std::string copy = utils + "/" + c.name;
         std::error_code ec;
-        for (const char* name : {"kov", "libkovsdl.so", "V.COM"}) fs::remove(utils + "/" + name, ec);
+        for (const char* name : {"kov", "libkovsdl.so", "kovfat", "V.COM"}) fs::remove(utils + "/" + name, ec);
         if (c.content.empty()) {
             fs::create_directories(utils);
             fs::create_symlink(dist + "/kov", copy);
@@ -135,8 +138,10 @@ TEST(UpdateDefaultMachine, HostProgramsStayOutOfUtilsAndOurOldCopiesGo) {
             EXPECT_EQ(DiskMachine::ReadFile(copy), c.content);
         }
         // The host programs of the distribution are never copied in.
-        const char* other = std::string(c.name) == "kov" ? "libkovsdl.so" : "kov";
-        EXPECT_FALSE(fs::exists(utils + "/" + other));
+        for (const char* other : {"kov", "libkovsdl.so", "kovfat"})
+            if (std::string(other) != c.name) {
+                EXPECT_FALSE(fs::exists(utils + "/" + other)) << other;
+            }
     }
     // Run from C:\UTILS itself, kov leaves its own folder alone.
     m.WriteFile(utils + "/kov", elf + "names no shell at offset 207");
