@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/display/display.h"
+#include "platform/dos/cp437.h"
 #include "platform/dos/dos.h"
 #include "shell/fileops/work_list.h"
 #include "shell/panel/entry_table.h"
@@ -55,7 +56,9 @@ std::string Amount(int64_t bytes, int64_t unit) {
 
 std::string ProgressText(const char* verb, int current, int total, const std::string& name, int64_t done,
                          int64_t size) {
-    std::string text = std::string(verb) + " " + std::to_string(current) + " of " + std::to_string(total) + ": " + name;
+    // The DOS name is in code page 437, the title in UTF-8.
+    std::string text = std::string(verb) + " " + std::to_string(current) + " of " + std::to_string(total) + ": " +
+                       cp437::ToUtf8(name);
     if (size < kBytesShownFrom) return text;
     if (done > size) done = size;
     const int64_t unit = size >= (int64_t{1} << 30) ? int64_t{1} << 30 : int64_t{1} << 20;

@@ -1,6 +1,7 @@
 // Extraction of a clicked archive into a directory the user picks.
 
 #include "common/launcher_block.h"
+#include "platform/dos/cp437.h"
 #include "shell/core/globals.h"
 #include "shell/core/launcher_if.h"
 #include "shell/panel/entry_table.h"
@@ -31,5 +32,5 @@ void ExtractArchive(uint16_t slot) {
     // The archiver may write into the picked directory and nowhere else; a
     // line that does not name it unpacks where it runs, so it is run there.
     ConfineHandOver(dest, !namesDest);
-    HandOverAndExit(line, lblock::kExitProgram, "Extracting " + archive);
+    HandOverAndExit(line, lblock::kExitProgram, "Extracting " + cp437::ToUtf8(archive));  // a DOS name
 }

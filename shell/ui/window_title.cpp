@@ -1,6 +1,7 @@
 #include "shell/ui/window_title.h"
 
 #include "platform/display/display.h"
+#include "platform/dos/cp437.h"
 #include "platform/dos/host_files.h"
 #include "shell/core/dispatch.h"
 #include "shell/core/globals.h"
@@ -22,8 +23,10 @@ std::string EntryTitle(const std::string& currentDir, const std::string& dosName
     std::string path = currentDir;
     if (!path.empty() && path.back() != '\\') path += '\\';
     path += dosName;
-    if (hostName.empty() || hostName == dosName) return path;
-    return path + " = " + hostName;
+    // The DOS path is in code page 437, the title in UTF-8; the host name
+    // is UTF-8 already.
+    if (hostName.empty() || hostName == dosName) return cp437::ToUtf8(path);
+    return cp437::ToUtf8(path) + " = " + hostName;
 }
 
 void ForgetHoverTitle() { g_shown.valid = false; }

@@ -147,4 +147,25 @@ TEST_F(WindowTitle, ALongCopyShowsItsProgressAndTheTitleComesBack) {
     EXPECT_EQ(titles.back(), "KOV") << all;
 }
 
+// The DOS name of an entry is in code page 437; the title shows its letters
+// as the list does, never as bytes the title cannot show.
+TEST_F(WindowTitle, AccentedLettersOfADosNameAreShownAsLetters) {
+    std::filesystem::create_directories(m_.driveC + "/\xc3\x89t\xc3\xa9 2024");  // "Ete 2024" with its accents
+    if (!Start()) GTEST_SKIP() << "Xvfb could not start here";
+    ASSERT_TRUE(FindWindow());
+    ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+    // C:\ lists UTILS, then the folder (its alias starts with the code page's E acute), COMMAND.COM.
+    std::string last = Title();
+    MoveTo(100, 57);
+    last = TitleOtherThan(last);
+    const std::regex named("KOV - C:\\\\(.+) = \xc3\x89t\xc3\xa9 2024");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(last, m, named)) << last;
+    const std::string alias = m[1];
+    EXPECT_EQ(alias.rfind("\xc3\x89T", 0), 0u) << alias;  // E acute, then T
+    EXPECT_EQ(alias.find('?'), std::string::npos) << alias;
+    EXPECT_NE(alias.find("~1"), std::string::npos) << alias;
+    QuitAndExpectTheLauncherToEnd();
+}
+
 }  // namespace

@@ -30,6 +30,8 @@ TEST(TitleTexts, ProgressOfTheFileAtWork) {
         {"Copying", 7, 9, "README.TXT", 100, 5000, "Copying 7 of 9: README.TXT"},
         {"Deleting", 4, 10000, "F1.TXT", 0, -1, "Deleting 4 of 10000: F1.TXT"},
         {"Setting attributes", 1, 2, "DIR", 0, -1, "Setting attributes 1 of 2: DIR"},
+        // A DOS name is in code page 437; the title is UTF-8.
+        {"Copying", 1, 2, "\x90T\x90" "202~1", 0, -1, "Copying 1 of 2: \xc3\x89T\xc3\x89" "202~1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -43,6 +45,10 @@ TEST(TitleTexts, EntryWithItsHostName) {
     EXPECT_EQ(EntryTitle("C:\\", "INDEX.MD", "index.md"), "C:\\INDEX.MD = index.md");
     EXPECT_EQ(EntryTitle("C:\\", "A.TXT", "A.TXT"), "C:\\A.TXT");
     EXPECT_EQ(EntryTitle("D:\\X", "NUL", ""), "D:\\X\\NUL");
+    // The DOS path is in code page 437, the host name UTF-8 already.
+    EXPECT_EQ(EntryTitle("D:\\\x84T\x82", "\x90T\x90" "202~1", "\xc3\x89t\xc3\xa9 2024"),
+              "D:\\\xc3\xa4T\xc3\xa9\\\xc3\x89T\xc3\x89" "202~1 = \xc3\x89t\xc3\xa9 2024");
+    EXPECT_EQ(EntryTitle("C:\\", "\x81" "BER.TXT", ""), "C:\\\xc3\xbc" "BER.TXT");
 }
 
 }  // namespace
