@@ -250,12 +250,32 @@ bool WorkingFolder(std::string& folder, std::string& error) {
 
 namespace {
 
+volatile sig_atomic_t g_interrupted = 0;
+bool g_noteInterrupts = false;
+
+void Noted(int) { g_interrupted = 1; }
+
 ChildTerminal*& TheTerminal() {
     static ChildTerminal* terminal = nullptr;
     return terminal;
 }
 
 }  // namespace
+
+void NoteInterrupts() {
+    g_noteInterrupts = true;
+    struct sigaction note{};
+    note.sa_handler = Noted;
+    note.sa_flags = SA_RESTART;
+    sigemptyset(&note.sa_mask);
+    ::sigaction(SIGINT, &note, nullptr);
+}
+
+bool TakeInterrupt() {
+    const bool was = g_interrupted != 0;
+    g_interrupted = 0;
+    return was;
+}
 
 void SetChildTerminal(ChildTerminal* terminal) { TheTerminal() = terminal; }
 ChildTerminal* CurrentChildTerminal() { return TheTerminal(); }
@@ -289,10 +309,17 @@ Result Spawn(const std::string& hostPath, const std::vector<std::string>& argv,
         result.error = std::string("cannot start a process: ") + std::strerror(errno);
         return result;
     }
-    struct sigaction ignore{}, oldInt{}, oldQuit{};
+    struct sigaction ignore{}, interrupt{}, oldInt{}, oldQuit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &oldInt);
+    // A program that ends on Ctrl+C (or catches it and exits) leaves the
+    // caller that notes it knowing that Ctrl+C came.
+    interrupt = ignore;
+    if (g_noteInterrupts) {
+        interrupt.sa_handler = Noted;
+        interrupt.sa_flags = SA_RESTART;
+    }
+    ::sigaction(SIGINT, &interrupt, &oldInt);
     ::sigaction(SIGQUIT, &ignore, &oldQuit);
 
     ChildStart start;

@@ -108,6 +108,13 @@ void SetChildTerminal(ChildTerminal* terminal);
 // The terminal set there, nullptr for the caller's own.
 ChildTerminal* CurrentChildTerminal();
 
+// The caller's own Ctrl+C: by default ignored while a program runs (it is
+// the program's). A caller that acts on it (the command interpreter) has it
+// noted from now on, while programs run and between them, and takes it.
+void NoteInterrupts();
+// True once for each time Ctrl+C reached the caller since the last call.
+bool TakeInterrupt();
+
 // Starts hostPath with argv (argv[0] included) in workDir and waits for it.
 // Ctrl+C and Ctrl+\ reach the program, not the caller. The program is sent
 // SIGTERM when the caller ends while it runs. With a terminal, the program

@@ -359,6 +359,13 @@ private:
             Push(ev);
             return;
         }
+        // Ctrl+Break stops a program as Ctrl+C does: on the text screen it is
+        // the terminal's interrupt character.
+        if ((mod & KMOD_CTRL) && key.scancode == SDL_SCANCODE_PAUSE) {
+            ev.ch = 3;
+            Push(ev);
+            return;
+        }
         uint8_t scan = ScanOf(key.scancode);
         ev.scan = scan;
         switch (key.scancode) {

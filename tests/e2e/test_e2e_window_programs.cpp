@@ -241,3 +241,29 @@ TEST_F(WindowPrograms, WhyDosBoxCouldNotRunAProgramIsSaidOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// TOP.BAT holding "top" finds itself again and again on the window's text
+// screen; Ctrl+C or Ctrl+Break there asks whether to end the batch job, and
+// Y ends it.
+TEST_F(WindowPrograms, CtrlCOrCtrlBreakStopsABatchLoopAndYEndsIt) {
+    for (const char* keys : {"ctrl+c", "ctrl+Pause"}) {
+        SCOPED_TRACE(keys);
+        m_.Write("TOP.BAT", "top\r\n");
+        if (!Start()) GTEST_SKIP() << "Xvfb could not start here";
+        ASSERT_TRUE(FindWindow());
+        ASSERT_EQ(TextWhen(110, 11, "Directory of C:\\"), "Directory of C:\\");
+        RunThird("TOP.BAT");  // after UTILS and COMMAND.COM
+        std::string rows;
+        ASSERT_TRUE(TextScreenShows("C:\\>top", &rows)) << rows;
+        Keys({"key", keys});
+        ASSERT_TRUE(TextScreenShows("Terminate batch job (Y/N)?", &rows)) << rows;
+        Keys({"key", "y"});
+        ExpectTheShellBackAfterAClick();
+        QuitAndExpectTheLauncherToEnd();
+        Restart();
+    }
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "tests/e2e/e2e_util.h"
@@ -47,6 +49,8 @@ void Session::Type(const std::string& text) { Tmux({"send-keys", "-t", "run", "-
 
 void Session::Enter() { Tmux({"send-keys", "-t", "run", "Enter"}); }
 
+void Session::Key(const std::string& name) { Tmux({"send-keys", "-t", "run", name}); }
+
 std::string Session::Screen(bool withColours) {
     if (withColours) return Tmux({"capture-pane", "-p", "-e", "-t", "run"});
     return Tmux({"capture-pane", "-p", "-t", "run"});
@@ -59,6 +63,29 @@ bool Session::WaitFor(const std::string& wanted, int timeoutSeconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     while (std::chrono::steady_clock::now() < end) {
         if (Screen().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+bool Session::WaitForChild(const std::string& name, int timeoutSeconds) {
+    const std::string pane = Tmux({"display-message", "-p", "-t", "run", "#{pane_pid}"});
+    const long panePid = std::atol(pane.c_str());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (panePid > 0 && std::chrono::steady_clock::now() < end) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string text;
+            if (!std::getline(stat, text)) continue;
+            const size_t open = text.find('('), close = text.rfind(')');
+            if (open == std::string::npos || close == std::string::npos) continue;
+            std::istringstream rest(text.substr(close + 1));
+            char state = 0;
+            long parent = 0;
+            rest >> state >> parent;
+            if (parent == panePid && text.substr(open + 1, close - open - 1) == name) return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;

@@ -23,9 +23,12 @@ public:
     bool started() const { return started_; }
     void Type(const std::string& text);   // literal characters
     void Enter();
+    void Key(const std::string& name);   // a key by tmux's name ("C-c")
     std::string Screen(bool withColours = false);
     // Waits until the screen shows text; false after timeoutSeconds.
     bool WaitFor(const std::string& wanted, int timeoutSeconds = 20);
+    // Waits until the program in the pane runs a child of that name.
+    bool WaitForChild(const std::string& name, int timeoutSeconds = 20);
     // Waits until the program has ended; its exit status, -1 on timeout.
     int WaitForEnd(int timeoutSeconds = 20);
 

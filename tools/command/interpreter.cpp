@@ -261,7 +261,10 @@ int RunBatch(Shell& sh, const std::string& dosPath, std::vector<std::string> par
             break;
         }
         std::vector<std::string> lines = SplitLines(text);
-        for (size_t i = 0; i < lines.size() && !sh.exitRequested && !sh.chained; ++i) {
+        for (size_t i = 0; i < lines.size() && !sh.exitRequested && !sh.chained && !sh.batchEnded; ++i) {
+            // Between two lines, as DOS does: Ctrl+C during the last line's
+            // program, or while the interpreter itself went round.
+            if (BatchBreakEnds(sh)) break;
             const std::string& raw = lines[i];
             if (raw.size() > kMaxBatchLine) {
                 PrintLn(sh, "Line too long");
@@ -289,13 +292,16 @@ int RunBatch(Shell& sh, const std::string& dosPath, std::vector<std::string> par
                 i = target;
             }
         }
-        if (!sh.chained || sh.exitRequested) break;
+        // A batch file that chains to itself forever still stops on Ctrl+C.
+        if (!sh.batchEnded) BatchBreakEnds(sh);
+        if (!sh.chained || sh.exitRequested || sh.batchEnded) break;
         sh.chained = false;
         path = sh.chainPath;
         params = sh.chainParams;
     }
     sh.chained = false;
     --sh.batchDepth;
+    if (sh.batchDepth == 0) sh.batchEnded = false;
     return exitCode;
 }
 

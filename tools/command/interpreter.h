@@ -28,6 +28,8 @@ struct Shell {
     // GOTO inside a batch file: the label to continue at.
     bool gotoPending = false;
     std::string gotoLabel;
+    // Y to "Terminate batch job": every batch file running ends.
+    bool batchEnded = false;
 };
 
 // Writes DOS text (code page 437) to the shell's output as UTF-8.
@@ -47,6 +49,10 @@ int Execute(Shell& sh, std::string_view line);
 
 // Runs a batch file (DOS path) line by line; params[0] is the name as typed.
 int RunBatch(Shell& sh, const std::string& dosPath, std::vector<std::string> params);
+// After Ctrl+C or Ctrl+Break (noted by runner::NoteInterrupts) asks
+// "Terminate batch job (Y/N)?"; true for Y, and every batch file ends.
+// False at once when no Ctrl+C came.
+bool BatchBreakEnds(Shell& sh);
 
 // A program for a command word as the shell's search finds it: the name
 // itself, then each directory of PATH, and for a word without extension

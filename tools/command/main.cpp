@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "launcher/run_command.h"
 #include "platform/machine/machine.h"
 #include "tools/command/interpreter.h"
 #include "tools/command/parse.h"
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
         std::cerr << "COMMAND.COM: " << e.what() << '\n';
         return 1;
     }
+    // Ctrl+C and Ctrl+Break end the running program; in a batch file the
+    // interpreter asks whether the batch ends.
+    runner::NoteInterrupts();
     cmd::Shell sh(std::cout, std::cin);
     sh.terminalIn = ::isatty(0) == 1;
     sh.terminalOut = ::isatty(1) == 1;
@@ -37,6 +41,8 @@ int main(int argc, char** argv) {
             std::cout.flush();
         }
         if (!std::getline(std::cin, line)) break;
+        // A Ctrl+C at the prompt, or during the last command, is spent.
+        runner::TakeInterrupt();
         code = cmd::Execute(sh, line);
     }
     std::cout.flush();
