@@ -18,6 +18,7 @@
 #include "launcher/child_start.h"
 #include "launcher/dos_program.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/host_programs.h"
 #include "platform/process/printable.h"
 
 namespace runner {
@@ -213,7 +214,7 @@ bool FindProgram(std::string_view progPath, Program& out, std::string& error) {
     // program: a file of that name in the current directory, perhaps
     // unpacked from an archive, never stands in for it.
     if (IsBareName(progPath) && !HasDosProgramExtension(progPath)) {
-        std::string host = FindOnHostPath(progPath);
+        std::string host = dos::HostProgramOnPath(progPath);
         if (!host.empty()) {
             out = Program{Where::Host, host, "", std::string(progPath)};
             return true;

@@ -4,10 +4,12 @@
 
 #include "shell/programs/run_programs.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/launcher_block.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/host_programs.h"
 #include "platform/graphics/graph.h"
 #include "shell/core/globals.h"
 #include "shell/core/launcher_if.h"
@@ -35,6 +37,14 @@ std::string UpperAscii(std::string s) {
 bool IsBatchExt(const std::string& ext) {
     std::string up = UpperAscii(ext);
     return up == ".BAT" || up == ".BTM";
+}
+
+bool HasDosProgramExt(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    for (const char* ext : kProgramExts)
+        if (UpperAscii(name.substr(dot)) == ext) return true;
+    return false;
 }
 
 bool IsInternalCommand(const std::string& word) {
@@ -79,28 +89,36 @@ bool ExecCommandLine(const std::string& input, std::string& line) {
     std::string word = input.substr(0, blank);
     std::string tail = blank == std::string::npos ? "" : input.substr(blank);
     const std::string searchList = dos::GetEnv("PATH");
+    // Neither a DOS program nor a batch file: the host program of that name
+    // on the host PATH, named as typed; the launcher translates its
+    // arguments as for a program a batch file starts.
+    auto hostProgram = [&] {
+        if (HasDosProgramExt(word) || dos::HostProgramOnPath(word).empty()) return false;
+        line = word + tail;
+        return true;
+    };
 
     if (word.find('.') != std::string::npos) {
         // Named with its extension.
         std::string found = SearchFile(word, searchList);
-        if (found.empty()) return false;
+        if (found.empty()) return hostProgram();
         std::string up = UpperAscii(word);
         bool batch = up.find(".BAT") != std::string::npos || up.find(".BTM") != std::string::npos;
         line = batch ? ViaInterpreter(found, tail) : found + tail;
         return true;
     }
-    word = UpperAscii(word);
-    if (IsInternalCommand(word)) {
-        line = ViaInterpreter(word, tail);
+    const std::string upper = UpperAscii(word);
+    if (IsInternalCommand(upper)) {
+        line = ViaInterpreter(upper, tail);
         return true;
     }
     for (const char* ext : kProgramExts) {
-        std::string found = SearchFile(word + ext, searchList);
+        std::string found = SearchFile(upper + ext, searchList);
         if (found.empty()) continue;
         line = IsBatchExt(ext) ? ViaInterpreter(found, tail) : found + tail;
         return true;
     }
-    return false;
+    return hostProgram();
 }
 
 std::string ProgramEntryLine(const std::string& name, const std::string& ext, bool withArgs,
@@ -153,7 +171,11 @@ void ExecCommand(const std::string& initial) {
     if (InputLine.empty()) return;
     std::string line;
     if (!ExecCommandLine(InputLine, line)) {
-        MessageBox(200, 200, 400, 250, "File not found");
+        // The name that was looked for, in a box as wide as the text needs.
+        const std::string name = InputLine.substr(0, InputLine.find(' '));
+        const std::string text = name.empty() ? "File not found" : "File not found: " + name.substr(0, 60);
+        const int half = std::max(100, 4 * static_cast<int>(text.size()) + 16);
+        MessageBox(300 - half, 200, 300 + half, 250, text);
         return;
     }
     HandOverAndExit(line, lblock::kExitProgram);

@@ -131,3 +131,42 @@ TEST_F(TextScreenE2e, AProgramThatFloodsItsTerminalWithQueriesGetsEveryAnswerAnd
 }
 
 }  // namespace
+
+namespace {
+
+// A host program typed at Exec, with no batch file for it: found on the host
+// PATH and run with its drive paths as host paths; a name found nowhere is
+// named in the message.
+TEST_F(TextScreenE2e, ExecRunsAHostProgramOfTheHostPath) {
+    if (!e2e::HostHas("uname") || !e2e::HostHas("ls")) GTEST_SKIP() << "needs uname and ls";
+    m.Write("DOCS\\Readme.txt", "read me\r\n");
+    std::filesystem::rename(m.driveC + "/DOCS/Readme.txt", m.driveC + "/DOCS/notes of mine.txt");
+    auto r = RunScript(
+        "wait 2\n"
+        "click 40 330\n"      // Exec
+        "wait 1\n"
+        "type uname -s\n"
+        "key Enter\n"
+        "wait 3\n"
+        "click 40 330\n"      // Exec
+        "wait 1\n"
+        "type ls -1 c:\\docs\n"
+        "key Enter\n"
+        "wait 3\n"
+        "click 40 330\n"      // Exec
+        "wait 1\n"
+        "type nosuchprogram-kov -x\n"
+        "key Enter\n"
+        "wait 1\n"
+        "shot missing.png\n"
+        "click 300 225\n"
+        "wait 1\n"
+        "key Esc\n");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("Linux"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("notes of mine.txt"), std::string::npos) << r.output;
+    const std::string missing = "File not found: nosuchprogram-kov";
+    EXPECT_EQ(Shot("missing.png").TextAt(300 - 4 * static_cast<int>(missing.size()), 215, 40), missing);
+}
+
+}  // namespace

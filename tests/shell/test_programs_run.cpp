@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -206,11 +208,16 @@ INSTANTIATE_TEST_SUITE_P(
 // screen as it was. The box is read while it waits for its click, in a child
 // process: a run that ends inside the box leaves the box's saved image behind.
 TEST_F(ProgramsRun, ExecNotFoundShowsTheMessage) {
-    for (const char* input : {"cd..", "ECHO hi", " list"}) {
+    const struct {
+        const char* input;
+        std::string message;  // centred on x = 300
+    } cases[] = {{"cd..", "File not found: cd.."}, {"ECHO hi", "File not found: ECHO"}, {" list", "File not found"}};
+    for (const auto& c : cases) {
+        const char* input = c.input;
         EXPECT_EXIT(
             {
                 bool shown = Exec(std::string("type ") + input + "\nkey Enter\nwait 1\n") == 3 &&
-                             harness::TextAt(300 - 4 * 14, 215) == "File not found" &&
+                             harness::TextAt(300 - 4 * static_cast<int>(c.message.size()), 215) == c.message &&
                              NothingHandedOver();
                 std::_Exit(shown ? 0 : 1);
             },
@@ -222,6 +229,38 @@ TEST_F(ProgramsRun, ExecNotFoundShowsTheMessage) {
         EXPECT_TRUE(NothingHandedOver()) << input;
         EXPECT_TRUE(after == before) << input;
     }
+}
+
+// A name that is no DOS program or batch file on the DOS PATH names the
+// host program of the host PATH, handed over as typed; the host PATH's
+// folders inside a drive, and relative ones, which name the current
+// directory, are passed over.
+TEST_F(ProgramsRun, ExecRunsAHostProgramOfTheHostPathOnly) {
+    const std::string bin = m.root + "/hostbin";
+    auto executable = [](const std::string& path) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << "#!/bin/sh\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    };
+    executable(bin + "/kovhostprobe");
+    executable(m.HostPath("C:\\UTILS") + "/kovinside");
+    executable(m.HostPath("C:\\") + "/kovhere");
+    const char* old = std::getenv("PATH");
+    const std::string saved = old ? old : "";
+    ::setenv("PATH", (m.HostPath("C:\\UTILS") + ":.::" + bin).c_str(), 1);
+    const int found = Exec("type kovhostprobe -s C:\\UTILS\nkey Enter\nwait 1\n");
+    const std::string path = ProgPath(), tail = found == lblock::kExitProgram ? CmdTail() : "";
+    std::vector<int> passedOver;
+    for (const char* name : {"kovinside", "kovhere"}) {
+        segment.fill(0xEE);
+        passedOver.push_back(Exec(std::string("type ") + name + "\nkey Enter\nclick 300 225\n"));
+        EXPECT_TRUE(NothingHandedOver()) << name;
+    }
+    ::setenv("PATH", saved.c_str(), 1);
+    ASSERT_EQ(found, lblock::kExitProgram);
+    EXPECT_EQ(path, "kovhostprobe");
+    EXPECT_EQ(tail, " -s C:\\UTILS");
+    EXPECT_EQ(passedOver, (std::vector<int>{0, 0}));
 }
 
 TEST_F(ProgramsRun, EmptyLineRunsNothing) {

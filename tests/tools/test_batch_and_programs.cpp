@@ -100,4 +100,29 @@ TEST_F(CommandTest, HostProgramThroughABatchFile) {
     EXPECT_EQ(runs[0], expected);
 }
 
+// Nothing in a drive folder runs as a host program: a folder of the host
+// PATH inside a drive, or a relative one, which names the current
+// directory, is passed over, and the name is not found.
+TEST_F(CommandTest, AHostProgramInADriveFolderNeverRuns) {
+    m.CopyExecutable(KOV_ECHO_ARGS, m.OnC("UTILS/kovinside"));
+    m.CopyExecutable(KOV_ECHO_ARGS, m.OnC("kovhere"));
+    m.CopyExecutable(KOV_ECHO_ARGS, m.root + "/hostbin/kovoutside");
+    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (m.OnC("UTILS") + ":.::" + m.root + "/hostbin").c_str(), 1);
+    // The interpreter's process works in the drive folder, as kov starts it.
+    const fs::path before = fs::current_path();
+    fs::current_path(m.c);
+    auto inside = Run("kovinside one");
+    auto here = Run("kovhere two");
+    auto outside = Run("kovoutside three");
+    fs::current_path(before);
+    ::setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_EQ(inside.text, "Bad command or file name\n");
+    EXPECT_EQ(here.text, "Bad command or file name\n");
+    EXPECT_EQ(outside.text, "");
+    auto runs = ArgRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0], (std::vector<std::string>{"cwd=" + m.c, "arg=three"}));
+}
+
 }  // namespace

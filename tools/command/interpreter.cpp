@@ -6,6 +6,7 @@
 #include "launcher/run_command.h"
 #include "platform/dos/cp437.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/host_programs.h"
 #include "tools/command/parse.h"
 
 namespace cmd {
@@ -124,7 +125,7 @@ int RunExternal(Shell& sh, const CommandLine& cl) {
             return 1;
         }
     } else {
-        std::string host = runner::FindOnHostPath(cl.word);
+        std::string host = dos::HostProgramOnPath(cl.word);
         if (host.empty()) {
             PrintLn(sh, "Bad command or file name");
             return 1;
