@@ -178,11 +178,12 @@ TEST_F(AliasTest, ANewFolderDoesNotInheritARemovedFoldersNames) {
     }
 }
 
-// The creation time of a folder in nanoseconds.
+// The creation time of a folder in nanoseconds; -1 where the file system
+// keeps none.
 int64_t BornNs(const std::string& dir) {
     struct statx sx;
     EXPECT_EQ(::statx(AT_FDCWD, dir.c_str(), 0, STATX_BTIME, &sx), 0) << dir;
-    EXPECT_TRUE(sx.stx_mask & STATX_BTIME) << "the file system keeps no creation times";
+    if (!(sx.stx_mask & STATX_BTIME)) return -1;
     return int64_t{sx.stx_btime.tv_sec} * 1000000000 + sx.stx_btime.tv_nsec;
 }
 
@@ -219,6 +220,7 @@ TEST_F(AliasTest, ATableOfAnotherFolderUnderANewFoldersKeyIsNotItsOwn) {
     // The new folder is made well after the old one, so that their
     // creation times differ on any file system that keeps them.
     const int64_t oldBorn = BornNs(C("OLD"));
+    if (oldBorn < 0) GTEST_SKIP() << "the file system keeps no creation times to tell folders apart";
     fs::create_directories(C("NEW"));
     while (BornNs(C("NEW")) - oldBorn < 20000000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
