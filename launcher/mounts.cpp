@@ -132,7 +132,7 @@ void OnEndingSignal(int sig) {
             const pid_t pid = ::fork();
             if (pid == 0) {
                 char* argv[] = {gFusermount, const_cast<char*>("-u"), const_cast<char*>("-z"),
-                                gCopy.points[k], nullptr};
+                                const_cast<char*>("--"), gCopy.points[k], nullptr};
                 ::execv(gFusermount, argv);
                 ::_exit(127);
             }
@@ -343,6 +343,8 @@ bool Mounts::MountAll(machine::MachineConfig& config, std::vector<std::string>& 
                 argv.push_back("-o");
                 argv.push_back("ro");
             }
+            // What the user wrote is never read as an option.
+            argv.push_back("--");
             argv.push_back(map.source);
             argv.push_back("");
         }
