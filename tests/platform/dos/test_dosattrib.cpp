@@ -211,6 +211,30 @@ TEST_F(DosAttribTest, AReadOnlyMarkInTheRecordHoldsWhileTheModeIsWritable) {
     }
 }
 
+// The layer's own calls keep to a file server's read-only mark as to the
+// host mode: the file is not erased, opened for writing or created anew,
+// and a change of its other attributes leaves its host mode as it was.
+TEST_F(DosAttribTest, AFileServersReadOnlyMarkHoldsForEveryWrite) {
+    const std::string record = V5("0x21", 0x11, 0x21);
+    Touch(C("MARKED.TXT"), "kept");
+    ASSERT_EQ(::chmod(C("MARKED.TXT").c_str(), 0644), 0);
+    ASSERT_EQ(::setxattr(C("MARKED.TXT").c_str(), "user.DOSATTRIB", record.data(), record.size(), 0), 0);
+
+    EXPECT_EQ(dos::Erase("C:\\MARKED.TXT"), dos::errAccessDenied);
+    int handle = -1;
+    EXPECT_EQ(dos::Open("C:\\MARKED.TXT", dos::omWrite, handle), dos::errAccessDenied);
+    EXPECT_EQ(dos::Open("C:\\MARKED.TXT", dos::omReadWrite, handle), dos::errAccessDenied);
+    EXPECT_EQ(dos::Create("C:\\MARKED.TXT", 0, handle), dos::errAccessDenied);
+    ASSERT_EQ(dos::Open("C:\\MARKED.TXT", dos::omRead, handle), 0);
+    dos::Close(handle);
+    EXPECT_EQ(Slurp(C("MARKED.TXT")), "kept");
+
+    ASSERT_EQ(dos::SetFAttr("C:\\MARKED.TXT", dos::faReadOnly | dos::faHidden | dos::faArchive), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(C("MARKED.TXT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
 // A write through DOS marks the file for backup inside the record too.
 TEST_F(DosAttribTest, WrittenFileKeepsItsRecord) {
     Touch(C("DOC.TXT"), "old");
