@@ -126,7 +126,8 @@ std::unique_ptr<Volume> Volume::Open(const std::string& path, bool readOnly, std
 
 Volume::~Volume() {
     if (fd_ >= 0) {
-        Flush();
+        // An image refused after its geometry was read has no table to write.
+        if (!table_.empty()) Flush();
         ::fsync(fd_);
         ::close(fd_);
     }
@@ -231,7 +232,7 @@ int Volume::ZeroCluster(uint32_t c) {
 
 int Volume::Flush() {
     if (readOnly_) return 0;
-    for (uint32_t s = 0; s < g_.fatSectors; ++s) {
+    for (uint32_t s = 0; s < dirty_.size(); ++s) {
         if (!dirty_[s]) continue;
         for (uint32_t copy = 0; copy < g_.fatCount; ++copy) {
             const uint64_t at = g_.fatStart + (uint64_t{copy} * g_.fatSectors + s) * g_.bytesPerSector;
