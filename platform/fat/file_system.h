@@ -75,6 +75,7 @@ public:
     uint64_t FreeBytes() const;
     uint32_t ClusterBytes() const { return v_->geometry().clusterBytes; }
     bool ReadOnly() const { return v_->readOnly(); }
+    const std::vector<std::string>& Faults() const { return faults_; }
     int Sync() { return v_->Sync(); }
 
 private:
@@ -103,9 +104,13 @@ private:
         return rc ? rc : f;
     }
     int WriteData(Entry& e, uint64_t offset, size_t size, const char* buf, size_t& done);
+    // Grows a file with zeros to size (above its own); -ENOSPC, before
+    // anything changes, when the disk cannot hold the gap.
+    int FillTo(Entry& e, uint64_t size);
     int MakeEntry(const std::string& path, uint8_t attr, Directory& parent, Entry& e);
     std::unique_ptr<Volume> v_;
     std::map<uint32_t, Directory> cache_;
+    std::vector<std::string> faults_;
     timespec changed_ = Now();
     static timespec Now() {
         timespec t{};
