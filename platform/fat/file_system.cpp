@@ -158,6 +158,7 @@ int FileSystem::Find(const std::string& path, Found& out) {
     }
     for (size_t i = 0; i < parts.size(); ++i) {
         if (int rc = Lookup(out.dir, parts[i], out.entry)) return rc;
+        if (Refused(out.dir.cluster, out.entry.slot)) return -EIO;
         if (i + 1 == parts.size()) break;
         if (!(out.entry.attr & kDirectory) || !v_->IsData(out.entry.cluster)) return -ENOTDIR;
         if (int rc = Load(out.entry.cluster, out.dir)) return rc;

@@ -162,7 +162,7 @@ void Volume::SetNext(uint32_t c, uint32_t value) {
         table_[at + 1] = static_cast<uint8_t>(value >> 8);
     }
     dirty_[at / g_.bytesPerSector] = true;
-    if (IsData(c)) {
+    if (IsData(c) && !Reserved(c)) {
         if (before == 0 && value != 0) --free_;
         if (before != 0 && value == 0) ++free_;
     }
@@ -174,13 +174,20 @@ uint32_t Volume::Allocate(uint32_t prev) {
     for (uint32_t k = 0; k < g_.clusterCount; ++k) {
         uint32_t c = hint_ + k;
         if (c >= last) c -= g_.clusterCount;
-        if (Next(c) != 0) continue;
+        if (Next(c) != 0 || Reserved(c)) continue;
         SetNext(c, EndMark());
         if (prev != 0) SetNext(prev, c);
         hint_ = c + 1 < last ? c + 1 : 2;
         return c;
     }
     return 0;
+}
+
+void Volume::Reserve(uint32_t c) {
+    if (!IsData(c) || Reserved(c)) return;
+    if (reserved_.empty()) reserved_.assign(size_t{g_.clusterCount} + 2, false);
+    reserved_[c] = true;
+    if (Next(c) == 0) --free_;
 }
 
 void Volume::FreeChain(uint32_t first) {
