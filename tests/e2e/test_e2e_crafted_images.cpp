@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <filesystem>
 
 #include "tests/e2e/drive_mounts.h"
 
@@ -49,13 +50,16 @@ TEST_F(CraftedImageDrives, ALongNameRunThatBreaksShowsTheShortNames) {
 
 // DIR1\SUB\LOOP leads back to DIR1: kov names it and serves the image
 // read-only; a Del of SUB is refused and F1.BIN to F3.BIN, which were not
-// marked, stay. The image is left byte for byte as it was.
-TEST_F(CraftedImageDrives, ADirectoryCycleIsNamedAndDelOfItsDirectoryLeavesTheOtherFiles) {
+// marked, stay; a copy of SUB copies nothing through LOOP. The image is
+// left byte for byte as it was.
+TEST_F(CraftedImageDrives, ADirectoryCycleIsNamedAndNoDelNorCopyReachesThroughIt) {
     const std::string image = m.root + "/probe-cycle.img";
     fattest::MakeCycleProbe(image);
+    std::filesystem::create_directories(m.driveC + "/DST");
     const std::string before = ReadHost(image);
     MapA(image);
-    // A:\ lists DIR1, KEEP.TXT; A:\DIR1 lists .., SUB, F1.BIN, F2.BIN, F3.BIN.
+    // A:\ lists DIR1, KEEP.TXT; A:\DIR1 lists .., SUB, F1.BIN, F2.BIN, F3.BIN;
+    // C:\ lists DST, UTILS.
     const e2e::ProcessResult r = RunKov(
         "wait 2\n"
         "click 122 30\n"          // drive A:
@@ -76,6 +80,17 @@ TEST_F(CraftedImageDrives, ADirectoryCycleIsNamedAndDelOfItsDirectoryLeavesTheOt
         "wait 2\n"
         "move 300 300\n"
         "shot after.png\n"
+        "move 100 57\n"           // SUB
+        "down middle\n"
+        "up\n"
+        "click 40 130\n"          // Copy
+        "wait 2\n"
+        "click 172 30\n"          // C: in the picker
+        "wait 2\n"
+        "click 100 46\n"          // DST
+        "wait 2\n"
+        "click 40 250\n"          // Go
+        "wait 3\n"
         "key Esc\n");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("machine:7: drive A: " + image + ": served read-only: the image is damaged "
@@ -92,6 +107,11 @@ TEST_F(CraftedImageDrives, ADirectoryCycleIsNamedAndDelOfItsDirectoryLeavesTheOt
     EXPECT_EQ(after.TextAt(80, 64, 8), "F1");
     EXPECT_EQ(after.TextAt(80, 75, 8), "F2");
     EXPECT_EQ(after.TextAt(80, 86, 8), "F3");
+    // The copy of SUB holds nothing that LOOP would have led to.
+    EXPECT_TRUE(std::filesystem::is_directory(m.driveC + "/DST/SUB"));
+    int copied = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(m.driveC + "/DST")) copied += e.is_regular_file();
+    EXPECT_EQ(copied, 0);
     EXPECT_EQ(MountsLeft(), 0);
     EXPECT_TRUE(ReadHost(image) == before) << "the image was changed";
     for (int k = 1; k <= 3; ++k)
