@@ -332,8 +332,9 @@ bool Mounts::MountAll(machine::MachineConfig& config, std::vector<std::string>& 
                 fail("kovfat, which serves disk images, is not beside kov nor on the PATH");
                 continue;
             }
-            argv = {server, map.folder, ""};
+            argv = {server};
             if (map.readonly) argv.push_back("--readonly");
+            argv.insert(argv.end(), {"--", map.folder, ""});
         } else {
             const std::string sshfs = runner::FindOnHostPath("sshfs");
             if (sshfs.empty()) {

@@ -334,8 +334,9 @@ Served::Served(const std::string& image, const std::string& point, bool readOnly
     if (pid == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
         ::dup2(in, 0);
-        if (readOnly) ::execl(KovfatPath().c_str(), "kovfat", image.c_str(), point.c_str(), "--readonly", nullptr);
-        else ::execl(KovfatPath().c_str(), "kovfat", image.c_str(), point.c_str(), nullptr);
+        // As kov starts it: the names after "--".
+        if (readOnly) ::execl(KovfatPath().c_str(), "kovfat", "--readonly", "--", image.c_str(), point.c_str(), nullptr);
+        else ::execl(KovfatPath().c_str(), "kovfat", "--", image.c_str(), point.c_str(), nullptr);
         ::_exit(127);
     }
     pid_ = pid;
