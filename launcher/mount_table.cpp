@@ -58,8 +58,8 @@ int Unmount(const std::string& point, bool lazy) {
     if (fusermount.empty()) return direct;
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const char* lazyArgv[] = {fusermount.c_str(), "-u", "-q", "-z", point.c_str(), nullptr};
-        const char* plainArgv[] = {fusermount.c_str(), "-u", "-q", point.c_str(), nullptr};
+        const char* lazyArgv[] = {fusermount.c_str(), "-u", "-q", "-z", "--", point.c_str(), nullptr};
+        const char* plainArgv[] = {fusermount.c_str(), "-u", "-q", "--", point.c_str(), nullptr};
         ::execv(fusermount.c_str(), const_cast<char* const*>(lazy ? lazyArgv : plainArgv));
         ::_exit(127);
     }

@@ -22,6 +22,7 @@
 
 #include "launcher/mount_table.h"
 #include "launcher/run_command.h"
+#include "platform/fat/file_system.h"
 #include "platform/fat/volume.h"
 #include "platform/process/printable.h"
 
@@ -132,7 +133,7 @@ void OnEndingSignal(int sig) {
             const pid_t pid = ::fork();
             if (pid == 0) {
                 char* argv[] = {gFusermount, const_cast<char*>("-u"), const_cast<char*>("-z"),
-                                gCopy.points[k], nullptr};
+                                const_cast<char*>("--"), gCopy.points[k], nullptr};
                 ::execv(gFusermount, argv);
                 ::_exit(127);
             }
@@ -314,9 +315,15 @@ bool Mounts::MountAll(machine::MachineConfig& config, std::vector<std::string>& 
         std::vector<std::string> argv;
         if (image) {
             std::string why;
-            if (!fat::Volume::Open(map.folder, true, why)) {
+            std::unique_ptr<fat::Volume> volume = fat::Volume::Open(map.folder, true, why);
+            if (!volume) {
                 fail(why);
                 continue;
+            }
+            // kovfat serves a damaged image read-only; the user is told why.
+            if (const fat::FileSystem examined(std::move(volume)); !examined.Faults().empty() && !map.readonly) {
+                notes.push_back(where + "served read-only: " + fat::FaultSummary(examined.Faults()));
+                map.readonly = true;
             }
             std::error_code ec;
             std::string server = machine::ProgramFolder(ec) + "/kovfat";
@@ -325,8 +332,9 @@ bool Mounts::MountAll(machine::MachineConfig& config, std::vector<std::string>& 
                 fail("kovfat, which serves disk images, is not beside kov nor on the PATH");
                 continue;
             }
-            argv = {server, map.folder, ""};
+            argv = {server};
             if (map.readonly) argv.push_back("--readonly");
+            argv.insert(argv.end(), {"--", map.folder, ""});
         } else {
             const std::string sshfs = runner::FindOnHostPath("sshfs");
             if (sshfs.empty()) {
@@ -343,6 +351,8 @@ bool Mounts::MountAll(machine::MachineConfig& config, std::vector<std::string>& 
                 argv.push_back("-o");
                 argv.push_back("ro");
             }
+            // What the user wrote is never read as an option.
+            argv.push_back("--");
             argv.push_back(map.source);
             argv.push_back("");
         }

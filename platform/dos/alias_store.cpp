@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 
 namespace dos::detail {
@@ -147,6 +148,56 @@ bool SaveAliases(int dirFd, const std::string& hostDir, const AliasTable& table)
     return true;
 }
 
+namespace {
+
+// A table file as this process last found it whole or wrote it: the next
+// pair goes on at its end without a new look at every field, while the file
+// is as it was left.
+struct WholeTable {
+    std::string file, born;
+    ino_t ino = 0;
+    off_t size = -1;
+    struct timespec mtime {};
+};
+std::mutex gWholeMutex;
+WholeTable gWhole;
+
+bool SameAsLeft(const StoreKey& key, const struct stat& st) {
+    const std::lock_guard<std::mutex> hold(gWholeMutex);
+    return gWhole.file == key.file && gWhole.born == key.born && gWhole.ino == st.st_ino && gWhole.size == st.st_size &&
+           gWhole.mtime.tv_sec == st.st_mtim.tv_sec && gWhole.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+void LeftWhole(const StoreKey& key, const struct stat& st) {
+    const std::lock_guard<std::mutex> hold(gWholeMutex);
+    gWhole = WholeTable{key.file, key.born, st.st_ino, st.st_size, st.st_mtim};
+}
+
+// A table that a pair can be appended to: the header of this very folder,
+// then whole pairs, every field ended by its NUL.
+bool IsWholeTable(const std::string& data, const StoreKey& key) {
+    if (data.empty() || data.back() != '\0') return false;
+    const std::vector<std::string> f = Fields(data);
+    return f.size() >= 3 && (f.size() - 3) % 2 == 0 && f[0] == kMagic && f[1] == key.born;
+}
+
+bool AppendPair(const StoreKey& key, const std::string& pair) {
+    const int fd = ::open(key.file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat st;
+    bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (whole && !SameAsLeft(key, st)) {
+        std::string data;
+        whole = ReadWhole(key.file, data) && IsWholeTable(data, key);
+    }
+    const bool appended = whole && ::write(fd, pair.data(), pair.size()) == static_cast<ssize_t>(pair.size());
+    if (appended && ::fstat(fd, &st) == 0) LeftWhole(key, st);
+    ::close(fd);
+    return appended;
+}
+
+}  // namespace
+
 void RememberAlias(const std::string& hostDir, const std::string& host, const std::string& dos) {
     if (SetImageShortName(hostDir, host, dos)) return;
     const int dirFd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -155,23 +206,15 @@ void RememberAlias(const std::string& hostDir, const std::string& host, const st
     if (KeyOf(dirFd, key)) {
         AliasLock lock;
         // One pair appended: a copy into a large folder writes each name
-        // once, not the whole table again.
-        const std::string header = std::string(kMagic) + '\0' + key.born + '\0';
-        std::string head;
-        const int fd = ::open(key.file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
-        bool appended = false;
-        if (fd >= 0) {
-            head.resize(header.size());
-            const bool ours = ::pread(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
-                              head == header;
-            const std::string pair = dos + '\0' + host + '\0';
-            appended = ours && ::write(fd, pair.data(), pair.size()) == static_cast<ssize_t>(pair.size());
-            ::close(fd);
-        }
-        if (!appended) {
+        // once, not the whole table again. A table that is not whole, or is
+        // another folder's, is written anew with its whole pairs and the new
+        // one: appended, the pair would merge into a cut field or swap the
+        // sides of the pairs after it.
+        if (!AppendPair(key, dos + '\0' + host + '\0')) {
             AliasTable table = LoadAliases(dirFd);
             table.names.emplace_back(host, dos);
-            SaveAliases(dirFd, hostDir, table);
+            struct stat st;
+            if (SaveAliases(dirFd, hostDir, table) && ::stat(key.file.c_str(), &st) == 0) LeftWhole(key, st);
         }
     }
     ::close(dirFd);

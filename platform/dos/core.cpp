@@ -215,7 +215,9 @@ uint8_t AttrFromStored(bool has, uint8_t stored, const struct stat& st) {
         if (has) a |= stored & (faReadOnly | faHidden | faSysFile | faArchive);
         return a;
     }
-    uint8_t a = has ? (stored & (faHidden | faSysFile | faArchive)) : faArchive;
+    // Read-only when the stored mark or the host mode says so: a file server
+    // marks a file read-only in the record and leaves the mode writable.
+    uint8_t a = has ? (stored & (faReadOnly | faHidden | faSysFile | faArchive)) : faArchive;
     if ((st.st_mode & S_IWUSR) == 0) a |= faReadOnly;
     return a;
 }

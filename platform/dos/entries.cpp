@@ -159,9 +159,9 @@ uint16_t Erase(std::string_view path) {
     struct stat st;
     if (StatAt(at, st, false) != 0) return FromErrno(errno);
     if (!S_ISLNK(st.st_mode)) {
-        if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return errAccessDenied;
+        if (S_ISDIR(st.st_mode) || (AttrOf(r.hostPath, st) & faReadOnly)) return errAccessDenied;
     } else if (StatAt(at, st, true) == 0) {
-        if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return errAccessDenied;
+        if (S_ISDIR(st.st_mode) || (AttrOf(r.hostPath, st) & faReadOnly)) return errAccessDenied;
     }
     if (::unlinkat(at.dir, at.name.c_str(), 0) != 0) return FromErrno(errno);
     if (InRun()) RunNoteGone(r.hostPath);
@@ -271,7 +271,9 @@ uint16_t SetFAttr(std::string_view path, uint8_t attr) {
     // user did not touch.
     if (!dir && st.st_nlink > 1 && (AttrOf(r.hostPath, st) & ~faDirectory) != (attr & ~faDirectory))
         return errAccessDenied;
-    if (!dir) {
+    // The host mode changes only with the read-only mark: a file server's
+    // mark in the record, over a writable mode, stays as the server set it.
+    if (!dir && (AttrOf(r.hostPath, st) & faReadOnly) != (attr & faReadOnly)) {
         const mode_t mode = (attr & faReadOnly) ? (st.st_mode & ~S_IWUSR) : (st.st_mode | S_IWUSR);
         if (::fchmodat(at.dir, at.name.c_str(), mode & 07777, 0) != 0) return FromErrno(errno);
     }

@@ -179,7 +179,7 @@ uint16_t Open(std::string_view path, uint8_t mode, int& handle) {
     // A pipe, a device or a socket is no file: its open or its reads could
     // wait for ever, or never end.
     if (!S_ISREG(st.st_mode)) return errAccessDenied;
-    if (access != omRead && (st.st_mode & S_IWUSR) == 0) return errAccessDenied;
+    if (access != omRead && (AttrOf(r.hostPath, st) & faReadOnly)) return errAccessDenied;
     const int flags = access == omRead ? O_RDONLY : access == omWrite ? O_WRONLY : O_RDWR;
     const int fd = OpenRegularAt(at.dir, at.name, flags, st);
     if (fd < 0) return FromErrno(errno);
@@ -219,7 +219,7 @@ uint16_t CreateFile(std::string_view path, uint8_t attr, bool exclusive, int& ha
     if (r.exists) {
         struct stat st;
         if (::fstatat(at.dir, at.name.c_str(), &st, 0) != 0) return FromErrno(errno);
-        if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return errAccessDenied;
+        if (!S_ISREG(st.st_mode) || (AttrOf(r.hostPath, st) & faReadOnly)) return errAccessDenied;
         // A link, or a file with further names, is never written through:
         // the name gets a new file of its own, and what the link leads to,
         // or the other names, keep their contents.

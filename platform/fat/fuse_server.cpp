@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/fat/file_system.h"
 
@@ -248,32 +249,56 @@ void Destroy(void* data) { static_cast<fat::FileSystem*>(data)->Sync(); }
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4 || (argc == 4 && std::strcmp(argv[3], "--readonly") != 0)) {
-        std::fprintf(stderr, "usage: kovfat IMAGE MOUNTPOINT [--readonly]\n");
+    // kovfat [--readonly] [--] IMAGE MOUNTPOINT, or the older IMAGE MOUNTPOINT
+    // [--readonly]. After "--" nothing reads as an option, whatever the
+    // image's name.
+    bool readOnly = false;
+    std::vector<const char*> names;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        if (options && std::strcmp(argv[i], "--") == 0)
+            options = false;
+        else if (options && std::strcmp(argv[i], "--readonly") == 0)
+            readOnly = true;
+        else if (options && argv[i][0] == '-')
+            names.push_back(nullptr);
+        else
+            names.push_back(argv[i]);
+    }
+    if (names.size() != 2 || !names[0] || !names[1] || !*names[0] || !*names[1]) {
+        std::fprintf(stderr, "usage: kovfat [--readonly] [--] IMAGE MOUNTPOINT\n");
         return 2;
     }
-    const bool readOnly = argc == 4;
+    const char* image = names[0];
+    const char* mountPoint = names[1];
     // Two servers writing one image would each keep their own table and
     // destroy the other's work: the second one refuses.
     // A server whose drive was just unmounted may still be ending (after its
     // kov was killed, say): it is given a moment to let go.
-    const int lock = ::open(argv[1], O_RDONLY | O_CLOEXEC);
+    const int lock = ::open(image, O_RDONLY | O_CLOEXEC);
     bool locked = lock < 0;
     for (int tries = 0; !locked && tries < 100; ++tries) {
         locked = ::flock(lock, (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0;
         if (!locked) ::usleep(20 * 1000);
     }
     if (!locked) {
-        std::fprintf(stderr, "kovfat: %s: the image is in use by another program\n", argv[1]);
+        std::fprintf(stderr, "kovfat: %s: the image is in use by another program\n", image);
         return 4;
     }
     std::string error;
-    std::unique_ptr<fat::Volume> volume = fat::Volume::Open(argv[1], readOnly, error);
+    std::unique_ptr<fat::Volume> volume = fat::Volume::Open(image, readOnly, error);
     if (!volume) {
-        std::fprintf(stderr, "kovfat: %s: %s\n", argv[1], error.c_str());
+        std::fprintf(stderr, "kovfat: %s: %s\n", image, error.c_str());
         return 3;
     }
     fat::FileSystem fs(std::move(volume));
+    // A damaged image is served read-only, as a kernel driver remounts one
+    // on errors: no change can spread the damage, and fsck.fat repairs it.
+    if (!fs.Faults().empty() && !readOnly) {
+        std::fprintf(stderr, "kovfat: %s: served read-only: %s\n", image, fat::FaultSummary(fs.Faults()).c_str());
+        fs.ServeReadOnly();
+        readOnly = true;
+    }
 
     fuse_operations ops{};
     ops.getattr = GetAttr;
@@ -300,9 +325,9 @@ int main(int argc, char** argv) {
     ops.init = Init;
     ops.destroy = Destroy;
 
-    std::string options = "fsname=kovfat,subtype=kovfat,default_permissions";
-    if (readOnly) options += ",ro";
-    std::vector<std::string> args = {"kovfat", argv[2], "-f", "-s", "-o", options};
+    std::string fuseOptions = "fsname=kovfat,subtype=kovfat,default_permissions";
+    if (readOnly) fuseOptions += ",ro";
+    std::vector<std::string> args = {"kovfat", "-f", "-s", "-o", fuseOptions, "--", mountPoint};
     std::vector<char*> cargs;
     for (auto& a : args) cargs.push_back(a.data());
     return fuse_main(static_cast<int>(cargs.size()), cargs.data(), &ops, &fs);

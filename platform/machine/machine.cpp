@@ -267,8 +267,23 @@ std::vector<std::string> CheckMachine(const MachineConfig& config) {
         const DriveMap& map = config.drives[d];
         if (!map.mapped) continue;
         // A remote folder is mounted for the run; one that cannot be reached
-        // is a drive that is not ready, and kov starts all the same.
-        if (map.remote) continue;
+        // is a drive that is not ready, and kov starts all the same. It goes
+        // to sshfs and from there to ssh, where a leading '-' reads as an
+        // option and a control character splits or hides what it names.
+        if (map.remote) {
+            const std::string named = Where(config, map.line) + "drive " + char('A' + d) + ": the remote folder " +
+                                      proc::Printable(map.source, 4096);
+            if (!map.source.empty() && map.source[0] == '-') {
+                problems.push_back(named + " starts with '-'");
+            } else {
+                for (unsigned char c : map.source)
+                    if (c < 0x20 || c == 0x7F) {
+                        problems.push_back(named + " holds a control character");
+                        break;
+                    }
+            }
+            continue;
+        }
         // A disk image stands where the folder would: kov mounts it.
         if (IsImage(map.folder)) continue;
         // An empty removable drive is a floppy drive without a disk; every

@@ -88,7 +88,8 @@ bool IsDefaultMachine();
 
 // What keeps the machine from working as the launcher needs it: a fixed
 // drive whose folder is missing, the launcher's or the first current drive
-// not there. One message a problem, "FILE:LINE: ...", naming the folder or
+// not there, a remote folder that starts with '-' or holds a control
+// character (sshfs and ssh would read it as an option). One message a problem, "FILE:LINE: ...", naming the folder or
 // the letter at fault; empty when the machine is sound.
 std::vector<std::string> CheckMachine(const MachineConfig& config);
 

@@ -71,9 +71,39 @@ std::string DirName(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// The folder that relative drive folders are taken from: the machine file's
+// own, made absolute, so that a drive stays where it is whatever folder a
+// program works in.
+std::string BaseFolder(const std::string& sourceName) {
+    std::string dir = DirName(sourceName);
+    if (dir[0] == '/') return dir;
+    std::error_code ec;
+    const std::string here = std::filesystem::current_path(ec).string();
+    if (ec || here.empty()) return dir;
+    if (dir == ".") return here;
+    return (here == "/" ? "" : here) + "/" + dir;
+}
+
+bool IsFlag(const std::string& word) {
+    const std::string w = Lower(word);
+    return w == "removable" || w == "readonly";
+}
+
+// A folder as a drive line writes it: a trailing '/' keeps a blank at its
+// end, or a last word that reads as a flag, part of the folder.
+std::string FolderWord(const std::string& folder) {
+    if (folder.empty()) return folder;
+    const char last = folder.back();
+    const size_t blank = folder.find_last_of(" \t");
+    if (last == ' ' || last == '\t' || last == '\r' || (blank != std::string::npos && IsFlag(folder.substr(blank + 1))))
+        return folder + "/";
+    return folder;
+}
+
 class Parser {
 public:
-    explicit Parser(const std::string& sourceName) : source_(proc::Printable(sourceName, 4096)) {
+    explicit Parser(const std::string& sourceName)
+        : source_(proc::Printable(sourceName, 4096)), base_(BaseFolder(sourceName)) {
         config_.sourcePath = sourceName;
     }
 
@@ -144,7 +174,7 @@ private:
             config_.drives[d] = map;
             return;
         }
-        if (rest[0] != '/') rest = DirName(source_) + "/" + rest;
+        if (rest[0] != '/') rest = (base_ == "/" ? "" : base_) + "/" + rest;
         while (rest.size() > 1 && rest.back() == '/') rest.pop_back();
         map.folder = rest;
         map.line = line_;
@@ -186,7 +216,8 @@ private:
         config_.env.emplace_back(name, value);
     }
 
-    std::string source_;
+    std::string source_;  // the file's name as messages show it
+    std::string base_;
     int line_ = 0;
     MachineConfig config_;
 };
@@ -215,14 +246,22 @@ std::string FormatMachineFile(const MachineConfig& config) {
     for (int d = 0; d < 26; ++d) {
         const DriveMap& m = config.drives[d];
         if (!m.mapped) continue;
-        out += std::string("drive ") + char('A' + d) + " " + (m.source.empty() ? m.folder : m.source);
+        const std::string& named = m.source.empty() ? m.folder : m.source;
+        out += std::string("drive ") + char('A' + d) + " " + (m.remote ? named : FolderWord(named));
         if (m.removable) out += " removable";
         if (m.readonly) out += " readonly";
         out += "\n";
     }
     if (config.lastDrive > 0) out += std::string("lastdrive ") + char('A' + config.lastDrive - 1) + "\n";
-    out += "current " + config.current + "\n";
-    out += "launcher " + config.launcher + "\n";
+    // A setting left at its default on an unmapped drive is not checked
+    // when read; written out, it would be.
+    const MachineConfig defaults;
+    auto unmappedDefault = [&](const std::string& value, const std::string& standard) {
+        return value == standard && !value.empty() && value[0] >= 'A' && value[0] <= 'Z' &&
+               !config.drives[value[0] - 'A'].mapped;
+    };
+    if (!unmappedDefault(config.current, defaults.current)) out += "current " + config.current + "\n";
+    if (!unmappedDefault(config.launcher, defaults.launcher)) out += "launcher " + config.launcher + "\n";
     for (const auto& kv : config.env) out += "env " + kv.first + "=" + kv.second + "\n";
     return out;
 }

@@ -77,6 +77,17 @@ bool WithRetry(Op op) {
     }
 }
 
+// A marked file is refused when it is read-only. The host mode says so to
+// the erase itself; a mark that only the stored attributes hold (a file
+// server's, whose mode stays writable) is looked at again before each try,
+// so that a mark taken off since the listing lets the file go.
+uint16_t EraseMarked(const WorkItem& item, const std::string& name) {
+    uint8_t attr = 0;
+    if ((item.Attr & dos::faReadOnly) && dos::GetFAttr(name, attr) == dos::errOk && (attr & dos::faReadOnly))
+        return dos::errAccessDenied;
+    return dos::Erase(name);
+}
+
 // One entry inside a directory being removed: read-only, hidden and system
 // files go too. A link is removed as a link, and a file with other names
 // loses only this one: what they lead to keeps its attributes and contents.
@@ -139,7 +150,7 @@ void DeleteFiles() {
             DeleteDir(name);
         } else {
             ProgressFile(name);
-            WithRetry([&] { return dos::Erase(name); });
+            WithRetry([&] { return EraseMarked(item, name); });
         }
         // An item the command stopped on is not marked done.
         if (DeleteStopped) break;

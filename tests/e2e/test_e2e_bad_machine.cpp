@@ -39,3 +39,26 @@ TEST(BadMachineFile, EveryProgramNamesFileAndLineAndEnds) {
         EXPECT_NE(r.output.find("frobnicate"), std::string::npos) << program << ": " << r.output;
     }
 }
+
+// A remote folder that sshfs would read as an option stops kov before any
+// drive is mounted, with the line that names it.
+TEST(BadMachineFile, ARemoteFolderThatReadsAsAnOptionStopsKovWithItsLine) {
+    e2e::Machine m;
+    const std::string source = "-oProxyCommand=touch${IFS}PWNED:/x";
+    m.extraLines = {"drive E " + source};  // line 7
+    m.WriteMachineFile();
+    const std::string runtime = m.root + "/run";
+    fs::create_directories(runtime);
+    std::ofstream(m.root + "/quit.script") << "wait 1\nkey Esc\n";
+    const auto r = e2e::Run({e2e::DistDir() + "/kov"},
+                            {{"KOV_MACHINE", m.machineFile},
+                             {"KOV_DISPLAY", "headless"},
+                             {"KOV_SCRIPT", m.root + "/quit.script"},
+                             {"XDG_RUNTIME_DIR", runtime}},
+                            m.root, 60);
+    EXPECT_GE(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find(m.machineFile + ":7: drive E: the remote folder " + source + " starts with '-'"),
+              std::string::npos)
+        << r.output;
+    EXPECT_FALSE(fs::exists(runtime + "/kov-mounts")) << "a mount was tried";
+}

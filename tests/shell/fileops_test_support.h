@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -34,6 +35,40 @@ inline const char* const kAll = "click 380 200\n";
 // The retry box of a write-protected or missing disk.
 inline const char* const kRetryYes = "click 225 267\n";
 inline const char* const kRetryNo = "click 325 267\n";
+
+// The stored attributes a file server writes into user.DOSATTRIB (version
+// 5 of its record: the hex text, the version twice, the flags that say the
+// attribute word and the create time are set, the word, the create time).
+// The host mode stays as it was.
+inline std::string FileServerRecord(uint32_t word) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%x", word);
+    std::string s = std::string(hex) + '\0';
+    auto put = [&s](uint64_t x, int bytes) {
+        for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>(x >> (8 * i)));
+    };
+    while (s.size() % 2) s.push_back('\0');
+    put(5, 2);
+    put(5, 2);
+    while (s.size() % 4) s.push_back('\0');
+    put(0x11, 4);
+    put(word, 4);
+    put(0x01D91DE2A1B2C3D4ull, 8);
+    return s;
+}
+
+// Marks the entries of the listing with these names, as clicks would, and
+// collects them.
+inline void MarkListed(const std::vector<std::string>& names) {
+    MarkedCount = 0;
+    for (int i = 1; i <= Count; ++i) {
+        Marks[i] = 0;
+        for (const std::string& n : names)
+            if (Entries[i].Name + Entries[i].Ext == n) Marks[i] = 1;
+        MarkedCount += Marks[i];
+    }
+    CollectMarked();
+}
 
 // The work list as CollectMarked would leave it for these names ("A.TXT",
 // "SUB\" for a directory).

@@ -176,6 +176,46 @@ TEST_F(FileopsAttributes, TheAttributesLandOnTheHostAndShowInTheListing) {
     EXPECT_EQ(std::stoul(std::string(buf, static_cast<size_t>(n)), nullptr, 16) & 0x26u, dos::faHidden);
 }
 
+// A file a file server marked read-only (its record says so, its host mode
+// does not) is listed read-only, and Attr keeps the mark where the user
+// leaves ReadOnly at ignore, takes it off where the user says off, and
+// leaves the rest of the record as the server wrote it.
+TEST_F(FileopsAttributes, AFileServersReadOnlyMarkStaysUnlessTheUserChangesIt) {
+    struct Case {
+        int readOnlyClicks;  // 0 ignore, 2 off
+        uint8_t result;
+    } cases[] = {{0, dos::faReadOnly | dos::faHidden | dos::faArchive}, {2, dos::faHidden | dos::faArchive}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.readOnlyClicks);
+        std::error_code ec;
+        fs::remove(machine_.HostPath("C:\\SMB.TXT"), ec);
+        machine_.WriteFile("C:\\SMB.TXT", "smb");
+        if (!machine_.installed) machine_.Install();
+        const std::string host = machine_.HostPath("C:\\SMB.TXT");
+        ASSERT_EQ(::chmod(host.c_str(), 0644), 0);
+        const std::string record = FileServerRecord(0x21);
+        if (::setxattr(host.c_str(), "user.DOSATTRIB", record.data(), record.size(), 0) != 0)
+            GTEST_SKIP() << "no user extended attributes on this file system";
+        std::string script;
+        for (int k = 0; k < c.readOnlyClicks; ++k) script += ClickRow(0);
+        script += ClickRow(1) + kOk;  // Hidden on
+        EXPECT_EQ(Run(script, [&] {
+                      FileMask = "*.*";
+                      ReadDirectory(false);
+                      MarkListed({"SMB.TXT"});
+                      ASSERT_EQ(MarkedCount, 1);
+                      EXPECT_EQ(WorkList[1].Attr, dos::faReadOnly | dos::faArchive);
+                      EXPECT_TRUE(SetAttributes());
+                  }),
+                  0);
+        EXPECT_EQ(AttrOf("C:\\SMB.TXT"), c.result);
+        char buf[256];
+        const ssize_t n = ::getxattr(host.c_str(), "user.DOSATTRIB", buf, sizeof buf);
+        ASSERT_EQ(n, static_cast<ssize_t>(record.size()));
+        EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), FileServerRecord(c.result));
+    }
+}
+
 // The attributes of a file with further names on the host would change
 // under all of them: it is left alone with a message naming it, and the
 // other items are changed as asked.

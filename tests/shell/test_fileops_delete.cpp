@@ -15,6 +15,7 @@
 #include "shell/fileops/delete_rename.h"
 #include "shell/fileops/work_list.h"
 #include "shell/panel/entry_table.h"
+#include "shell/panel/read_directory.h"
 #include "shell/tree/tree.h"
 #include "shell/tree/tree_cache.h"
 #include "tests/harness/harness.h"
@@ -144,6 +145,34 @@ TEST_F(FileopsDelete, AReadOnlyFileIsRefusedButInsideADirectoryEverythingGoes) {
     uint8_t attr = 0;
     ASSERT_EQ(dos::GetFAttr("C:\\RO.TXT", attr), dos::errOk);
     EXPECT_TRUE(attr & dos::faReadOnly);
+}
+
+// A file a file server marked read-only keeps its host mode writable; the
+// listing shows the mark and Del refuses the file as any read-only one.
+TEST_F(FileopsDelete, AFileAFileServerMarkedReadOnlyIsRefusedToo) {
+    machine_.WriteFile("C:\\SMB.TXT", "smb");
+    machine_.WriteFile("C:\\PLAIN.TXT", "plain");
+    machine_.Install();
+    const std::string host = machine_.HostPath("C:\\SMB.TXT");
+    ASSERT_EQ(::chmod(host.c_str(), 0644), 0);
+    const std::string record = FileServerRecord(0x21);
+    if (::setxattr(host.c_str(), "user.DOSATTRIB", record.data(), record.size(), 0) != 0)
+        GTEST_SKIP() << "no user extended attributes on this file system";
+    const std::string denied = Shot("server-denied.png");
+    EXPECT_EQ(Run("C:\\", std::string(kSure) + "shot " + denied + "\n" + kDismiss, [&] {
+                  FileMask = "*.*";
+                  ReadDirectory(false);
+                  MarkListed({"SMB.TXT", "PLAIN.TXT"});
+                  ASSERT_EQ(MarkedCount, 2);
+                  for (int i = 1; i <= MarkedCount; ++i)
+                      EXPECT_EQ(WorkList[i].Attr & dos::faReadOnly, WorkList[i].Name == "SMB" ? dos::faReadOnly : 0)
+                          << WorkList[i].Name;
+                  DeleteFiles();
+              }),
+              0);
+    EXPECT_TRUE(Shows(denied, "Access denied"));
+    EXPECT_EQ(machine_.ReadFile("C:\\SMB.TXT"), "smb");
+    EXPECT_FALSE(Exists("C:\\PLAIN.TXT"));
 }
 
 TEST_F(FileopsDelete, ADeepTreeGoesAndTheCacheLosesEveryDirectoryOfIt) {

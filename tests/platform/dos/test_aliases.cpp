@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <thread>
 
+#include "platform/dos/alias_store.h"
 #include "platform/dos/host_files.h"
 #include "tests/platform/dos/dos_fixture.h"
 
@@ -172,6 +175,110 @@ TEST_F(AliasTest, ANewFolderDoesNotInheritARemovedFoldersNames) {
         Touch(C("NEW/Long File Name 3.txt"));
         EXPECT_EQ(Names("C:\\NEW").at("LONGFI~1.TXT"), "Long File Name 3.txt");
         fs::remove_all(C("NEW"));
+    }
+}
+
+// The creation time of a folder in nanoseconds; -1 where the file system
+// keeps none.
+int64_t BornNs(const std::string& dir) {
+    struct statx sx;
+    EXPECT_EQ(::statx(AT_FDCWD, dir.c_str(), 0, STATX_BTIME, &sx), 0) << dir;
+    if (!(sx.stx_mask & STATX_BTIME)) return -1;
+    return int64_t{sx.stx_btime.tv_sec} * 1000000000 + sx.stx_btime.tv_nsec;
+}
+
+// The file of a folder's alias table in the store.
+std::string TableFile(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << dir;
+    dos::detail::StoreKey key;
+    EXPECT_TRUE(dos::detail::StoreKeyOf(fd, "names", key));
+    ::close(fd);
+    return key.file;
+}
+
+dos::detail::AliasTable TableOf(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << dir;
+    dos::detail::AliasTable table = dos::detail::LoadAliases(fd);
+    ::close(fd);
+    return table;
+}
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// A table of another folder put where a new folder's table belongs (as an
+// inode taken over would leave it) is not the new folder's: neither its
+// names nor a name given since count for the new folder.
+TEST_F(AliasTest, ATableOfAnotherFolderUnderANewFoldersKeyIsNotItsOwn) {
+    fs::create_directories(C("OLD"));
+    Touch(C("OLD/Long File Name 2.txt"));
+    Touch(C("OLD/Long File Name 3.txt"));
+    ASSERT_EQ(Names("C:\\OLD").at("LONGFI~2.TXT"), "Long File Name 3.txt");
+    const std::string oldTable = TableFile(C("OLD"));
+    ASSERT_TRUE(fs::exists(oldTable));
+    // The new folder is made well after the old one, so that their
+    // creation times differ on any file system that keeps them.
+    const int64_t oldBorn = BornNs(C("OLD"));
+    if (oldBorn < 0) GTEST_SKIP() << "the file system keeps no creation times to tell folders apart";
+    fs::create_directories(C("NEW"));
+    while (BornNs(C("NEW")) - oldBorn < 20000000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        fs::remove(C("NEW"));
+        fs::create_directories(C("NEW"));
+    }
+    Touch(C("NEW/Long File Name 3.txt"));
+    fs::copy_file(oldTable, TableFile(C("NEW")), fs::copy_options::overwrite_existing);
+    EXPECT_EQ(Names("C:\\NEW"), (std::map<std::string, std::string>{{"LONGFI~1.TXT", "Long File Name 3.txt"}}));
+
+    fs::copy_file(oldTable, TableFile(C("NEW")), fs::copy_options::overwrite_existing);
+    dos::detail::RememberAlias(C("NEW"), "Long File Name 3.txt", "LONGFI~7.TXT");
+    EXPECT_EQ(TableOf(C("NEW")).names, (Pairs{{"Long File Name 3.txt", "LONGFI~7.TXT"}}));
+}
+
+// A name given to a folder whose table file is damaged (cut inside a field
+// or inside a pair, or not a table at all) is kept, and so is every whole
+// pair before the damage; no name merges into another or swaps its sides.
+TEST_F(AliasTest, ANameGivenToADamagedTableIsKeptWithTheWholePairs) {
+    fs::create_directories(C("L"));
+    Touch(C("L/Long File Name 1.txt"));
+    Touch(C("L/Long File Name 2.txt"));
+    Touch(C("L/Long File Name 3.txt"));
+    dos::detail::RememberAlias(C("L"), "Long File Name 1.txt", "LONGFI~1.TXT");
+    const std::string file = TableFile(C("L"));
+    const std::string whole = Slurp(file);
+    ASSERT_EQ(whole.back(), '\0');
+    const std::string pair2 = std::string("LONGFI~2.TXT") + '\0' + "Long File Name 2.txt" + '\0';
+    struct Case {
+        const char* what;
+        std::string data;
+        Pairs kept;
+    } cases[] = {
+        {"the last field without its end", whole + pair2.substr(0, pair2.size() - 1),
+         {{"Long File Name 1.txt", "LONGFI~1.TXT"}}},
+        {"a pair without its host name", whole + "LONGFI~2.TXT" + '\0', {{"Long File Name 1.txt", "LONGFI~1.TXT"}}},
+        {"a pair cut inside its DOS name", whole + "LONG", {{"Long File Name 1.txt", "LONGFI~1.TXT"}}},
+        {"whole pairs, then one without its host name", whole + pair2 + "LONGFI~4.TXT" + '\0',
+         {{"Long File Name 1.txt", "LONGFI~1.TXT"}, {"Long File Name 2.txt", "LONGFI~2.TXT"}}},
+        {"no table", "garbage", {}},
+        {"a header cut short", whole.substr(0, 12), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteHostFile(file, c.data);
+        dos::detail::RememberAlias(C("L"), "Long File Name 3.txt", "LONGFI~9.TXT");
+        Pairs expected = c.kept;
+        expected.emplace_back("Long File Name 3.txt", "LONGFI~9.TXT");
+        EXPECT_EQ(TableOf(C("L")).names, expected);
+        // What follows goes on the mended table as a pair of its own.
+        dos::detail::RememberAlias(C("L"), "Long File Name 2.txt", "LONGFI~8.TXT");
+        auto given = std::find_if(expected.begin(), expected.end(),
+                                  [](const auto& p) { return p.first == "Long File Name 2.txt"; });
+        if (given != expected.end())
+            given->second = "LONGFI~8.TXT";
+        else
+            expected.emplace_back("Long File Name 2.txt", "LONGFI~8.TXT");
+        EXPECT_EQ(TableOf(C("L")).names, expected);
     }
 }
 

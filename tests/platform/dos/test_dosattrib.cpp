@@ -169,6 +169,72 @@ TEST_F(DosAttribTest, FileServerRecordThroughTheLayer) {
     EXPECT_EQ(attr, dos::faHidden);
 }
 
+// A file server marks a file read-only in its record and leaves the host
+// mode writable: the file is read-only all the same, in every form of the
+// record, and stays so until it is changed through DOS.
+TEST_F(DosAttribTest, AReadOnlyMarkInTheRecordHoldsWhileTheModeIsWritable) {
+    const struct {
+        const char* what;
+        std::string value;
+    } forms[] = {
+        {"version 5 with its text", V5("0x21", 0x11, 0x21)},
+        {"version 5 without text", V5("", 0x11, 0x21)},
+        {"version 3", V3("0x21", 0x21)},
+        {"short text", "0x21"},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.what);
+        Touch(C("MARKED.TXT"), "m");
+        ASSERT_EQ(::chmod(C("MARKED.TXT").c_str(), 0644), 0);
+        ASSERT_EQ(::setxattr(C("MARKED.TXT").c_str(), "user.DOSATTRIB", f.value.data(), f.value.size(), 0), 0);
+        uint8_t attr = 0;
+        ASSERT_EQ(dos::GetFAttr("C:\\MARKED.TXT", attr), 0);
+        EXPECT_EQ(attr, dos::faReadOnly | dos::faArchive);
+        dos::SearchRec rec;
+        ASSERT_EQ(dos::FindFirst("C:\\MARKED.TXT", dos::faAnyFile & ~dos::faVolumeID, rec), 0);
+        EXPECT_EQ(rec.attr, dos::faReadOnly | dos::faArchive);
+
+        // Kept while another bit changes; gone when the user clears it.
+        ASSERT_EQ(dos::SetFAttr("C:\\MARKED.TXT", dos::faReadOnly | dos::faHidden | dos::faArchive), 0);
+        uint32_t word = 0;
+        ASSERT_TRUE(dos::detail::ParseDosAttrib(Stored(C("MARKED.TXT")), word));
+        EXPECT_EQ(word & 0x37u, 0x23u);
+        ASSERT_EQ(dos::SetFAttr("C:\\MARKED.TXT", dos::faArchive), 0);
+        ASSERT_EQ(dos::GetFAttr("C:\\MARKED.TXT", attr), 0);
+        EXPECT_EQ(attr, dos::faArchive);
+        ASSERT_TRUE(dos::detail::ParseDosAttrib(Stored(C("MARKED.TXT")), word));
+        EXPECT_EQ(word & 0x37u, 0x20u);
+        struct stat st;
+        ASSERT_EQ(::stat(C("MARKED.TXT").c_str(), &st), 0);
+        EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+        ::removexattr(C("MARKED.TXT").c_str(), "user.DOSATTRIB");
+    }
+}
+
+// The layer's own calls keep to a file server's read-only mark as to the
+// host mode: the file is not erased, opened for writing or created anew,
+// and a change of its other attributes leaves its host mode as it was.
+TEST_F(DosAttribTest, AFileServersReadOnlyMarkHoldsForEveryWrite) {
+    const std::string record = V5("0x21", 0x11, 0x21);
+    Touch(C("MARKED.TXT"), "kept");
+    ASSERT_EQ(::chmod(C("MARKED.TXT").c_str(), 0644), 0);
+    ASSERT_EQ(::setxattr(C("MARKED.TXT").c_str(), "user.DOSATTRIB", record.data(), record.size(), 0), 0);
+
+    EXPECT_EQ(dos::Erase("C:\\MARKED.TXT"), dos::errAccessDenied);
+    int handle = -1;
+    EXPECT_EQ(dos::Open("C:\\MARKED.TXT", dos::omWrite, handle), dos::errAccessDenied);
+    EXPECT_EQ(dos::Open("C:\\MARKED.TXT", dos::omReadWrite, handle), dos::errAccessDenied);
+    EXPECT_EQ(dos::Create("C:\\MARKED.TXT", 0, handle), dos::errAccessDenied);
+    ASSERT_EQ(dos::Open("C:\\MARKED.TXT", dos::omRead, handle), 0);
+    dos::Close(handle);
+    EXPECT_EQ(Slurp(C("MARKED.TXT")), "kept");
+
+    ASSERT_EQ(dos::SetFAttr("C:\\MARKED.TXT", dos::faReadOnly | dos::faHidden | dos::faArchive), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(C("MARKED.TXT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
 // A write through DOS marks the file for backup inside the record too.
 TEST_F(DosAttribTest, WrittenFileKeepsItsRecord) {
     Touch(C("DOC.TXT"), "old");

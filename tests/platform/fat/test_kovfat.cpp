@@ -110,6 +110,22 @@ TEST_F(Kovfat, LongNamesAreListedAndTheShortNamesAreTheFats) {
     EXPECT_EQ(Xattr(point_, "user.DOSVOLUME"), "FLOPPY");
 }
 
+// An image whose name reads like an option is served as an image: kov hands
+// kovfat the names after "--", and nothing of the name is taken as an option.
+TEST_F(Kovfat, AnImageNamedLikeAnOptionIsServedAfterTheEndOfOptions) {
+    fattest::MakeFloppy(image_, "FLOPPY");
+    fattest::PutText(image_, "::HELLO.TXT", "hello\r\n");
+    const std::string odd = root_ + "/-oallow_other.img";
+    fs::rename(image_, odd);
+    const fs::path before = fs::current_path();
+    fs::current_path(root_);
+    served_ = std::make_unique<fattest::Served>("-oallow_other.img", point_, true);
+    fs::current_path(before);
+    ASSERT_TRUE(served_->ok()) << "kovfat did not serve -oallow_other.img";
+    EXPECT_EQ(ReadHost(At("HELLO.TXT")), "hello\r\n");
+    EXPECT_LT(::open(At("NEW.TXT").c_str(), O_WRONLY | O_CREAT, 0644), 0);
+}
+
 // Every kind of change, on a floppy (FAT12) and a hard disk image (FAT16):
 // fsck.fat finds nothing and mtools reads what was written.
 TEST_F(Kovfat, ChangesLeaveAConsistentImageThatMtoolsReads) {

@@ -112,6 +112,26 @@ TEST_F(CheckFixture, MissingFoldersAndLettersAreNamedWithTheirLine) {
     for (const auto& c : cases) EXPECT_EQ(Check(c.text), c.problems) << c.text;
 }
 
+// A remote folder is handed to sshfs, and by it to ssh: one that would read
+// as an option there, or holds control characters, is refused with its line.
+TEST_F(CheckFixture, ARemoteFolderThatWouldReadAsAnOptionIsRefused) {
+    fs::create_directories(root + "/c");
+    const std::string file = root + "/machine";
+    struct Case {
+        std::string text;
+        std::vector<std::string> problems;
+    } cases[] = {
+        {"drive C c\ndrive E -oProxyCommand=touch${IFS}pwned:/x\n",
+         {file + ":2: drive E: the remote folder -oProxyCommand=touch${IFS}pwned:/x starts with '-'"}},
+        {"drive C c\n\ndrive F -Fcfg:/srv readonly\n",
+         {file + ":3: drive F: the remote folder -Fcfg:/srv starts with '-'"}},
+        {"drive C c\ndrive E host:/a\tb\n",
+         {file + ":2: drive E: the remote folder host:/a\\x09b holds a control character"}},
+        {"drive C c\ndrive E user@host.example:/srv/-dos\ndrive F host:-x\n", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Check(c.text), c.problems) << c.text;
+}
+
 struct EnvFixture : ::testing::Test {
     std::string root = MakeTempDir();
     std::optional<std::string> saved[3];
