@@ -30,6 +30,12 @@ bool Forbidden(char32_t c) {
     return c < 0x20 || c == 0x7F || (c < 0x80 && std::strchr("\"*/:<>?\\|", static_cast<int>(c)) != nullptr);
 }
 
+// The volume label is no name of the directory: a file or folder may be
+// called as the disk is, as DOS and the FAT drivers allow.
+bool NamesAnEntry(const Entry& e, int self) {
+    return e.slot != self && !((e.attr & kLabel) && !(e.attr & kDirectory));
+}
+
 }  // namespace
 
 uint8_t ShortNameChecksum(const uint8_t* name) {
@@ -56,7 +62,7 @@ bool LongNameUnits(const std::string& utf8, std::vector<uint16_t>& units) {
 
 bool ShortNameTaken(const Directory& dir, const std::array<uint8_t, 11>& name, int self) {
     for (const Entry& e : dir.entries)
-        if (e.slot != self && e.name == name) return true;
+        if (NamesAnEntry(e, self) && e.name == name) return true;
     return false;
 }
 
@@ -75,7 +81,7 @@ bool ChooseNames(const Directory& dir, const std::string& name, int self, std::a
     std::unordered_set<std::string> taken;
     taken.reserve(dir.entries.size() * 2);
     for (const Entry& e : dir.entries)
-        if (e.slot != self) taken.emplace(reinterpret_cast<const char*>(e.name.data()), 11);
+        if (NamesAnEntry(e, self)) taken.emplace(reinterpret_cast<const char*>(e.name.data()), 11);
     std::string base, ext;
     dos::detail::AliasBasis(name, base, ext);
     for (int n = 1; n < 1000000; ++n) {
