@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -208,6 +209,27 @@ bool BirthsOfListing(FindState& s, const std::string& mask) {
     return true;
 }
 
+// On an image the DOS order is the order of the directory's slots, in which
+// kovfat lists the entries: a name written into the slot of a deleted one
+// comes where that one was, as DOS programs and mdir see it. False for a
+// folder of no image.
+bool SlotOrder(FindState& s, const std::string& mask) {
+    const int fd = ::open(s.hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool image = IsImageFolder(fd);
+    ::close(fd);
+    if (!image) return false;
+    const std::vector<NamedEntry>& names = *s.listing;
+    // Taken from the back of the heap: the first slot last.
+    for (size_t i = names.size(); i-- > 0;) {
+        if (!WildcardMatch(mask, names[i].dos)) continue;
+        s.stats[i].looked = false;
+        s.heap.push_back(static_cast<uint32_t>(i));
+    }
+    s.ordered = true;
+    return true;
+}
+
 std::string LabelEntryName(const std::string& label) {
     return label.size() > 8 ? label.substr(0, 8) + "." + label.substr(8) : label;
 }
@@ -259,7 +281,7 @@ uint16_t FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
         // the directory's permissions keep from being examined is listed by
         // name, after the others.
         state->stats.resize(names.size());
-        if (!BirthsOfListing(*state, mask)) {
+        if (!SlotOrder(*state, mask) && !BirthsOfListing(*state, mask)) {
             const int dirFd = ::open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             if (dirFd >= 0) {
                 ExamineAll(*state, dirFd, mask);

@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/dos/cp437.h"
 #include "platform/dos/dos.h"
@@ -291,6 +292,23 @@ TEST_F(Kovfat, NamesThatAreNoDosNamesGetLongEntries) {
     }
 }
 
+// The volume label is no name of the directory: a folder or file named as
+// the label keeps its name, with no long-name entries.
+TEST_F(Kovfat, TheVolumeLabelIsNoTakenName) {
+    fattest::MakeFloppy(image_, "DATES");
+    Serve();
+    fs::create_directory(At("DATES"));
+    WriteHost(At("DATES/IN.TXT"), "in");
+    EXPECT_EQ(Xattr(At("DATES"), "user.DOSSHORTNAME"), "DATES");
+    Stop();
+    const std::string lines = fattest::DirLines(image_);
+    EXPECT_TRUE(fattest::Listed(lines, "DATES", "")) << lines;
+    EXPECT_FALSE(fattest::Listed(lines, "DATES~1", "")) << lines;
+    EXPECT_EQ(lines.find("~1"), std::string::npos) << lines;
+    EXPECT_EQ(fattest::Get(image_, "::DATES/IN.TXT"), "in");
+    EXPECT_EQ(fattest::Check(image_).exitCode, 0);
+}
+
 TEST_F(Kovfat, AReadOnlyImageRefusesChanges) {
     fattest::MakeFloppy(image_);
     fattest::PutText(image_, "::A.TXT", "a");
@@ -356,6 +374,32 @@ TEST_F(Kovfat, TheDosLayerTakesTheFatsShortNamesAndAttributes) {
 }  // namespace
 
 namespace {
+
+// A search on an image goes in the order of the directory's slots, as
+// DOS and mdir see it: a name put into the slot a deleted one left comes
+// where that one was, whenever it was made.
+TEST_F(Kovfat, TheDosLayerFindsTheEntriesInTheOrderOfTheirSlots) {
+    fattest::MakeFloppy(image_);
+    for (const char* name : {"ZED.TXT", "ALPHA.TXT", "BETA.TXT"}) fattest::PutText(image_, std::string("::") + name, name);
+    ASSERT_EQ(fattest::Tool({"mdel", "-i", image_, "::ALPHA.TXT"}).exitCode, 0);
+    fattest::PutText(image_, "::GAMMA.TXT", "gamma");
+    const std::string bare = fattest::Tool({"mdir", "-b", "-i", image_, "::"}).output;
+    ASSERT_EQ(bare, "::/ZED.TXT\n::/GAMMA.TXT\n::/BETA.TXT\n") << "mtools put GAMMA.TXT elsewhere";
+    Serve();
+    machine::MachineConfig config;
+    config.drives[0] = {true, point_, true, false};
+    config.drives[2] = {true, root_, false, false};
+    machine::Install(config);
+    for (const char* pattern : {"A:\\*.*", "A:\\*.TXT"}) {
+        SCOPED_TRACE(pattern);
+        std::vector<std::string> found;
+        dos::SearchRec rec;
+        for (uint16_t rc = dos::FindFirst(pattern, dos::faAnyFile & ~dos::faVolumeID, rec); rc == 0;
+             rc = dos::FindNext(rec))
+            found.push_back(rec.name);
+        EXPECT_EQ(found, (std::vector<std::string>{"ZED.TXT", "GAMMA.TXT", "BETA.TXT"}));
+    }
+}
 
 // A folder whose long names do not fit one extended attribute: the layer
 // asks each entry for its short name instead, and still takes the FAT's.
