@@ -430,6 +430,30 @@ uint16_t CopyExecuteBits(int fromHandle, int toHandle) {
     return errOk;
 }
 
+uint16_t GetHostTimes(int handle, HostTimes& times) {
+    times = HostTimes{};
+    OpenFile* f = Lookup(handle);
+    if (!f) return errInvalidHandle;
+    if (f->device != Device::None) return errAccessDenied;  // a device keeps no times
+    struct stat st;
+    if (::fstat(f->fd, &st) != 0) return FromErrno(errno);
+    times = {st.st_atim, st.st_mtim};
+    return errOk;
+}
+
+uint16_t SetHostTimes(int handle, const HostTimes& times) {
+    OpenFile* f = Lookup(handle);
+    if (!f) return errInvalidHandle;
+    if (f->device != Device::None) return errOk;
+    if (const uint16_t err = CheckWritableOpen(f->drive)) return err;
+    const timespec both[2] = {times.atime, times.mtime};
+    if (::futimens(f->fd, both) != 0) return FromErrno(errno);
+    f->timeSet = true;
+    f->writtenAfterTime = false;
+    f->time = PackHostTime(times.mtime.tv_sec);
+    return errOk;
+}
+
 CopyStep CopyBetween(int fromHandle, int toHandle, uint32_t count, void* buffer, uint32_t bufferSize) {
     CopyStep step;
     OpenFile* from = Lookup(fromHandle);

@@ -4,6 +4,8 @@
 // host starts only files that may be executed).
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +21,21 @@ bool SameFile(std::string_view a, std::string_view b);
 bool CopyExecutePermission(std::string_view from, std::string_view to);
 // The same between two open handles (a copy made by a file command).
 uint16_t CopyExecuteBits(int fromHandle, int toHandle);
+
+// A copy keeps its original's times as the host keeps them (to the
+// nanosecond, the access time too, as cp -a does), whatever the DOS date
+// can hold: DOS sees them packed, as it sees any host time.
+struct HostTimes {
+    timespec atime{}, mtime{};
+};
+// Of an open file, read before the copy reads it; onto the open copy, with
+// nothing written after them.
+uint16_t GetHostTimes(int handle, HostTimes& times);
+uint16_t SetHostTimes(int handle, const HostTimes& times);
+// Of a directory, read before its entries are; onto its copy, once its
+// entries are in.
+uint16_t GetHostTimesOf(std::string_view path, HostTimes& times);
+uint16_t SetHostTimesOf(std::string_view path, const HostTimes& times);
 
 // True when the existing directory inner is dir itself or lies anywhere
 // below it on the host, whatever names or drive letters lead to either.

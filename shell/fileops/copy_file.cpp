@@ -133,6 +133,10 @@ CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool
         return CopyOutcome::Failed;
     }
     ProgressFile(name, src);
+    // The source's times before the copy reads it (a read may move its
+    // access time).
+    dos::HostTimes times;
+    const bool hostTimes = dos::GetHostTimes(src, times) == dos::errOk;
     // A target that does not exist yet is made at once; only one that
     // exists needs the checks and the question.
     int dst = -1;
@@ -181,13 +185,18 @@ CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool
     } while (step.done > 0 && readError == 0 && !writeError);
 
     dos::FreeMem(bufA);
-    uint32_t stamp = 0;
-    dos::GetFileTime(src, stamp);
-    // The date and time go onto the open target: nothing is written after
-    // them, so the target keeps them as if it had been opened again.
+    // The times go onto the open target: nothing is written after them, so
+    // the target keeps them as if it had been opened again. They are the
+    // host's own, to the nanosecond, not the packed DOS time: a time the
+    // DOS date cannot hold (an odd second, the repeated hour of autumn, a
+    // year before 1980) stays as it was.
     const bool complete = readError == 0 && !writeError;
     if (complete) {
-        dos::SetFileTime(dst, stamp);
+        if (!hostTimes || dos::SetHostTimes(dst, times) != dos::errOk) {
+            uint32_t stamp = 0;
+            dos::GetFileTime(src, stamp);
+            dos::SetFileTime(dst, stamp);
+        }
         // A host program stays startable in its copy.
         dos::CopyExecuteBits(src, dst);
     }

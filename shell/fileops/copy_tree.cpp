@@ -57,6 +57,10 @@ void CopyDir(const std::string& targetDir, const std::string& dirName, const std
         return;
     }
     TreeInsert(made);
+    // The directory's times before its entries are read (the read may move
+    // its access time).
+    dos::HostTimes times;
+    const bool hostTimes = dos::GetHostTimesOf(dirName, times) == dos::errOk;
     if (const uint16_t err = dos::ChDir(dirName)) {
         ShowDosError(err);
         return;
@@ -76,6 +80,8 @@ void CopyDir(const std::string& targetDir, const std::string& dirName, const std
     // belong to the tree: they go along as links.
     if (!Aborted)
         if (const uint16_t err = dos::CarryUnlistedLinks(dirName, made, false)) ShowDosError(err);
+    // Once everything is in, the copy gets the source directory's times.
+    if (!Aborted && hostTimes) dos::SetHostTimesOf(made, times);
 }
 
 void MoveDir(const std::string& targetDir, const std::string& dirName, bool sameDrive) {
@@ -92,6 +98,8 @@ void MoveDir(const std::string& targetDir, const std::string& dirName, bool same
         ShowDosError(err);
         return;
     }
+    dos::HostTimes times;
+    const bool hostTimes = dos::GetHostTimesOf(dirName, times) == dos::errOk;
     if (const uint16_t err = dos::ChDir(dirName)) {
         ShowDosError(err);
         return;
@@ -124,5 +132,6 @@ void MoveDir(const std::string& targetDir, const std::string& dirName, bool same
         MessageBox(150, 200, 490, 250, "Links kept in " + dirName);
         return;
     }
+    if (hostTimes) dos::SetHostTimesOf(made, times);
     if (const uint16_t err = dos::RmDir(dirName)) ShowDosError(err);
 }
