@@ -106,14 +106,23 @@ Cell Screen::At(int row, int col) const {
         return out;
     const char32_t u = cell.chars[0];
     uint8_t ch = ' ';
-    if (u != 0 && u != ' ' && !cp437::FromUnicode(u, ch)) ch = '?';
-    if (u >= 1 && u < 32) ch = '?';  // controls have no place on the screen
+    // A character the code page lacks shows a stand-in, marked in reversed
+    // colours (as the viewer marks it), so that it is not read as a '?'.
+    bool standIn = false;
+    if (u != 0 && u != ' ' && !cp437::FromUnicode(u, ch)) {
+        ch = '?';
+        standIn = true;
+    }
+    if (u >= 1 && u < 32) {
+        ch = '?';  // controls have no place on the screen
+        standIn = false;
+    }
     out.ch = ch;
     uint8_t fg = PcColour(impl_->screen, cell.fg, 7);
     uint8_t bg = PcColour(impl_->screen, cell.bg, 0);
     // Bold shows as the bright twin of the colour, as on the PC.
     if (cell.attrs.bold && fg < 8) fg = static_cast<uint8_t>(fg | 8);
-    if (cell.attrs.reverse) std::swap(fg, bg);
+    if ((cell.attrs.reverse != 0) != standIn) std::swap(fg, bg);
     out.attr = static_cast<uint8_t>((bg & 15) << 4 | (fg & 15));
     return out;
 }

@@ -170,3 +170,37 @@ TEST_F(TextScreenE2e, ExecRunsAHostProgramOfTheHostPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// The viewer on kov's text screen: a UTF-8 file shows its characters in the
+// PC font, one the code page lacks as a stand-in in reversed colours; a DOS
+// text file shows its bytes.
+TEST_F(TextScreenE2e, TheViewerShowsUtf8AsItsCharactersAndDosTextAsItsBytes) {
+    m.Write("NOTES.TXT", "\xc3\x89t\xc3\xa9 20\xe2\x82\xac \xc3\xb1\n");
+    m.Write("OLD.TXT", "\x90t\x82 20\x9b \xa4\r\n");
+    // C:\ lists UTILS, then COMMAND.COM, NOTES.TXT, OLD.TXT.
+    auto r = RunScript(
+        "wait 2\n"
+        "click 100 68 right\n"   // NOTES.TXT in the viewer
+        "wait 3\n"
+        "shot notes.png\n"
+        "key q\n"
+        "wait 3\n"
+        "click 100 79 right\n"   // OLD.TXT
+        "wait 3\n"
+        "shot old.png\n"
+        "key q\n"
+        "wait 3\n"
+        "key Esc\n");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const e2e::Screen notes = Shot("notes.png");
+    EXPECT_EQ(notes.TextRow(0), "\x90t\x82 20? \xa4");
+    // The stand-in's cell is marked: its background is another colour.
+    EXPECT_NE(notes.Pixel(6 * 8, 40), notes.Pixel(3 * 8, 40));
+    const e2e::Screen old = Shot("old.png");
+    EXPECT_EQ(old.TextRow(0), "\x90t\x82 20\x9b \xa4");
+    EXPECT_EQ(old.Pixel(6 * 8, 40), old.Pixel(3 * 8, 40));
+}
+
+}  // namespace

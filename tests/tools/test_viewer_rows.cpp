@@ -211,4 +211,29 @@ TEST(ViewerNames, QuotedNamesAreCutAndShowTheirControlCharactersAsSymbols) {
     EXPECT_EQ(viewer::QuotedName(std::string(100000, '\x07')).size(), 80 * std::string("\u2022").size() + 3);
 }
 
+// A file that is valid UTF-8 with characters beyond ASCII shows them: those
+// the code page has as its glyphs, the others as a marked stand-in, one
+// column each. A DOS text file (no valid UTF-8) is shown byte for byte.
+TEST_F(ViewerRows, Utf8TextShowsItsCharactersAndDosTextItsBytes) {
+    const std::string standIn = "\x1b[7m?\x1b[27m";
+    const struct {
+        const char* what;
+        std::string content;
+        std::vector<std::string> rows;  // cut at 8 columns
+    } cases[] = {
+        {"UTF-8", "\xc3\x89t\xc3\xa9 20\xe2\x82\xac \xe2\x98\xba\n",
+         {"\xc3\x89t\xc3\xa9 20" + standIn + " ", "\xe2\x98\xba"}},
+        {"code page 437", "\x90t\x82 20\x9b \x01\n", {"\xc3\x89t\xc3\xa9 20\xc2\xa2 ", "\xe2\x98\xba"}},
+        {"no valid UTF-8", "caf\xe9 \xc3\xa9\n", {"caf\xce\x98 \xe2\x94\x9c\xe2\x8c\x90"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(c.content, 8);
+        std::vector<std::string> rows;
+        for (const auto& row : AllRows()) rows.push_back(row.second);
+        EXPECT_EQ(rows, c.rows);
+        ExpectBackMatchesForward();
+    }
+}
+
 }  // namespace

@@ -192,6 +192,9 @@ int main(int argc, char** argv) {
     static char buffer[64 * 1024];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     if (!terminal) {
+        // A program reading the output gets a UTF-8 file's characters as
+        // they are.
+        view.asIs = true;
         const uint16_t err = viewer::WriteAll(view, stdout);
         viewer::CloseWindow(view.file);
         return err ? Fail(err, name) : 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/dos/cp437.h"
 #include "platform/dos/dos.h"
 #include "tools/viewer/viewer.h"
 
@@ -23,6 +24,31 @@ struct Piece {
     bool lineEnd = false; // the line ended (line feed, Ctrl+Z or end of file)
     bool any = false;     // the piece holds a character or ends a line
 };
+
+// The character of a UTF-8 file at `at` into text; its length in bytes. A
+// byte that starts no valid sequence is shown as its code page glyph.
+int Utf8At(View& v, int64_t at, std::string* text) {
+    char seq[4];
+    int have = 0;
+    for (; have < 4; ++have) {
+        const int b = ByteAt(v.file, at + have);
+        if (b < 0) break;
+        seq[have] = static_cast<char>(b);
+    }
+    char32_t u = 0;
+    const int len = DecodeUtf8(std::string_view(seq, static_cast<size_t>(have)), u);
+    if (len == 0) {
+        if (text) *text += Glyph(static_cast<uint8_t>(seq[0]));
+        return 1;
+    }
+    if (text) {
+        uint8_t glyph = 0;
+        if (v.asIs) text->append(seq, static_cast<size_t>(len));
+        else if (cp437::FromUnicode(u, glyph)) *text += Glyph(glyph);
+        else *text += kStandIn;
+    }
+    return len;
+}
 
 // A tab that does not fit is cut at the end of a row (`cut`), or written
 // whole when the line is written in pieces.
@@ -52,6 +78,12 @@ Piece ReadPiece(View& v, int64_t at, int column, int room, bool cut, std::string
             if (text) text->append(static_cast<size_t>(spaces), ' ');
             column += spaces;
             used += spaces;
+        } else if (v.utf8 && c >= 0x80) {
+            const int len = Utf8At(v, at, text);
+            ++column;
+            ++used;
+            at += len;
+            continue;
         } else {
             if (text) *text += Glyph(static_cast<uint8_t>(c));
             ++column;
@@ -131,6 +163,8 @@ uint16_t OpenView(std::string_view dosPath, int hexWidth, int tab, int columns, 
     }
     const size_t sample = std::min(v.file.bytes.size(), kSampleBytes);
     v.hex = LooksBinary(std::string_view(v.file.bytes).substr(0, sample));
+    v.utf8 = !v.hex && LooksUtf8(std::string_view(v.file.bytes).substr(0, sample),
+                                 static_cast<int64_t>(sample) < v.file.size);
     return dos::errOk;
 }
 

@@ -46,6 +46,13 @@ struct View {
     int hexWidth = 16;
     int tab = 8;
     int columns = 80;   // text columns of a row
+    // Valid UTF-8 with characters beyond ASCII: shown as its characters, one
+    // column each, those the code page has as its glyphs and the others as
+    // the marked stand-in; else every byte is a code page 437 character.
+    bool utf8 = false;
+    // Characters the code page lacks are written as they are (for a program
+    // reading the output, not a screen).
+    bool asIs = false;
 };
 
 // Opens the file and decides between text and hex on its first bytes.

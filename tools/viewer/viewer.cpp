@@ -60,6 +60,46 @@ bool LooksBinary(std::string_view data) {
     return control * 10 > data.size();
 }
 
+int DecodeUtf8(std::string_view data, char32_t& u) {
+    if (data.empty()) return 0;
+    const auto b0 = static_cast<unsigned char>(data[0]);
+    int len = 0;
+    char32_t min = 0;
+    if (b0 < 0x80) {
+        u = b0;
+        return 1;
+    }
+    if ((b0 & 0xE0) == 0xC0) len = 2, u = b0 & 0x1F, min = 0x80;
+    else if ((b0 & 0xF0) == 0xE0) len = 3, u = b0 & 0x0F, min = 0x800;
+    else if ((b0 & 0xF8) == 0xF0) len = 4, u = b0 & 0x07, min = 0x10000;
+    else return 0;
+    if (data.size() < static_cast<size_t>(len)) return 0;
+    for (int i = 1; i < len; ++i) {
+        const auto b = static_cast<unsigned char>(data[static_cast<size_t>(i)]);
+        if ((b & 0xC0) != 0x80) return 0;
+        u = (u << 6) | (b & 0x3F);
+    }
+    // Overlong forms, surrogates and code points beyond Unicode are no UTF-8.
+    if (u < min || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return 0;
+    return len;
+}
+
+bool LooksUtf8(std::string_view data, bool goesOn) {
+    bool beyondAscii = false;
+    for (size_t i = 0; i < data.size();) {
+        char32_t u = 0;
+        const int len = DecodeUtf8(data.substr(i), u);
+        if (len == 0) {
+            // The sample may end inside a sequence that the file completes.
+            const bool cut = goesOn && data.size() - i < 4 && static_cast<unsigned char>(data[i]) >= 0xC0;
+            return cut && beyondAscii;
+        }
+        beyondAscii = beyondAscii || u >= 0x80;
+        i += static_cast<size_t>(len);
+    }
+    return beyondAscii;
+}
+
 const std::string& Glyph(uint8_t c) { return cp437::Glyph(c); }
 
 std::string HexRow(std::string_view bytes, int64_t offset, int width) {

@@ -23,6 +23,17 @@ Settings ParseSettings(std::string_view text);
 // other than tab, line feed, carriage return, form feed, Esc and Ctrl+Z.
 // The viewer decides on the first kSampleBytes of a file.
 bool LooksBinary(std::string_view data);
+// True when data is valid UTF-8 holding a character beyond ASCII (a
+// sequence cut at its end is taken as whole when the data goes on after
+// it): such a file is shown as its characters, any other byte for byte in
+// code page 437.
+bool LooksUtf8(std::string_view data, bool goesOn);
+// The length of the UTF-8 sequence at the start of data and its code point;
+// 0 when it is no valid sequence.
+int DecodeUtf8(std::string_view data, char32_t& u);
+// What stands for a character the code page lacks: a question mark in
+// reversed colours.
+constexpr const char* kStandIn = "\x1b[7m?\x1b[27m";
 constexpr size_t kSampleBytes = 64 * 1024;
 
 // How a byte of text reaches the terminal: printable ASCII as itself, every

@@ -35,6 +35,22 @@ TEST(TextScreen, TheTwentySixthLineScrollsTheScreen) {
     EXPECT_EQ(s.CursorRow(), 24);
 }
 
+// UTF-8 output shows its characters as the PC font has them; one the code
+// page lacks shows a stand-in marked in reversed colours, as the viewer
+// shows it.
+TEST(TextScreen, Utf8TextShowsTheCodePagesGlyphsAndMarksTheOthers) {
+    term::Screen s;
+    FeedText(s, "\xc3\x89t\xc3\xa9 \xe2\x82\xac \xe2\x98\xba");  // "Ete EUR smiley", accented
+    EXPECT_EQ(s.RowText(0), "\x90t\x82 ? \x01");
+    EXPECT_EQ(s.At(0, 0).attr, 0x07);
+    EXPECT_EQ(s.At(0, 4).ch, '?');
+    EXPECT_EQ(s.At(0, 4).attr, 0x70);  // the stand-in, marked
+    EXPECT_EQ(s.At(0, 6).attr, 0x07);
+    // A question mark the program printed is no stand-in.
+    FeedText(s, "\r\n?");
+    EXPECT_EQ(s.At(1, 0).attr, 0x07);
+}
+
 struct ColourCase {
     const char* sequence;
     uint8_t attr;
