@@ -147,6 +147,11 @@ bool WriteAttrXattrFd(int fd, uint8_t attr);
 // The same for a file just made, which holds nothing to keep.
 bool WriteNewAttrXattrFd(int fd, uint8_t attr);
 uint32_t PackHostTime(int64_t seconds);
+// The DOS time of a file on an image whose host time is `seconds`: the
+// FAT's own where the host time lies in the hour after the clocks went
+// forward (a FAT time the clocks skip reads there), else the packed host
+// time. fd is the open file, or -1 with path naming it.
+uint32_t ImageAwareTime(int64_t seconds, int fd, const std::string& path);
 bool UnpackToHost(uint32_t packed, int64_t& seconds);
 
 }  // namespace dos::detail

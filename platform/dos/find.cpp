@@ -108,7 +108,7 @@ bool Examine(FindState& s, uint32_t index, FindState::Found& f) {
     if (s.imageAttrs && stored != s.imageAttrs->end()) a = AttrFromStored(true, stored->second, st);
     else a = AttrOf(path, st);
     if ((a & (faHidden | faSysFile | faDirectory)) & ~s.allowed) return false;
-    f = {a, PackHostTime(st.st_mtim.tv_sec), S_ISDIR(st.st_mode) ? 0 : CapSize(st.st_size), n.dos};
+    f = {a, ImageAwareTime(st.st_mtim.tv_sec, -1, path), S_ISDIR(st.st_mode) ? 0 : CapSize(st.st_size), n.dos};
     return true;
 }
 

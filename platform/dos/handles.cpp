@@ -389,7 +389,7 @@ uint16_t GetFileTime(int handle, uint32_t& time) {
     }
     struct stat st;
     if (::fstat(f->fd, &st) != 0) return FromErrno(errno);
-    time = PackHostTime(st.st_mtim.tv_sec);
+    time = ImageAwareTime(st.st_mtim.tv_sec, f->fd, "");
     return errOk;
 }
 

@@ -14,6 +14,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <unordered_map>
 
@@ -140,6 +142,25 @@ bool IsImageFolder(int dirFd) {
     // The device is known after the first look; the attribute is asked for
     // only where a server could answer.
     return OnFuse(dirFd) && (::fgetxattr(dirFd, kShortNames, nullptr, 0) >= 0 || errno == E2BIG || errno == ERANGE);
+}
+
+uint32_t ImageAwareTime(int64_t seconds, int fd, const std::string& path) {
+    const uint32_t packed = PackHostTime(seconds);
+    // Only a time an hour after which summer time began can stand for one
+    // the clocks skipped: every other time packs as written.
+    const time_t t = static_cast<time_t>(seconds), before = t - 3600;
+    struct tm now {}, earlier {};
+    if (!::localtime_r(&t, &now) || !::localtime_r(&before, &earlier) || now.tm_isdst <= 0 || earlier.tm_isdst != 0)
+        return packed;
+    // A host file's attribute of that name is no FAT's.
+    if (fd >= 0 ? !OnFuse(fd) : !OnFuse(path)) return packed;
+    char text[16] = {};
+    const ssize_t n = fd >= 0 ? ::fgetxattr(fd, "user.DOSTIME", text, sizeof text - 1)
+                              : ::getxattr(path.c_str(), "user.DOSTIME", text, sizeof text - 1);
+    if (n <= 0) return packed;
+    char* end = nullptr;
+    const unsigned long written = std::strtoul(text, &end, 16);
+    return end != text && written != 0 && written <= 0xFFFFFFFFul ? static_cast<uint32_t>(written) : packed;
 }
 
 bool SetImageShortName(const std::string& hostDir, const std::string& host, const std::string& dos) {

@@ -68,6 +68,7 @@ Status StatusOf(const Entry& e) {
     s.attr = e.attr;
     s.size = s.directory ? 0 : e.size;
     s.modified = HostTime(e.date, e.time);
+    s.written = uint32_t{e.date} << 16 | e.time;
     s.accessed = e.accessDate ? HostTime(e.accessDate, 0) : s.modified;
     s.created = e.createDate ? HostTime(e.createDate, e.createTime) : s.modified;
     return s;

@@ -28,6 +28,9 @@ struct Status {
     uint8_t attr = 0;
     uint32_t size = 0;
     time_t modified = 0, accessed = 0, created = 0;
+    // The FAT's own date and time of the last change (date << 16 | time), 0
+    // for the root: a time the clocks skip names no host moment.
+    uint32_t written = 0;
     // For a directory: when anything on the volume last changed in this run
     // (the host's ctime), so that a listing kept by its times is never
     // taken for current after a change. A FAT directory's own date stays.

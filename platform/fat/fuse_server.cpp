@@ -33,6 +33,7 @@ constexpr const char* kLabelName = "user.DOSVOLUME";
 // names: how the DOS layer learns the FAT's own short names.
 constexpr const char* kShortName = "user.DOSSHORTNAME";
 constexpr const char* kShortNames = "user.DOSSHORTNAMES";
+constexpr const char* kTimeName = "user.DOSTIME";
 // Of a folder, the attributes of all its entries at once (pairs of listed
 // name and user.DOSATTRIB's text): a listing's one request for them all.
 constexpr const char* kAttrNames = "user.DOSATTRIBS";
@@ -181,6 +182,14 @@ int GetXattr(const char* path, const char* name, char* value, size_t size) {
         text = buf;
     } else if (std::strcmp(name, kLabelName) == 0 && std::strcmp(path, "/") == 0) {
         if (int rc = Fs()->GetLabel(text)) return rc;
+    } else if (std::strcmp(name, kTimeName) == 0) {
+        // The packed date and time as the FAT holds them, as hex text.
+        fat::Status s;
+        if (int rc = Fs()->Stat(path, s)) return rc;
+        if (s.written == 0) return -ENODATA;
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "0x%08x", static_cast<unsigned>(s.written));
+        text = buf;
     } else if (std::strcmp(name, kShortName) == 0) {
         if (int rc = Fs()->GetShortName(path, text)) return rc;
     } else if (std::strcmp(name, kShortNames) == 0) {

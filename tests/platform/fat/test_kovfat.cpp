@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/cp437.h"
@@ -399,6 +401,55 @@ TEST_F(Kovfat, TheDosLayerFindsTheEntriesInTheOrderOfTheirSlots) {
             found.push_back(rec.name);
         EXPECT_EQ(found, (std::vector<std::string>{"ZED.TXT", "GAMMA.TXT", "BETA.TXT"}));
     }
+}
+
+// A FAT time in the hour the clocks skip in spring (02:30 on the last
+// Sunday of March in Berlin) names no moment of the host: DOS reads it as
+// written, and a real 03:30 of that night stays 03:30.
+TEST_F(Kovfat, TheDosLayerReadsATimeOfTheSkippedHourAsWritten) {
+    const char* oldTz = std::getenv("TZ");
+    const std::string savedTz = oldTz ? oldTz : "";
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+    fattest::MakeFloppy(image_);
+    fattest::PutText(image_, "::GAP.TXT", "gap");
+    fattest::PutText(image_, "::AFTER.TXT", "after");
+    const uint16_t date = (2024 - 1980) << 9 | 3 << 5 | 31;
+    const uint32_t gap = dos::PackTime(2024, 3, 31, 2, 30, 0), after = dos::PackTime(2024, 3, 31, 3, 30, 0);
+    {
+        fattest::RawImage raw(image_);
+        for (const auto& [name, packed] : {std::pair<const char*, uint32_t>{"GAP.TXT", gap}, {"AFTER.TXT", after}}) {
+            const size_t e = raw.Entry(name);
+            raw.bytes[e + 22] = static_cast<char>(packed & 0xFF);
+            raw.bytes[e + 23] = static_cast<char>((packed >> 8) & 0xFF);
+            raw.bytes[e + 24] = static_cast<char>(date & 0xFF);
+            raw.bytes[e + 25] = static_cast<char>(date >> 8);
+        }
+        raw.Save();
+    }
+    Serve();
+    machine::MachineConfig config;
+    config.drives[0] = {true, point_, true, false};
+    config.drives[2] = {true, root_, false, false};
+    machine::Install(config);
+    std::map<std::string, uint32_t> found;
+    dos::SearchRec rec;
+    for (uint16_t rc = dos::FindFirst("A:\\*.TXT", dos::faAnyFile & ~dos::faVolumeID, rec); rc == 0;
+         rc = dos::FindNext(rec))
+        found[rec.name] = rec.time;
+    std::map<std::string, uint32_t> opened;
+    for (const char* name : {"GAP.TXT", "AFTER.TXT"}) {
+        int handle = -1;
+        if (dos::Open(std::string("A:\\") + name, 0, handle) != 0) continue;
+        dos::GetFileTime(handle, opened[name]);
+        dos::Close(handle);
+    }
+    if (oldTz) ::setenv("TZ", savedTz.c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
+    const std::map<std::string, uint32_t> expected = {{"GAP.TXT", gap}, {"AFTER.TXT", after}};
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(opened, expected);
 }
 
 // A folder whose long names do not fit one extended attribute: the layer
