@@ -14,8 +14,10 @@
 
 #include "launcher/dos_run_folder.h"
 #include "launcher/dos_screen.h"
+#include "launcher/dos_view.h"
 #include "launcher/dos_window.h"
 #include "launcher/dosbox_confine.h"
+#include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 #include "platform/process/printable.h"
 
@@ -139,8 +141,33 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
     dosrun::RunFolder run;
     dosrun::DosboxRun setup;
     std::string error;
-    if (!run.Make(program.dosPath, std::string(tail), !window, setup, error) || !run.WriteConfig(setup, error))
-        return fail(error);
+    if (!run.Make(program.dosPath, std::string(tail), !window, setup, error)) return fail(error);
+    // DOSBox mounts the view of every host drive, so it names every entry as
+    // the shell does; image drives stay kovfat's folders.
+    dosrun::DriveView view;
+    std::vector<dosrun::ViewDrive> viewed;
+    const machine::MachineConfig& config = machine::Current().config;
+    for (const auto& d : setup.drives)
+        if (dosrun::ServedByView(d.letter))
+            viewed.push_back({d.letter, config.drives[d.letter - 'A'].folder, d.readonly, d.removable});
+    if (!viewed.empty() && !view.Start(viewed, error)) return fail(error);
+    for (auto& d : setup.drives) {
+        if (dosrun::ServedByView(d.letter)) d.folder = view.FolderOf(d.letter);
+        std::string label;
+        if (dos::GetVolumeLabel(static_cast<uint8_t>(d.letter - 'A'), label) == dos::errOk) d.label = label;
+    }
+    // DOSBox cannot enter a directory whose name holds accented letters: it
+    // gets a drive letter of its own, so that the program runs in it.
+    if (setup.currentDir.size() > 3 && dosrun::ServedByView(setup.currentDir[0]) &&
+        !dosrun::DosboxTakesPath(setup.currentDir)) {
+        for (char letter = 'X'; letter >= 'D' && !setup.hereLetter; --letter)
+            if (!config.drives[letter - 'A'].mapped && letter != setup.privateLetter) setup.hereLetter = letter;
+        std::string path = setup.currentDir.substr(2);
+        for (char& ch : path)
+            if (ch == '\\') ch = '/';
+        setup.hereFolder = view.FolderOf(setup.currentDir[0]) + path;
+    }
+    if (!run.WriteConfig(setup, error)) return fail(error);
     // A DOS program reaches the host only through the machine's drives.
     // Where the kernel cannot hold DOSBox to them, any program, or a batch
     // with Z:\MOUNT.COM, could change every file of the user: refused, as
@@ -278,8 +305,7 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
         return result;
     }
     if (code == -1)
-        return fail("DOSBox does not find it or the current directory " + proc::Printable(setup.currentDir) +
-                    " (DOSBox's short names of long host names can differ from the ones shown here)");
+        return fail("DOSBox does not find it or the current directory " + proc::Printable(setup.currentDir));
     // DOSBox was closed (its window, Ctrl+F9, Ctrl+C) while the program ran,
     // or it stopped on an error of its own, which its log names.
     const std::string last = LastLogLine(run.LogPath());
