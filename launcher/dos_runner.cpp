@@ -167,6 +167,16 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
             if (ch == '\\') ch = '/';
         setup.hereFolder = view.FolderOf(setup.currentDir[0]) + path;
     }
+    // DOSBox's window takes the place of kov's (dos_window.h says why not
+    // in it): its corner, its scale, full screen when kov's is.
+    const machine::SharedState* state = machine::Current().state;
+    const int kov = state && state->launcherPid ? state->launcherPid : static_cast<int>(::getpid());
+    dosrun::KovPlace place;
+    const bool placed = window && dosrun::KovWindowPlace(kov, place);
+    if (placed) {
+        setup.scale = place.scale;
+        setup.fullscreen = place.fullscreen;
+    }
     if (!run.WriteConfig(setup, error)) return fail(error);
     // A DOS program reaches the host only through the machine's drives.
     // Where the kernel cannot hold DOSBox to them, any program, or a batch
@@ -189,13 +199,8 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
     if (!window) {
         env.emplace_back("SDL_VIDEODRIVER=dummy");
         env.emplace_back("SDL_AUDIODRIVER=dummy");
-    } else {
-        // DOSBox's window opens over kov's (dos_window.h says why not in it).
-        const machine::SharedState* state = machine::Current().state;
-        const int kov = state && state->launcherPid ? state->launcherPid : static_cast<int>(::getpid());
-        int x = 0, y = 0;
-        if (dosrun::KovWindowOrigin(kov, x, y))
-            env.emplace_back("SDL_VIDEO_WINDOW_POS=" + std::to_string(x) + "," + std::to_string(y));
+    } else if (placed) {
+        env.emplace_back("SDL_VIDEO_WINDOW_POS=" + std::to_string(place.x) + "," + std::to_string(place.y));
     }
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -229,6 +234,8 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
         if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) ::_exit(127);
         if (terminalFd >= 0 && !Attach(terminalFd)) ::_exit(127);
         const pid_t self = ::getpid();
+        // kov's text screen says what runs while DOSBox's window is over it.
+        if (terminalFd >= 0) WriteAll(STDOUT_FILENO, proc::Printable(program.name) + " runs in DOSBox\r\n");
         const pid_t box = ::fork();
         if (box == 0) {
             if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != self) ::_exit(127);
@@ -249,9 +256,24 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
             (void)!::write(report[1], &r, sizeof r);
             ::_exit(127);
         }
+        // A process of its own keeps DOSBox's window above kov's; it ends
+        // with this one, after DOSBox.
+        pid_t watch = -1;
+        if (placed && box > 0) {
+            watch = ::fork();
+            if (watch == 0) {
+                if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != self) ::_exit(0);
+                dosrun::KeepDosboxAbove(kov, box);
+                ::_exit(0);
+            }
+        }
         int status = 0;
         if (box > 0)
             while (::waitpid(box, &status, 0) < 0 && errno == EINTR) {}
+        if (watch > 0) {
+            ::kill(watch, SIGKILL);
+            while (::waitpid(watch, nullptr, 0) < 0 && errno == EINTR) {}
+        }
         std::vector<uint8_t> dump;
         if (FILE* f = std::fopen(screenFile.c_str(), "rb")) {
             uint8_t buf[4096];

@@ -55,7 +55,12 @@ std::string DosboxConfig(const DosboxRun& run) {
     std::string c;
     // The window closes with the program; the mouse is taken only on a
     // click into the program's screen.
-    c += "[sdl]\nfullscreen=false\noutput=surface\nautolock=true\n";
+    // kov's scale, or full screen at the screen's size, as kov's window is.
+    c += std::string("[sdl]\nfullscreen=") + (run.fullscreen ? "true" : "false") +
+         "\nfullresolution=desktop\noutput=surface\nautolock=true\n";
+    const int scale = run.scale < 1 ? 1 : run.scale > 3 ? 3 : run.scale;
+    c += std::string("[render]\naspect=false\nscaler=") + (scale == 1 ? "none" : scale == 2 ? "normal2x" : "normal3x") +
+         " forced\n";
     c += "[dosbox]\nmachine=svga_s3\nmemsize=16\n";
     if (run.silent) c += "[mixer]\nnosound=true\n[midi]\nmpu401=none\nmididevice=none\n";
     // DOSBox holds at most 4 KiB of [autoexec]: it mounts the drives and

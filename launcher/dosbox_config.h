@@ -29,6 +29,8 @@ struct DosboxRun {
     char privateLetter = 'Y';          // the run's own drive: exit code, screen dump
     std::string privateFolder;
     bool silent = false;               // no sound devices (a run without a window)
+    int scale = 1;                     // whole-number scale of DOSBox's picture
+    bool fullscreen = false;           // DOSBox's window covers the screen
     // A drive letter for the current directory, mounted at hereFolder, when
     // DOSBox cannot name that directory (0 when it can); the program is
     // started from there when it lies in it.
