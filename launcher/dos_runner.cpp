@@ -199,7 +199,8 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
     if (!window) {
         env.emplace_back("SDL_VIDEODRIVER=dummy");
         env.emplace_back("SDL_AUDIODRIVER=dummy");
-    } else if (placed) {
+    } else if (placed && !place.fullscreen) {
+        // (Full screen has no place to ask for.)
         env.emplace_back("SDL_VIDEO_WINDOW_POS=" + std::to_string(place.x) + "," + std::to_string(place.y));
     }
     std::vector<char*> envp;

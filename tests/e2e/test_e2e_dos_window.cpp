@@ -121,7 +121,10 @@ protected:
     }
 
     // kov's picture of 640 x 480, read from the X screen at kov's scale.
-    bool Picture(e2e::Screen& picture) {
+    bool Picture(e2e::Screen& picture) { return Picture(picture, g_.x + offX_, g_.y + offY_); }
+
+    // The picture of 640 x 480 at scale 2 whose corner is at (ox, oy).
+    bool Picture(e2e::Screen& picture, int ox, int oy) {
         const std::string shot = m_.root + "/x.png";
         e2e::Run({import_, "-window", "root", shot}, env_, m_.root, 20);
         std::error_code ec;
@@ -134,7 +137,7 @@ protected:
         picture.rgb.assign(640 * 480 * 3, 0);
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x) {
-                const int sx = g_.x + x * 2, sy = g_.y + y * 2;
+                const int sx = ox + x * 2, sy = oy + y * 2;
                 if (sx >= screen.width || sy >= screen.height) continue;
                 for (int k = 0; k < 3; ++k)
                     picture.rgb[(y * 640 + x) * 3 + k] = screen.rgb[(static_cast<size_t>(sy) * screen.width + sx) * 3 + k];
@@ -166,8 +169,8 @@ protected:
 
     // A click at a point of kov's picture.
     void Click(int x, int y) {
-        e2e::Run({xdotool_, "mousemove", std::to_string(g_.x + x * 2), std::to_string(g_.y + y * 2)}, env_, m_.root,
-                 10);
+        e2e::Run({xdotool_, "mousemove", std::to_string(g_.x + offX_ + x * 2), std::to_string(g_.y + offY_ + y * 2)},
+                 env_, m_.root, 10);
         e2e::Run({xdotool_, "click", "1"}, env_, m_.root, 10);
     }
 
@@ -197,18 +200,28 @@ protected:
     pid_t xpid_ = -1, kov_ = -1, wmPid_ = -1;
     std::string wid_;
     Geometry g_;
+    int offX_ = 0, offY_ = 0;  // where kov's picture lies in its window
+
+    // Into C:\ZDOS and a click on the program there, No to its arguments.
+    void StartTheProgram() {
+        ASSERT_EQ(HeadingWhen("Directory of C:\\"), "Directory of C:\\");
+        Click(100, 57);
+        ASSERT_EQ(HeadingWhen("Directory of C:\\ZDOS"), "Directory of C:\\ZDOS");
+        Click(100, 57);   // the program: the arguments question
+        Click(270, 260);  // No
+    }
+
+    std::string DosboxWindow() {
+        auto search = e2e::Run({xdotool_, "search", "--sync", "--onlyvisible", "--name", "^DOSBox"}, env_, m_.root, 30);
+        return search.output.substr(0, search.output.find('\n'));
+    }
 };
 
 TEST_F(DosWindow, DosboxTakesKovsPlaceStaysAboveAndGetsTheMouseAndKeys) {
     ASSERT_TRUE(Start()) << "no X server or no kov window";
     ASSERT_EQ(g_.width, 1280) << g_.x << "," << g_.y << " " << g_.width << "x" << g_.height;
-    ASSERT_EQ(HeadingWhen("Directory of C:\\"), "Directory of C:\\");
-    Click(100, 57);
-    ASSERT_EQ(HeadingWhen("Directory of C:\\ZDOS"), "Directory of C:\\ZDOS");
-    Click(100, 57);   // the program: the arguments question
-    Click(270, 260);  // No
-    auto search = e2e::Run({xdotool_, "search", "--sync", "--onlyvisible", "--name", "^DOSBox"}, env_, m_.root, 30);
-    const std::string dosbox = search.output.substr(0, search.output.find('\n'));
+    StartTheProgram();
+    const std::string dosbox = DosboxWindow();
     ASSERT_FALSE(dosbox.empty()) << "no DOSBox window";
     // The program's text screen of 640 x 400 at kov's scale, at kov's corner.
     Geometry at;
@@ -258,6 +271,38 @@ TEST_F(DosWindow, DosboxTakesKovsPlaceStaysAboveAndGetsTheMouseAndKeys) {
 }  // namespace
 
 namespace {
+
+// kov full screen: DOSBox is full screen too, at kov's scale.
+TEST_F(DosWindow, DosboxIsFullScreenWhenKovIs) {
+    ASSERT_TRUE(Start()) << "no X server or no kov window";
+    e2e::Run({xdotool_, "windowfocus", "--sync", wid_}, env_, m_.root, 10);
+    e2e::Run({xdotool_, "key", "F11"}, env_, m_.root, 10);
+    for (int i = 0; i < 80 && !(g_.width == 1600 && g_.height == 1100); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(GeometryOf(wid_, g_));
+    }
+    ASSERT_EQ(g_.width, 1600);
+    ASSERT_EQ(g_.height, 1100);
+    // The picture at scale 2, in the middle of the screen.
+    offX_ = (1600 - 1280) / 2;
+    offY_ = (1100 - 960) / 2;
+    StartTheProgram();
+    ASSERT_FALSE(DosboxWindow().empty()) << "no DOSBox window";
+    // The program's screen at kov's scale in the middle of the screen, once
+    // the mouse reached it (a click may first take the mouse, and DOSBox
+    // takes a while to switch to full screen).
+    std::string got;
+    for (int i = 0; i < 120 && got.rfind("pressed", 0) != 0; ++i) {
+        e2e::Run({xdotool_, "mousemove", "800", "550"}, env_, m_.root, 10);
+        e2e::Run({xdotool_, "click", "1"}, env_, m_.root, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        got = e2e::ReadHost(m_.driveC + "/ZDOS/MOUSE.TXT");
+    }
+    EXPECT_EQ(got, "pressed");
+    e2e::Screen dos;
+    ASSERT_TRUE(Picture(dos, (1600 - 1280) / 2, (1100 - 800) / 2));
+    EXPECT_EQ(dos.TextRow(0, 80, 0, -40), "Click, then press a key");
+}
 
 // Without a window the text screen says it too, before what the program
 // printed.
