@@ -3,8 +3,10 @@
 //
 // DOSBox 0.74 is an SDL 1.2 program, and SDL 1.2 can draw into an existing
 // X window named by SDL_WINDOWID: Debian 12's SDL 1.2 library and the SDL 2
-// based compatibility library both draw there, but neither takes keys in
-// such a window, so a DOS program could not be used in it. DOSBox therefore
+// based compatibility library both draw there, but neither asks for key
+// events in such a window (with any of DOSBox's outputs), so a DOS program
+// could not be used in it; DOSBox's configuration offers no other way in.
+// DOSBox therefore
 // opens its own window, placed at kov's (SDL_VIDEO_WINDOW_POS) at kov's
 // whole-number scale or full screen as kov is, and kov waits as for any
 // program. DOSBox's window is made a transient of kov's, which a window
