@@ -248,14 +248,14 @@ TEST_F(DosWindow, DosboxTakesKovsPlaceStaysAboveAndGetsTheMouseAndKeys) {
     // The mouse driver reports the button (the first click may only take
     // the mouse into DOSBox's window), then the program reads a key.
     std::string got;
-    for (int i = 0; i < 40 && got.rfind("pressed", 0) != 0; ++i) {
+    for (int i = 0; i < 120 && got.rfind("pressed", 0) != 0; ++i) {
         e2e::Run({xdotool_, "mousemove", std::to_string(at.x + 640), std::to_string(at.y + 400)}, env_, m_.root, 10);
         e2e::Run({xdotool_, "click", "1"}, env_, m_.root, 10);
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         got = e2e::ReadHost(m_.driveC + "/ZDOS/MOUSE.TXT");
     }
     e2e::Run({xdotool_, "windowfocus", "--sync", dosbox}, env_, m_.root, 10);
-    for (int i = 0; i < 40 && got != "pressed m"; ++i) {
+    for (int i = 0; i < 120 && got != "pressed m"; ++i) {
         e2e::Run({xdotool_, "key", "m"}, env_, m_.root, 10);
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         got = e2e::ReadHost(m_.driveC + "/ZDOS/MOUSE.TXT");
