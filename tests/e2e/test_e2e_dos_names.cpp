@@ -106,8 +106,8 @@ protected:
     std::string outside;
 };
 
-// Find first and find next in DOSBox give the names, and the order, that the
-// shell shows; the link out of the drive is in neither.
+// Find first and find next in DOSBox give the names that the shell shows
+// (DOSBox sorts them its own way); the link out of the drive is in neither.
 TEST_F(DosNames, AProgramListsItsFolderAsTheShellDoes) {
     MakeNames(m.driveC + "/NAMES");
     auto r = RunBatch("C:\\LIST.COM C:\\OUT.TXT C:\\NAMES\\*.*\r\n");
