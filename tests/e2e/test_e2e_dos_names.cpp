@@ -64,7 +64,7 @@ protected:
         std::ofstream(outside + "/SECRET.TXT") << "secret";
         m.InstallDistribution();
         m.WriteMachineFile();
-        for (const char* program : {"HELLO.COM", "CP.COM", "LIST.COM", "LABEL.COM", "REN.COM"})
+        for (const char* program : {"HELLO.COM", "CP.COM", "LIST.COM", "LABEL.COM", "REN.COM", "MNT.COM"})
             fs::copy_file(Programs() + "/" + program, m.driveC + "/" + program);
     }
 
@@ -206,6 +206,17 @@ TEST_F(DosNames, WhatAProgramWritesLandsUnderTheRightHostName) {
     machine::Reset();
     EXPECT_EQ(HostNames(m.driveC + "/P"), HostNames(m.driveC + "/Q"));
     EXPECT_FALSE(fs::exists(m.driveC + "/P/LONGFI~2.HTM"));
+}
+
+// DOSBox reaches a drive only through its view: its own MOUNT of the
+// drive's host folder, where DOSBox would name the entries its own way and
+// see every link, gives the program nothing to write to.
+TEST_F(DosNames, AMountOfADrivesHostFolderReachesNothing) {
+    auto r = RunBatch("C:\\MNT.COM X " + m.driveC + "\r\n");
+    EXPECT_GT(r.exitCode, 0) << r.output;
+    EXPECT_LT(r.exitCode, 7) << r.output;  // the mount ran; the create failed
+    EXPECT_NE(r.output.find("cannot create"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(m.driveC + "/PWNED.TXT"));
 }
 
 }  // namespace
