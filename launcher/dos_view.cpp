@@ -87,9 +87,9 @@ bool DriveView::Start(const std::vector<ViewDrive>& drives, std::string& error) 
         ::setsid();
         if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) ::_exit(127);
         const int null = ::open("/dev/null", O_RDWR);
-        if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0 ||
-            ::dup2(ready[1], 3) < 0)
-            ::_exit(127);
+        if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0) ::_exit(127);
+        // The server tells on descriptor 3 that it is ready.
+        if (ready[1] == 3 ? ::fcntl(3, F_SETFD, 0) < 0 : ::dup2(ready[1], 3) < 0) ::_exit(127);
         ::execv(server.c_str(), argv.data());
         ::_exit(127);
     }
