@@ -8,7 +8,8 @@
 // that lead out of a drive are absent, a created file gets the host name a
 // DOS name gets in the shell and a rename keeps the host name's meaning.
 // One byte is written to READY_FD once the kernel talks to the server. It
-// ends, unmounting, on SIGTERM, SIGINT or SIGHUP.
+// ends, unmounting and removing the (then empty) mount point, on SIGTERM,
+// SIGINT or SIGHUP.
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 #include <fcntl.h>
@@ -335,5 +336,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> args = {"kovdosview", argv[1], "-f", "-s", "-o", "fsname=kovdosview,subtype=kovdosview"};
     std::vector<char*> cargs;
     for (auto& a : args) cargs.push_back(a.data());
-    return fuse_main(static_cast<int>(cargs.size()), cargs.data(), &ops, nullptr);
+    const int rc = fuse_main(static_cast<int>(cargs.size()), cargs.data(), &ops, nullptr);
+    // The mount point was made for this server alone: once unmounted it
+    // goes, also when the program that made it was ended first.
+    ::rmdir(argv[1]);
+    return rc;
 }
