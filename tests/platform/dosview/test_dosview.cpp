@@ -147,4 +147,15 @@ TEST_F(DosView, ReadOnlyMarksAndWriteProtectedDrivesRefuseWriting) {
     EXPECT_EQ(std::ifstream(c_ + "/plain.txt").get(), 'p');
 }
 
+// Ended (as when the program that started it ends), it unmounts and takes
+// its mount point with it; the drive stays as it was.
+TEST_F(DosView, EndedItLeavesNoMountPoint) {
+    ASSERT_EQ(::kill(pid_, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid_, &status, 0), pid_);
+    pid_ = -1;
+    EXPECT_FALSE(fs::exists(view_));
+    EXPECT_TRUE(fs::exists(c_ + "/plain.txt"));
+}
+
 }  // namespace
