@@ -14,8 +14,10 @@
 
 #include "launcher/dos_run_folder.h"
 #include "launcher/dos_screen.h"
+#include "launcher/dos_view.h"
 #include "launcher/dos_window.h"
 #include "launcher/dosbox_confine.h"
+#include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 #include "platform/process/printable.h"
 
@@ -141,8 +143,43 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
     dosrun::RunFolder run;
     dosrun::DosboxRun setup;
     std::string error;
-    if (!run.Make(program.dosPath, std::string(tail), !window, setup, error) || !run.WriteConfig(setup, error))
-        return fail(error);
+    if (!run.Make(program.dosPath, std::string(tail), !window, setup, error)) return fail(error);
+    // DOSBox mounts the view of every host drive, so it names every entry as
+    // the shell does; image drives stay kovfat's folders.
+    dosrun::DriveView view;
+    std::vector<dosrun::ViewDrive> viewed;
+    const machine::MachineConfig& config = machine::Current().config;
+    for (const auto& d : setup.drives)
+        if (dosrun::ServedByView(d.letter))
+            viewed.push_back({d.letter, config.drives[d.letter - 'A'].folder, d.readonly, d.removable});
+    if (!viewed.empty() && !view.Start(viewed, error)) return fail(error);
+    for (auto& d : setup.drives) {
+        if (dosrun::ServedByView(d.letter)) d.folder = view.FolderOf(d.letter);
+        std::string label;
+        if (dos::GetVolumeLabel(static_cast<uint8_t>(d.letter - 'A'), label) == dos::errOk) d.label = label;
+    }
+    // DOSBox cannot enter a directory whose name holds accented letters: it
+    // gets a drive letter of its own, so that the program runs in it.
+    if (setup.currentDir.size() > 3 && dosrun::ServedByView(setup.currentDir[0]) &&
+        !dosrun::DosboxTakesPath(setup.currentDir)) {
+        for (char letter = 'X'; letter >= 'D' && !setup.hereLetter; --letter)
+            if (!config.drives[letter - 'A'].mapped && letter != setup.privateLetter) setup.hereLetter = letter;
+        std::string path = setup.currentDir.substr(2);
+        for (char& ch : path)
+            if (ch == '\\') ch = '/';
+        setup.hereFolder = view.FolderOf(setup.currentDir[0]) + path;
+    }
+    // DOSBox's window takes the place of kov's (dos_window.h says why not
+    // in it): its corner, its scale, full screen when kov's is.
+    const machine::SharedState* state = machine::Current().state;
+    const int kov = state && state->launcherPid ? state->launcherPid : static_cast<int>(::getpid());
+    dosrun::KovPlace place;
+    const bool placed = window && dosrun::KovWindowPlace(kov, place);
+    if (placed) {
+        setup.scale = place.scale;
+        setup.fullscreen = place.fullscreen;
+    }
+    if (!run.WriteConfig(setup, error)) return fail(error);
     // A DOS program reaches the host only through the machine's drives.
     // Where the kernel cannot hold DOSBox to them, any program, or a batch
     // with Z:\MOUNT.COM, could change every file of the user: refused, as
@@ -164,13 +201,9 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
     if (!window) {
         env.emplace_back("SDL_VIDEODRIVER=dummy");
         env.emplace_back("SDL_AUDIODRIVER=dummy");
-    } else {
-        // DOSBox's window opens over kov's (dos_window.h says why not in it).
-        const machine::SharedState* state = machine::Current().state;
-        const int kov = state && state->launcherPid ? state->launcherPid : static_cast<int>(::getpid());
-        int x = 0, y = 0;
-        if (dosrun::KovWindowOrigin(kov, x, y))
-            env.emplace_back("SDL_VIDEO_WINDOW_POS=" + std::to_string(x) + "," + std::to_string(y));
+    } else if (placed && !place.fullscreen) {
+        // (Full screen has no place to ask for.)
+        env.emplace_back("SDL_VIDEO_WINDOW_POS=" + std::to_string(place.x) + "," + std::to_string(place.y));
     }
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -204,6 +237,8 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
         if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) ::_exit(127);
         if (terminalFd >= 0 && !Attach(terminalFd)) ::_exit(127);
         const pid_t self = ::getpid();
+        // kov's text screen says what runs while DOSBox's window is over it.
+        if (terminalFd >= 0) WriteAll(STDOUT_FILENO, proc::Printable(program.name) + " runs in DOSBox\r\n");
         const pid_t box = ::fork();
         if (box == 0) {
             if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != self) ::_exit(127);
@@ -224,9 +259,24 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
             (void)!::write(report[1], &r, sizeof r);
             ::_exit(127);
         }
+        // A process of its own keeps DOSBox's window above kov's; it ends
+        // with this one, after DOSBox.
+        pid_t watch = -1;
+        if (placed && box > 0) {
+            watch = ::fork();
+            if (watch == 0) {
+                if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != self) ::_exit(0);
+                dosrun::KeepDosboxAbove(kov, box);
+                ::_exit(0);
+            }
+        }
         int status = 0;
         if (box > 0)
             while (::waitpid(box, &status, 0) < 0 && errno == EINTR) {}
+        if (watch > 0) {
+            ::kill(watch, SIGKILL);
+            while (::waitpid(watch, nullptr, 0) < 0 && errno == EINTR) {}
+        }
         std::vector<uint8_t> dump;
         if (FILE* f = std::fopen(screenFile.c_str(), "rb")) {
             uint8_t buf[4096];
@@ -280,8 +330,7 @@ Result RunDosProgram(const Program& program, std::string_view tail) {
         return result;
     }
     if (code == -1)
-        return fail("DOSBox does not find it or the current directory " + proc::Printable(setup.currentDir) +
-                    " (DOSBox's short names of long host names can differ from the ones shown here)");
+        return fail("DOSBox does not find it or the current directory " + proc::Printable(setup.currentDir));
     // DOSBox was closed (its window, Ctrl+F9, Ctrl+C) while the program ran,
     // or it stopped on an error of its own, which its log names.
     const std::string last = LastLogLine(run.LogPath());

@@ -55,7 +55,12 @@ std::string DosboxConfig(const DosboxRun& run) {
     std::string c;
     // The window closes with the program; the mouse is taken only on a
     // click into the program's screen.
-    c += "[sdl]\nfullscreen=false\noutput=surface\nautolock=true\n";
+    // kov's scale, or full screen at the screen's size, as kov's window is.
+    c += std::string("[sdl]\nfullscreen=") + (run.fullscreen ? "true" : "false") +
+         "\nfullresolution=desktop\noutput=surface\nautolock=true\n";
+    const int scale = run.scale < 1 ? 1 : run.scale > 3 ? 3 : run.scale;
+    c += std::string("[render]\naspect=false\nscaler=") + (scale == 1 ? "none" : scale == 2 ? "normal2x" : "normal3x") +
+         " forced\n";
     c += "[dosbox]\nmachine=svga_s3\nmemsize=16\n";
     if (run.silent) c += "[mixer]\nnosound=true\n[midi]\nmpu401=none\nmididevice=none\n";
     // DOSBox holds at most 4 KiB of [autoexec]: it mounts the drives and
@@ -65,10 +70,24 @@ std::string DosboxConfig(const DosboxRun& run) {
     for (const auto& d : run.drives) {
         // DOSBox mounts a folder read-only only as a CD-ROM drive.
         const char* type = d.readonly ? " -t cdrom" : d.removable ? " -t floppy" : "";
-        c += std::string("mount ") + d.letter + " " + d.folder + type + " > NUL\n";
+        // The label as the shell shows it (a label holds no quote and none
+        // of the characters DOSBox would take as redirection).
+        const std::string label = d.label.empty() || HasRedirection(d.label) || d.label.find('"') != std::string::npos
+                                      ? ""
+                                      : " -label \"" + BatchText(d.label) + "\"";
+        c += std::string("mount ") + d.letter + " " + d.folder + type + label + " > NUL\n";
     }
     c += std::string(1, run.privateLetter) + ":\\" + kBatchFile + "\n";
     return c;
+}
+
+bool DosboxTakesPath(const std::string& dosPath) {
+    for (char ch : dosPath) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) continue;
+        if (c != 0xF6 && c != 0xFF && c != 0xA0 && c != 0xE5 && c != 0xBD && c != 0x9D) return false;
+    }
+    return true;
 }
 
 std::string DosboxBatch(const DosboxRun& run) {
@@ -76,18 +95,28 @@ std::string DosboxBatch(const DosboxRun& run) {
     for (const auto& [name, value] : run.env)
         if (!HasRedirection(name) && !HasRedirection(value))
             c += "set " + BatchText(name) + "=" + BatchText(value) + "\n";
-    for (const auto& dir : run.otherDirs) c += "cd " + BatchText(dir) + "\n";
-    // A directory DOSBox names otherwise (a long host name) would leave the
-    // program in another one: it is not run then.
-    if (run.currentDir.size() > 3) c += "if not exist " + BatchText(run.currentDir) + "\\NUL goto missing\n";
-    c += run.currentDir.substr(0, 2) + "\n";
-    c += "cd " + BatchText(run.currentDir.size() > 2 ? run.currentDir.substr(2) : "\\") + "\n";
+    for (const auto& dir : run.otherDirs)
+        if (DosboxTakesPath(dir)) c += "cd " + BatchText(dir) + "\n";
+    std::string program = run.program;
+    if (run.hereLetter) {
+        // The current directory becomes the root of a drive of its own.
+        c += std::string("mount ") + run.hereLetter + " " + BatchText(run.hereFolder) + " > NUL\n";
+        c += std::string(1, run.hereLetter) + ":\n";
+        const std::string prefix = run.currentDir + (run.currentDir.back() == '\\' ? "" : "\\");
+        if (program.rfind(prefix, 0) == 0) program = std::string(1, run.hereLetter) + ":\\" + program.substr(prefix.size());
+    } else {
+        // A directory DOSBox does not find would leave the program in
+        // another one: it is not run then.
+        if (run.currentDir.size() > 3) c += "if not exist " + BatchText(run.currentDir) + "\\NUL goto missing\n";
+        c += run.currentDir.substr(0, 2) + "\n";
+        c += "cd " + BatchText(run.currentDir.size() > 2 ? run.currentDir.substr(2) : "\\") + "\n";
+    }
     const std::string exitFile = std::string(1, run.privateLetter) + ":\\" + kExitCodeFile;
-    c += "if not exist " + BatchText(run.program) + " goto missing\n";
+    c += "if not exist " + BatchText(program) + " goto missing\n";
     c += "cls\n";
     std::string tail = BatchText(run.tail);
     if (!tail.empty() && tail[0] != ' ') tail.insert(0, 1, ' ');
-    c += BatchText(run.program) + tail + "\n";
+    c += BatchText(program) + tail + "\n";
     c += ExitCodeTests(run.privateLetter);
     c += ":missing\n";
     c += std::string("echo ") + kNotFound + ">" + exitFile + "\n";

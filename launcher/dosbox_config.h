@@ -15,6 +15,7 @@ struct MountedDrive {
     std::string folder;    // host folder DOSBox mounts (a path of safe characters)
     bool readonly = false;
     bool removable = false;
+    std::string label = {};  // the drive's volume label, "" for none
 };
 
 struct DosboxRun {
@@ -28,7 +29,18 @@ struct DosboxRun {
     char privateLetter = 'Y';          // the run's own drive: exit code, screen dump
     std::string privateFolder;
     bool silent = false;               // no sound devices (a run without a window)
+    int scale = 1;                     // whole-number scale of DOSBox's picture
+    bool fullscreen = false;           // DOSBox's window covers the screen
+    // A drive letter for the current directory, mounted at hereFolder, when
+    // DOSBox cannot name that directory (0 when it can); the program is
+    // started from there when it lies in it.
+    char hereLetter = 0;
+    std::string hereFolder = {};
 };
+
+// True when DOSBox's DOS calls take the path: its path reader refuses
+// characters of code page 437 beyond ASCII, all but a few.
+bool DosboxTakesPath(const std::string& dosPath);
 
 // Names of the files the batch leaves in the private folder.
 inline constexpr const char* kBatchFile = "RUN.BAT";
@@ -47,7 +59,7 @@ std::string BatchText(const std::string& text);
 std::string ExitCodeTests(char privateLetter);
 
 // The configuration file: settings, and an [autoexec] that mounts the
-// drives and starts the run's batch.
+// drives with their labels and starts the run's batch.
 std::string DosboxConfig(const DosboxRun& run);
 // The run's batch (kBatchFile on the run's own drive): environment,
 // current directories, the program, its exit code, its screen, exit.

@@ -22,8 +22,10 @@ proc::Access DosboxAccess(const DosboxRun& run, const std::string& runFolder, co
         }
         access.devices = {"/dev/snd", "/dev/dsp"};
     }
-    // The mount lines name links in the run's folder: each right is given
-    // to the drive folder the link leads to.
+    // The mount lines name the drives' views (a host drive's kovdosview
+    // folder, a link in the run's folder to an image drive's kovfat folder):
+    // each right is given to the folder the line mounts, never to a host
+    // drive's own folder, which only the view reads and writes.
     for (const auto& d : run.drives) (d.readonly ? access.readable : access.writable).push_back(d.folder);
     access.writable.push_back(runFolder);
     return access;

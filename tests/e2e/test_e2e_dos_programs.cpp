@@ -185,17 +185,16 @@ TEST_F(DosPrograms, ExitCodeComesBackAsTheProgramsExitCode) {
     EXPECT_EQ(ReadFile(m.driveC + "/CODE.TXT"), "written: CODE.TXT\r\n");
 }
 
-// DOSBox names "a+b dir" A+BDIR~1, the shell A_BDIR~1: the program is not
-// run in some other directory, and the run says why.
-TEST_F(DosPrograms, CurrentDirectoryThatDosboxNamesOtherwiseIsReportedNotUsed) {
+// The shell names "a+b dir" A_BDIR~1, and so does DOSBox: the program runs
+// in that directory, not in some other one.
+TEST_F(DosPrograms, CurrentDirectoryWithALongHostNameIsTheShells) {
     RequireDosbox();
     fs::create_directories(m.driveC + "/a+b dir");
     m.Write("LONG.BAT", "@echo off\r\ncd A_BDIR~1\r\nC:\\WORK\\HELLO.COM X.TXT\r\n");
     auto r = e2e::Run({m.driveC + "/COMMAND.COM", "/C", "C:\\LONG.BAT"}, {{"KOV_MACHINE", m.machineFile}},
                       m.driveC, 60);
-    EXPECT_NE(r.output.find("DOSBox does not find it or the current directory C:\\A_BDIR~1"), std::string::npos)
-        << r.output;
-    EXPECT_FALSE(fs::exists(m.driveC + "/a+b dir/X.TXT"));
+    EXPECT_EQ(r.exitCode, 7) << r.output;
+    EXPECT_EQ(ReadFile(m.driveC + "/a+b dir/X.TXT"), "written: X.TXT\r\n");
     EXPECT_FALSE(fs::exists(m.driveC + "/X.TXT"));
     EXPECT_FALSE(fs::exists(m.driveC + "/WORK/X.TXT"));
 }
