@@ -118,6 +118,41 @@ TEST(AppStreamMetadata, ValidatesAndNamesThisReleaseAndTheMenuEntry) {
     EXPECT_EQ(v.exitCode, 0) << v.output;
 }
 
+// The manual page tells all a user can do and where KOV keeps its files:
+// every kind of drive, the programs it runs, every variable it reads.
+TEST(ManualPage, NamesEveryKindOfDriveEveryVariableAndEveryFileKept) {
+    if (!e2e::HostHas("man")) {
+        ADD_FAILURE() << "man is missing (man-db, scripts/deps.sh)";
+        return;
+    }
+    Installed inst;
+    ASSERT_EQ(inst.exitCode, 0) << inst.output;
+    auto r = e2e::Run({"/usr/bin/man", "--warnings", "-l", inst.usr + "/share/man/man1/kov.1"},
+                      {{"MANPAGER", "cat"}, {"MANWIDTH", "200"}, {"LC_ALL", "C"}}, inst.scratch.root, 30);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("warning"), std::string::npos) << r.output;
+    for (const char* want :
+         {// sections
+          "THE SHELL", "THE MACHINE FILE", "DRIVES", "PROGRAMS", "ENVIRONMENT", "FILES", "EXIT STATUS",
+          // the drive kinds and what serves them
+          "Host folders", "Disk images", "Remote folders", "kovfat", "sshfs(1)", "fsck.fat(8)", "removable",
+          "readonly",
+          // programs
+          "Host programs", "DOS programs", "dosbox(1)", "Landlock", "Archivers", "KOVCFG.EXE", "INSTALL.EXE",
+          "V.COM", "COMMAND.COM",
+          // the variables kov reads
+          "KOV_MACHINE", "KOV_DISPLAY", "KOV_SCRIPT", "KOV_SCALE", "KOV_SSH_CONFIG", "KOV_SLOW_DRIVES",
+          "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR",
+          // the files kept
+          "~/.local/share/kov/machine", "~/.local/state/kov/names", "~/.local/state/kov/listings",
+          "KOVTREE<letter>.DAT", "$XDG_RUNTIME_DIR/kov-mounts", "/tmp/kov-mounts-UID", "MARKED.KOV",
+          "KOV_UTIL.DAT", "KOV_ARCH.DAT", "VIEW.CFG",
+          // every command button
+          "Quit", "Tree", "Mdir", "Copy", "Move", "Del", "Ren", "Sort", "Attr", "Disp", "Arch", "Exec", "Mark",
+          "Util"})
+        EXPECT_NE(r.output.find(want), std::string::npos) << want;
+}
+
 TEST(DebianPackage, TheChangelogIsOfTheProjectsVersion) {
     if (!e2e::HostHas("dpkg-parsechangelog")) {
         ADD_FAILURE() << "dpkg-parsechangelog is missing (dpkg-dev, scripts/deps.sh)";
