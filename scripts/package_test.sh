@@ -53,6 +53,10 @@ got=$("$prefix/usr/bin/kov" --version)
 if [ -z "$prefix" ]; then
   [ "$(command -v kov)" = /usr/bin/kov ] || fail "kov on the PATH is $(command -v kov)"
   man -w kov >/dev/null || fail "man finds no page of kov"
+  for f in /usr/share/applications/kov.desktop /usr/share/metainfo/org.example.kov.metainfo.xml \
+           /usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/kov.png; do
+    [ -f "$f" ] || fail "the package installed no $f"
+  done
 fi
 # The shell on a fresh home, headless: the default machine is made from the
 # installed distribution, the Tree window writes its cache; nothing of that
