@@ -22,6 +22,7 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=($(ls fuzz/corpus))
 fi
+bash scripts/deps.sh
 root=$PWD
 build=$root/build-fuzz
 
