@@ -73,7 +73,7 @@ std::unique_ptr<fat::FileSystem> Open(const std::string& image, bool readOnly) {
     return std::make_unique<fat::FileSystem>(std::move(v));
 }
 
-// The changes, with sizes and offsets taken from the input's last bytes.
+// The changes, with sizes and offsets taken from p.
 void Change(fat::FileSystem& fs, const Walk& w, const uint8_t* p) {
     const std::string created = "/FZ NEW FILE.TXT";
     if (fs.CreateFile(created) == 0) {
@@ -114,14 +114,21 @@ void Change(fat::FileSystem& fs, const Walk& w, const uint8_t* p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string image = fuzz::MachineRoot() + "/image.img";
+    // The choices of the changes: the image's last bytes, stirred with a hash
+    // of the whole image, so that any other image tries other sizes too.
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 1099511628211ull;
     uint8_t params[11] = {};
-    for (size_t i = 0; i < sizeof params && i < size; ++i) params[i] = data[size - 1 - i];
+    for (size_t i = 0; i < sizeof params; ++i)
+        params[i] = static_cast<uint8_t>((i < size ? data[size - 1 - i] : 0) ^ (hash >> (8 * (i % 8))));
     fuzz::WriteHostFile(image, data, size);
 
+    // kovfat opens a drive's image for writing; a refusal must be only that.
+    if (!Open(image, false)) return 0;
     Walk w;
     {
         std::unique_ptr<fat::FileSystem> fs = Open(image, true);
-        if (!fs) return 0;
+        if (!fs) Finding("an image that opened for writing did not open read-only", image);
         WalkDir(*fs, "/", 0, w);
         std::string label;
         fs->GetLabel(label);
@@ -130,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     {
         std::unique_ptr<fat::FileSystem> fs = Open(image, false);
-        if (!fs) Finding("an image that opened read-only did not open for writing", image);
+        if (!fs) Finding("an image that opened before did not open again", image);
         Change(*fs, w, params);
     }
     std::unique_ptr<fat::FileSystem> fs = Open(image, true);

@@ -55,4 +55,13 @@ with open(path, "r+b") as f:
     f.write(b"\x55\xaa")
 PY
 cp "$img" "$out/mkfs-partitioned.img"
+# A very small image (12 KiB, one sector a cluster, one root sector) made by
+# mformat, where most of the bytes are structure.
+img="$work/tiny.img"
+head -c 12288 /dev/zero >"$img"
+mformat -i "$img" -T 24 -h 1 -s 24 -c 1 -r 1 -L 1 -v TINY -N 4567DEF0 ::
+mcopy -i "$img" "$work/small.txt" "::a long name.txt"
+mmd -i "$img" ::D
+mcopy -i "$img" "$work/small.txt" ::D/F.TXT
+cp "$img" "$out/mformat-tiny.img"
 ls -l "$out"
