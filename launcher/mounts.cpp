@@ -22,6 +22,7 @@
 
 #include "launcher/mount_table.h"
 #include "launcher/run_command.h"
+#include "platform/fat/file_system.h"
 #include "platform/fat/volume.h"
 #include "platform/process/printable.h"
 
@@ -314,9 +315,15 @@ bool Mounts::MountAll(machine::MachineConfig& config, std::vector<std::string>& 
         std::vector<std::string> argv;
         if (image) {
             std::string why;
-            if (!fat::Volume::Open(map.folder, true, why)) {
+            std::unique_ptr<fat::Volume> volume = fat::Volume::Open(map.folder, true, why);
+            if (!volume) {
                 fail(why);
                 continue;
+            }
+            // kovfat serves a damaged image read-only; the user is told why.
+            if (const fat::FileSystem examined(std::move(volume)); !examined.Faults().empty() && !map.readonly) {
+                notes.push_back(where + "served read-only: " + fat::FaultSummary(examined.Faults()));
+                map.readonly = true;
             }
             std::error_code ec;
             std::string server = machine::ProgramFolder(ec) + "/kovfat";

@@ -61,10 +61,17 @@ struct LongName {
     uint8_t checksum = 0;
     std::vector<uint16_t> units;
 
+    // 255 units fill 20 entries of 13: an ordinal outside 1..20, or one
+    // that does not follow the run, ends the run, and the short entry after
+    // it is listed by its short name.
     void Take(int index, const uint8_t* s) {
-        const int ord = s[0] & 0x1F;
+        const int ord = s[0] & ~0x40;
+        if (ord < 1 || ord > 20) {
+            active = false;
+            return;
+        }
         if (s[0] & 0x40) {
-            active = ord >= 1;
+            active = true;
             start = index;
             count = ord;
             checksum = s[13];

@@ -158,6 +158,7 @@ int FileSystem::Find(const std::string& path, Found& out) {
     }
     for (size_t i = 0; i < parts.size(); ++i) {
         if (int rc = Lookup(out.dir, parts[i], out.entry)) return rc;
+        if (Refused(out.dir.cluster, out.entry.slot)) return -EIO;
         if (i + 1 == parts.size()) break;
         if (!(out.entry.attr & kDirectory) || !v_->IsData(out.entry.cluster)) return -ENOTDIR;
         if (int rc = Load(out.entry.cluster, out.dir)) return rc;
@@ -270,6 +271,23 @@ int FileSystem::WriteData(Entry& e, uint64_t offset, size_t size, const char* bu
     return 0;
 }
 
+int FileSystem::FillTo(Entry& e, uint64_t size) {
+    // A gap the disk cannot hold changes nothing.
+    const uint32_t cb = v_->geometry().clusterBytes;
+    const uint64_t needed = (size + cb - 1) / cb, held = v_->Chain(e.cluster).size();
+    if (needed > held && needed - held > v_->FreeClusters()) return -ENOSPC;
+    // Zeros a step at a time: a gap may be as large as the disk.
+    constexpr uint64_t kStep = 1 << 20;
+    const std::vector<char> zeros(static_cast<size_t>(std::min<uint64_t>(kStep, size - e.size)), 0);
+    while (e.size < size) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(zeros.size(), size - e.size));
+        size_t done = 0;
+        if (int rc = WriteData(e, e.size, n, zeros.data(), done)) return rc;
+        if (done < n) return -ENOSPC;
+    }
+    return 0;
+}
+
 int FileSystem::Write(const std::string& path, uint64_t offset, size_t size, const char* buf, size_t& done) {
     cache_.clear();
     done = 0;
@@ -277,14 +295,8 @@ int FileSystem::Write(const std::string& path, uint64_t offset, size_t size, con
     if (int rc = Find(path, f)) return Done(rc);
     if (f.isRoot || (f.entry.attr & kDirectory)) return -EISDIR;
     if (offset + size > 0xFFFFFFFFull) return -EFBIG;
-    int rc = 0;
     // A write beyond the end fills the gap with zeros, as the host does.
-    if (offset > f.entry.size) {
-        const std::vector<char> zeros(static_cast<size_t>(offset - f.entry.size), 0);
-        size_t filled = 0;
-        rc = WriteData(f.entry, f.entry.size, zeros.size(), zeros.data(), filled);
-        if (rc == 0 && filled < zeros.size()) rc = -ENOSPC;
-    }
+    int rc = offset > f.entry.size ? FillTo(f.entry, offset) : 0;
     if (rc == 0) {
         rc = WriteData(f.entry, offset, size, buf, done);
         if (rc == 0 && done == 0 && size > 0) rc = -ENOSPC;
@@ -304,10 +316,7 @@ int FileSystem::Truncate(const std::string& path, uint64_t size) {
     if (size > 0xFFFFFFFFull) return -EFBIG;
     int rc = 0;
     if (size > f.entry.size) {
-        const std::vector<char> zeros(static_cast<size_t>(size - f.entry.size), 0);
-        size_t done = 0;
-        rc = WriteData(f.entry, f.entry.size, zeros.size(), zeros.data(), done);
-        if (rc == 0 && done < zeros.size()) rc = -ENOSPC;
+        rc = FillTo(f.entry, size);
     } else {
         const uint32_t cb = v_->geometry().clusterBytes;
         const std::vector<uint32_t> chain = v_->Chain(f.entry.cluster);

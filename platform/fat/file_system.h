@@ -14,6 +14,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,9 @@ struct Listed {
 
 class FileSystem {
 public:
-    explicit FileSystem(std::unique_ptr<Volume> volume) : v_(std::move(volume)) {}
+    // Checks the image first: every directory reachable from the root and
+    // every chain, with the entry that holds each cluster.
+    explicit FileSystem(std::unique_ptr<Volume> volume);
 
     int Stat(const std::string& path, Status& out);
     int List(const std::string& path, std::vector<Listed>& out);
@@ -75,6 +78,14 @@ public:
     uint64_t FreeBytes() const;
     uint32_t ClusterBytes() const { return v_->geometry().clusterBytes; }
     bool ReadOnly() const { return v_->readOnly(); }
+    // What the check found wrong, a line a fault: the entry's path of short
+    // names and what is wrong with it. An entry that leads back to its own
+    // directory or one that holds it, or whose chain loops, leaves the FAT
+    // or runs into another's, is never followed: it answers EIO to every
+    // request. No cluster such a chain reaches, nor one a file uses though
+    // the FAT marks it free, is given to a write.
+    const std::vector<std::string>& Faults() const { return faults_; }
+    void ServeReadOnly() { v_->ServeReadOnly(); }
     int Sync() { return v_->Sync(); }
 
 private:
@@ -103,9 +114,16 @@ private:
         return rc ? rc : f;
     }
     int WriteData(Entry& e, uint64_t offset, size_t size, const char* buf, size_t& done);
+    // Grows a file with zeros to size (above its own); -ENOSPC, before
+    // anything changes, when the disk cannot hold the gap.
+    int FillTo(Entry& e, uint64_t size);
     int MakeEntry(const std::string& path, uint8_t attr, Directory& parent, Entry& e);
     std::unique_ptr<Volume> v_;
     std::map<uint32_t, Directory> cache_;
+    void Check();
+    bool Refused(uint32_t directory, int slot) const { return refused_.count({directory, slot}) != 0; }
+    std::vector<std::string> faults_;
+    std::set<std::pair<uint32_t, int>> refused_;  // directory cluster and slot of each entry refused
     timespec changed_ = Now();
     static timespec Now() {
         timespec t{};
@@ -113,6 +131,10 @@ private:
         return t;
     }
 };
+
+// The faults of an image in a line for its user: the first few, and that
+// fsck.fat repairs them.
+std::string FaultSummary(const std::vector<std::string>& faults);
 
 // The name an entry is listed by: its long name where it has one that a
 // host name can be (as the host's own FAT driver lists it), else its short name.

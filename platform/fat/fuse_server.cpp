@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kovfat IMAGE MOUNTPOINT [--readonly]\n");
         return 2;
     }
-    const bool readOnly = argc == 4;
+    bool readOnly = argc == 4;
     // Two servers writing one image would each keep their own table and
     // destroy the other's work: the second one refuses.
     // A server whose drive was just unmounted may still be ending (after its
@@ -274,6 +274,13 @@ int main(int argc, char** argv) {
         return 3;
     }
     fat::FileSystem fs(std::move(volume));
+    // A damaged image is served read-only, as a kernel driver remounts one
+    // on errors: no change can spread the damage, and fsck.fat repairs it.
+    if (!fs.Faults().empty() && !readOnly) {
+        std::fprintf(stderr, "kovfat: %s: served read-only: %s\n", argv[1], fat::FaultSummary(fs.Faults()).c_str());
+        fs.ServeReadOnly();
+        readOnly = true;
+    }
 
     fuse_operations ops{};
     ops.getattr = GetAttr;

@@ -23,6 +23,7 @@ int FileSystem::Rename(const std::string& from, const std::string& to, bool noRe
     if (!LongNameUnits(name, units)) return -EINVAL;
     Entry existing;
     const bool replacing = Lookup(target, name, existing) == 0 && existing.slot != self;
+    if (replacing && Refused(target.cluster, existing.slot)) return -EIO;
     // Everything that can refuse the rename is checked before the entry it
     // replaces goes.
     if (Clashes(target, name, self, replacing ? existing.slot : -1)) return -EEXIST;

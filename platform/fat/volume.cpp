@@ -126,7 +126,8 @@ std::unique_ptr<Volume> Volume::Open(const std::string& path, bool readOnly, std
 
 Volume::~Volume() {
     if (fd_ >= 0) {
-        Flush();
+        // An image refused after its geometry was read has no table to write.
+        if (!table_.empty()) Flush();
         ::fsync(fd_);
         ::close(fd_);
     }
@@ -161,7 +162,7 @@ void Volume::SetNext(uint32_t c, uint32_t value) {
         table_[at + 1] = static_cast<uint8_t>(value >> 8);
     }
     dirty_[at / g_.bytesPerSector] = true;
-    if (IsData(c)) {
+    if (IsData(c) && !Reserved(c)) {
         if (before == 0 && value != 0) --free_;
         if (before != 0 && value == 0) ++free_;
     }
@@ -173,13 +174,20 @@ uint32_t Volume::Allocate(uint32_t prev) {
     for (uint32_t k = 0; k < g_.clusterCount; ++k) {
         uint32_t c = hint_ + k;
         if (c >= last) c -= g_.clusterCount;
-        if (Next(c) != 0) continue;
+        if (Next(c) != 0 || Reserved(c)) continue;
         SetNext(c, EndMark());
         if (prev != 0) SetNext(prev, c);
         hint_ = c + 1 < last ? c + 1 : 2;
         return c;
     }
     return 0;
+}
+
+void Volume::Reserve(uint32_t c) {
+    if (!IsData(c) || Reserved(c)) return;
+    if (reserved_.empty()) reserved_.assign(size_t{g_.clusterCount} + 2, false);
+    reserved_[c] = true;
+    if (Next(c) == 0) --free_;
 }
 
 void Volume::FreeChain(uint32_t first) {
@@ -231,7 +239,7 @@ int Volume::ZeroCluster(uint32_t c) {
 
 int Volume::Flush() {
     if (readOnly_) return 0;
-    for (uint32_t s = 0; s < g_.fatSectors; ++s) {
+    for (uint32_t s = 0; s < dirty_.size(); ++s) {
         if (!dirty_[s]) continue;
         for (uint32_t copy = 0; copy < g_.fatCount; ++copy) {
             const uint64_t at = g_.fatStart + (uint64_t{copy} * g_.fatSectors + s) * g_.bytesPerSector;

@@ -54,6 +54,13 @@ public:
     uint32_t Allocate(uint32_t prev);
     void FreeChain(uint32_t first);
     uint32_t FreeClusters() const { return free_; }
+    // Keeps a cluster from ever being handed out: one that a reachable
+    // chain uses though the table marks it free, or that a refused chain
+    // reaches, which a new file would share with it.
+    void Reserve(uint32_t c);
+    bool Reserved(uint32_t c) const { return c < reserved_.size() && reserved_[c]; }
+    // No write reaches the image from now on.
+    void ServeReadOnly() { readOnly_ = true; }
     // The clusters of the chain that starts at first (stops at a bad link or loop).
     std::vector<uint32_t> Chain(uint32_t first) const;
 
@@ -78,6 +85,7 @@ private:
     bool readOnly_ = false;
     std::vector<uint8_t> table_;    // the first copy of the table
     std::vector<bool> dirty_;       // per sector of the table
+    std::vector<bool> reserved_;    // per cluster, empty while none is
     uint32_t free_ = 0;
     uint32_t hint_ = 2;             // where the search for a free cluster starts
 };

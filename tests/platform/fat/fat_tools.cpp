@@ -148,6 +148,173 @@ std::string Get(const std::string& image, const std::string& file) {
 
 ToolResult Check(const std::string& image) { return Tool({"fsck.fat", "-n", image}); }
 
+namespace {
+uint32_t Get16(const std::string& b, size_t at) {
+    return static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8);
+}
+void Put16(std::string& b, size_t at, uint32_t v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+std::string ShortOf(const std::string& b, size_t at) {
+    std::string base = b.substr(at, 8), ext = b.substr(at + 8, 3);
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+    return ext.empty() ? base : base + "." + ext;
+}
+}  // namespace
+
+RawImage::RawImage(const std::string& path) : path_(path) {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (bytes.size() < 512) throw std::runtime_error(path + " is no FAT image");
+    bps_ = Get16(bytes, 11);
+    const uint32_t spc = static_cast<uint8_t>(bytes[13]);
+    reserved_ = Get16(bytes, 14);
+    fats_ = static_cast<uint8_t>(bytes[16]);
+    const uint32_t rootEntries = Get16(bytes, 17);
+    uint32_t total = Get16(bytes, 19);
+    if (total == 0) total = Get16(bytes, 32) | (Get16(bytes, 34) << 16);
+    fatSectors_ = Get16(bytes, 22);
+    rootStart_ = size_t{reserved_ + fats_ * fatSectors_} * bps_;
+    rootBytes_ = size_t{rootEntries} * 32;
+    dataStart_ = rootStart_ + (rootBytes_ + bps_ - 1) / bps_ * bps_;
+    clusterBytes_ = spc * bps_;
+    clusterCount_ = static_cast<uint32_t>((uint64_t{total} * bps_ - dataStart_) / clusterBytes_);
+    type_ = clusterCount_ < 4085 ? 12 : 16;
+}
+
+void RawImage::Save() const { std::ofstream(path_, std::ios::binary) << bytes; }
+
+uint32_t RawImage::Fat(uint32_t c) const {
+    const size_t fat = size_t{reserved_} * bps_;
+    if (type_ == 16) return Get16(bytes, fat + size_t{c} * 2);
+    const uint32_t v = Get16(bytes, fat + c + c / 2);
+    return (c & 1) ? v >> 4 : v & 0xFFF;
+}
+
+void RawImage::SetFat(uint32_t c, uint32_t value) {
+    for (uint32_t copy = 0; copy < fats_; ++copy) {
+        const size_t fat = (size_t{reserved_} + size_t{copy} * fatSectors_) * bps_;
+        if (type_ == 16) {
+            Put16(bytes, fat + size_t{c} * 2, value);
+            continue;
+        }
+        const size_t at = fat + c + c / 2;
+        const uint32_t old = Get16(bytes, at);
+        Put16(bytes, at, (c & 1) ? (old & 0x000F) | (value << 4) : (old & 0xF000) | (value & 0xFFF));
+    }
+}
+
+std::vector<size_t> RawImage::Slots(uint32_t cluster) const {
+    std::vector<size_t> slots;
+    if (cluster == 0) {
+        for (size_t at = 0; at < rootBytes_; at += 32) slots.push_back(rootStart_ + at);
+        return slots;
+    }
+    for (uint32_t c = cluster, n = 0; c >= 2 && c < clusterCount_ + 2 && n < clusterCount_; c = Fat(c), ++n)
+        for (size_t at = 0; at < clusterBytes_; at += 32)
+            slots.push_back(dataStart_ + size_t{c - 2} * clusterBytes_ + at);
+    return slots;
+}
+
+size_t RawImage::Entry(const std::string& path) const {
+    uint32_t dir = 0;
+    size_t found = 0;
+    std::string rest = path;
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string name = rest.substr(0, slash);
+        rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+        found = 0;
+        for (size_t at : Slots(dir)) {
+            const uint8_t first = static_cast<uint8_t>(bytes[at]);
+            if (first == 0) break;
+            if (first == 0xE5 || (bytes[at + 11] & 0x3F) == 0x0F) continue;
+            if (ShortOf(bytes, at) == name) {
+                found = at;
+                break;
+            }
+        }
+        if (found == 0) throw std::runtime_error(path + ": no entry " + name);
+        dir = Cluster(found);
+    }
+    return found;
+}
+
+std::vector<size_t> RawImage::LongSlots(size_t entry) const {
+    std::vector<size_t> slots;
+    for (size_t at = entry; at >= 32 && (bytes[at - 32 + 11] & 0x3F) == 0x0F; at -= 32) slots.insert(slots.begin(), at - 32);
+    return slots;
+}
+
+uint32_t RawImage::Cluster(size_t entry) const { return Get16(bytes, entry + 26); }
+void RawImage::SetCluster(size_t entry, uint32_t cluster) { Put16(bytes, entry + 26, cluster); }
+
+namespace {
+// A small FAT12 file system of 512-byte clusters.
+void MakeSmall(const std::string& path, int kib, const std::vector<std::string>& extra = {}) {
+    fs::remove(path);
+    std::vector<std::string> argv = {"mkfs.fat", "-C", "-F", "12", "-s", "1", "-r", "64", "-i", "4B4F5601"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    argv.insert(argv.end(), {path, std::to_string(kib)});
+    Must(Tool(argv), "mkfs.fat");
+}
+}  // namespace
+
+void MakeOrdinalZeroProbe(const std::string& path) {
+    MakeSmall(path, 64);
+    PutText(path, "::Long Name.txt", "ordinal zero first\r\n");
+    PutText(path, "::abcdefghijklmnopqrstuvwxyz0123.txt", "ordinal zero after one\r\n");
+    PutText(path, "::Out of range.txt", "ordinal 21\r\n");
+    RawImage raw(path);
+    // One slot of ordinal 0 marked as the last of its run.
+    const std::vector<size_t> first = raw.LongSlots(raw.Entry("LONGNA~1.TXT"));
+    if (first.size() != 1) throw std::runtime_error("Long Name.txt: not one long-name entry");
+    raw.bytes[first[0]] = 0x40;
+    // Ordinals 2, 1 and then 0 (80h: no end of the directory), all with the
+    // checksum of the short name.
+    const std::vector<size_t> second = raw.LongSlots(raw.Entry("ABCDEF~1.TXT"));
+    if (second.size() != 3) throw std::runtime_error("abcdef...: not three long-name entries");
+    raw.bytes[second[0]] = 0x42;
+    raw.bytes[second[1]] = 0x01;
+    raw.bytes[second[2]] = static_cast<char>(0x80);
+    // A run that would begin at ordinal 21, beyond the 20 that 255 units need.
+    const std::vector<size_t> third = raw.LongSlots(raw.Entry("OUTOFR~1.TXT"));
+    if (third.empty()) throw std::runtime_error("Out of range.txt: no long-name entry");
+    raw.bytes[third[0]] = 0x55;
+    raw.Save();
+}
+
+void MakeCycleProbe(const std::string& path) {
+    MakeSmall(path, 64);
+    Must(Tool({"mmd", "-i", path, "::DIR1", "::DIR1/SUB", "::DIR1/SUB/LOOP"}), "mmd");
+    for (int k = 1; k <= 3; ++k) PutText(path, "::DIR1/F" + std::to_string(k) + ".BIN", std::string(600 * k, char('0' + k)));
+    PutText(path, "::KEEP.TXT", "keep\r\n");
+    RawImage raw(path);
+    const size_t loop = raw.Entry("DIR1/SUB/LOOP");
+    const uint32_t own = raw.Cluster(loop);
+    raw.SetCluster(loop, raw.Cluster(raw.Entry("DIR1")));
+    raw.SetFat(own, 0);
+    raw.Save();
+}
+
+void MakeShortProbe(const std::string& path) {
+    MakeSmall(path, 64);
+    PutText(path, "::DATA.TXT", "data\r\n");
+    fs::resize_file(path, 40 * 1024);
+}
+
+void MakeSmallFatProbe(const std::string& path) {
+    // 345 clusters need 520 bytes of FAT12; the boot sector says one sector of 512.
+    MakeSmall(path, 176, {"-f", "1"});
+    RawImage raw(path);
+    if (raw.clusterCount() < 340 || Get16(raw.bytes, 22) != 2)
+        throw std::runtime_error("mkfs.fat made no two-sector FAT");
+    Put16(raw.bytes, 22, 1);
+    raw.Save();
+}
+
 bool IsMountPoint(const std::string& path) {
     std::ifstream in("/proc/self/mountinfo");
     std::string line;
@@ -190,8 +357,7 @@ void Served::Stop() {
     // A user other than root unmounts through fusermount3.
     if (::umount2(point_.c_str(), 0) != 0 && ::umount2(point_.c_str(), MNT_DETACH) != 0)
         Tool({"fusermount3", "-u", "-z", point_});
-    int status;
-    ::waitpid(pid_, &status, 0);
+    ::waitpid(pid_, &status_, 0);
     pid_ = -1;
 }
 

@@ -43,11 +43,53 @@ public:
     bool ok() const { return pid_ > 0; }
     void Stop();   // unmounts and waits for the server
     int pid() const { return pid_; }
+    // How the server ended (a wait status), once stopped; -1 before.
+    int status() const { return status_; }
 
 private:
     std::string point_;
     int pid_ = -1;
+    int status_ = -1;
 };
+
+// A FAT12/FAT16 image read whole, to craft what no tool writes: its
+// entries found by their short names, their start clusters and the FAT.
+class RawImage {
+public:
+    explicit RawImage(const std::string& path);
+    void Save() const;
+    // The byte offset of the short entry at a path of short names ("DIR1/SUB/LOOP", "DIR1/F1.BIN").
+    size_t Entry(const std::string& path) const;
+    // The offsets of the long-name entries right in front of a short entry, first to last.
+    std::vector<size_t> LongSlots(size_t entry) const;
+    uint32_t Cluster(size_t entry) const;
+    void SetCluster(size_t entry, uint32_t cluster);
+    uint32_t Fat(uint32_t cluster) const;
+    void SetFat(uint32_t cluster, uint32_t value);  // in every copy
+    uint32_t clusterCount() const { return clusterCount_; }
+    std::string bytes;
+
+private:
+    std::vector<size_t> Slots(uint32_t cluster) const;  // 0: the root directory
+    std::string path_;
+    uint32_t bps_ = 0, reserved_ = 0, fats_ = 0, fatSectors_ = 0, clusterCount_ = 0, clusterBytes_ = 0;
+    size_t rootStart_ = 0, rootBytes_ = 0, dataStart_ = 0;
+    int type_ = 12;
+};
+
+// The crafted images of a hostile probe, each a small FAT12 file system
+// made by mkfs.fat and mtools, then changed byte by byte:
+// - long-name entries of ordinal 0 (first byte 40h; 00h after a valid
+//   ordinal 1) and of ordinal 21 in front of LONGNA~1.TXT, ABCDEF~1.TXT and
+//   OUTOFR~1.TXT in the root directory;
+// - DIR1 holding F1.BIN, F2.BIN, F3.BIN and SUB, where SUB\LOOP is a
+//   directory entry that starts at DIR1's cluster;
+// - an image cut shorter than its file system;
+// - a FAT one sector too small for the clusters of the file system.
+void MakeOrdinalZeroProbe(const std::string& path);
+void MakeCycleProbe(const std::string& path);
+void MakeShortProbe(const std::string& path);
+void MakeSmallFatProbe(const std::string& path);
 
 bool IsMountPoint(const std::string& path);
 std::string KovfatPath();
