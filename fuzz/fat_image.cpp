@@ -39,7 +39,8 @@ void WalkDir(fat::FileSystem& fs, const std::string& dir, int depth, Walk& w) {
     for (const fat::Listed& e : list) {
         if (++w.listed > kMaxListed) return;
         if (e.name == "." || e.name == "..") continue;
-        if (e.name.empty() || e.name.find('/') != std::string::npos) Finding("a listed name is no host name", dir);
+        if (e.name.empty() || e.name.find_first_of(std::string("/\0", 2)) != std::string::npos)
+            Finding("a listed name is no host name", dir);
         const std::string path = Join(dir, e.name);
         fat::Status st;
         if (fs.Stat(path, st) != 0) continue;  // a name a listing gives must be found, but a bad entry may be refused

@@ -57,7 +57,7 @@ for t in "${targets[@]}"; do
     fi
   done
   if [ -n "$failed" ]; then
-    grep -m1 -E "ERROR: |runtime error|^[^ ]+: .*$" "$log" | head -1 || true
+    grep -m1 -B1 -E "ERROR: |runtime error" "$log" || tail -5 "$log"
     echo "fuzz: $t fails on the corpus input $failed (log: $log)"
     findings+=("$t: $failed")
     continue
@@ -66,7 +66,7 @@ for t in "${targets[@]}"; do
   if ! "$program" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
       -artifact_prefix="$corpus/" "$work" "$corpus" >"$log" 2>&1; then
     artifact=$(grep -o "Test unit written to .*" "$log" | tail -1 | sed 's/Test unit written to //')
-    grep -m1 -E "ERROR: |runtime error" "$log" || tail -5 "$log"
+    grep -m1 -B1 -E "ERROR: |runtime error" "$log" || tail -5 "$log"
     echo "fuzz: $t found ${artifact:-a fault} (log: $log)"
     findings+=("$t: ${artifact:-see $log}")
     continue
