@@ -46,6 +46,10 @@ for t in "${targets[@]}"; do
   fi
   work=$build/corpus-work/$t
   mkdir -p "$work"
+  # The targets' temporary machines; a run that ends in a finding leaves its own.
+  export TMPDIR=$build/tmp
+  rm -rf "$TMPDIR"
+  mkdir -p "$TMPDIR"
   log=$build/fuzz-$t.log
   echo "== $t: corpus ($(ls "$corpus" | wc -l) inputs), then ${seconds} s =="
   # Every kept input once, crashes found earlier included.
@@ -74,6 +78,7 @@ for t in "${targets[@]}"; do
   grep -E "stat::number_of_executed_units" "$log" | sed "s/^/   /" || true
 done
 
+rm -rf "$build/tmp"
 if [ ${#findings[@]} -gt 0 ]; then
   echo "== findings =="
   printf '  %s\n' "${findings[@]}"
