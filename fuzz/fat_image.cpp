@@ -26,6 +26,17 @@ constexpr uint64_t kMaxReadPerFile = 1 << 20;
     std::abort();
 }
 
+// A name as C would write it, for the report.
+std::string Escaped(const std::string& name) {
+    std::string out = "\"";
+    for (const unsigned char c : name) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, c < 0x20 || c == '"' || c == '\\' || c >= 0x7F ? "\\x%02X" : "%c", c);
+        out += buf;
+    }
+    return out + "\"";
+}
+
 struct Walk {
     std::vector<std::string> files, dirs;
     size_t listed = 0;
@@ -40,7 +51,7 @@ void WalkDir(fat::FileSystem& fs, const std::string& dir, int depth, Walk& w) {
         if (++w.listed > kMaxListed) return;
         if (e.name == "." || e.name == "..") continue;
         if (e.name.empty() || e.name.find_first_of(std::string("/\0", 2)) != std::string::npos)
-            Finding("a listed name is no host name", dir);
+            Finding("a listed name is no host name", dir + " lists " + Escaped(e.name));
         const std::string path = Join(dir, e.name);
         fat::Status st;
         if (fs.Stat(path, st) != 0) continue;  // a name a listing gives must be found, but a bad entry may be refused
