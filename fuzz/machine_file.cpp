@@ -38,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const machine::MachineConfig second = machine::ParseMachineText(formatted, kSource);
         if (SameMachine(first, second)) return 0;
-        std::fprintf(stderr, "the formatted machine file parses as another machine:\n%s", formatted.c_str());
+        std::fprintf(stderr, "%sthe formatted machine file above parses as another machine\n", formatted.c_str());
     } catch (const machine::MachineFileError& e) {
-        std::fprintf(stderr, "the formatted machine file is refused: %s\n%s", e.what(), formatted.c_str());
+        std::fprintf(stderr, "%sthe formatted machine file above is refused: %s\n", formatted.c_str(), e.what());
     }
     std::abort();
 }
