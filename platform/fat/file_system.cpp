@@ -240,10 +240,10 @@ int FileSystem::Read(const std::string& path, uint64_t offset, size_t size, char
     return 0;
 }
 
-int FileSystem::WriteData(Entry& e, uint64_t offset, size_t size, const char* buf, size_t& done) {
+int FileSystem::WriteData(Entry& e, std::vector<uint32_t>& chain, uint64_t offset, size_t size, const char* buf,
+                          size_t& done) {
     done = 0;
     const uint32_t cb = v_->geometry().clusterBytes;
-    std::vector<uint32_t> chain = v_->Chain(e.cluster);
     const uint64_t end = offset + size;
     // Clusters for what is written, as far as the disk has room.
     while (uint64_t(chain.size()) * cb < end) {
@@ -271,10 +271,10 @@ int FileSystem::WriteData(Entry& e, uint64_t offset, size_t size, const char* bu
     return 0;
 }
 
-int FileSystem::FillTo(Entry& e, uint64_t size) {
+int FileSystem::FillTo(Entry& e, std::vector<uint32_t>& chain, uint64_t size) {
     // A gap the disk cannot hold changes nothing.
     const uint32_t cb = v_->geometry().clusterBytes;
-    const uint64_t needed = (size + cb - 1) / cb, held = v_->Chain(e.cluster).size();
+    const uint64_t needed = (size + cb - 1) / cb, held = chain.size();
     if (needed > held && needed - held > v_->FreeClusters()) return -ENOSPC;
     // Zeros a step at a time: a gap may be as large as the disk.
     constexpr uint64_t kStep = 1 << 20;
@@ -282,7 +282,7 @@ int FileSystem::FillTo(Entry& e, uint64_t size) {
     while (e.size < size) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(zeros.size(), size - e.size));
         size_t done = 0;
-        if (int rc = WriteData(e, e.size, n, zeros.data(), done)) return rc;
+        if (int rc = WriteData(e, chain, e.size, n, zeros.data(), done)) return rc;
         if (done < n) return -ENOSPC;
     }
     return 0;
@@ -296,9 +296,10 @@ int FileSystem::Write(const std::string& path, uint64_t offset, size_t size, con
     if (f.isRoot || (f.entry.attr & kDirectory)) return -EISDIR;
     if (offset + size > 0xFFFFFFFFull) return -EFBIG;
     // A write beyond the end fills the gap with zeros, as the host does.
-    int rc = offset > f.entry.size ? FillTo(f.entry, offset) : 0;
+    std::vector<uint32_t> chain = v_->Chain(f.entry.cluster);
+    int rc = offset > f.entry.size ? FillTo(f.entry, chain, offset) : 0;
     if (rc == 0) {
-        rc = WriteData(f.entry, offset, size, buf, done);
+        rc = WriteData(f.entry, chain, offset, size, buf, done);
         if (rc == 0 && done == 0 && size > 0) rc = -ENOSPC;
     }
     PackNow(f.entry.date, f.entry.time);
@@ -316,7 +317,8 @@ int FileSystem::Truncate(const std::string& path, uint64_t size) {
     if (size > 0xFFFFFFFFull) return -EFBIG;
     int rc = 0;
     if (size > f.entry.size) {
-        rc = FillTo(f.entry, size);
+        std::vector<uint32_t> chain = v_->Chain(f.entry.cluster);
+        rc = FillTo(f.entry, chain, size);
     } else {
         const uint32_t cb = v_->geometry().clusterBytes;
         const std::vector<uint32_t> chain = v_->Chain(f.entry.cluster);

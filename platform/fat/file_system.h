@@ -113,10 +113,13 @@ private:
         const int f = v_->Flush();
         return rc ? rc : f;
     }
-    int WriteData(Entry& e, uint64_t offset, size_t size, const char* buf, size_t& done);
+    // Writes at offset of a file whose chain is chain, which grows by the
+    // clusters the write takes.
+    int WriteData(Entry& e, std::vector<uint32_t>& chain, uint64_t offset, size_t size, const char* buf,
+                  size_t& done);
     // Grows a file with zeros to size (above its own); -ENOSPC, before
     // anything changes, when the disk cannot hold the gap.
-    int FillTo(Entry& e, uint64_t size);
+    int FillTo(Entry& e, std::vector<uint32_t>& chain, uint64_t size);
     int MakeEntry(const std::string& path, uint8_t attr, Directory& parent, Entry& e);
     std::unique_ptr<Volume> v_;
     std::map<uint32_t, Directory> cache_;

@@ -58,6 +58,24 @@ long PeakKib(int pid) {
     return -1;
 }
 
+// The offset of the first byte that is not zero in a host file from `from`
+// on, read a chunk at a time, and the file's size.
+std::pair<off_t, off_t> FirstNonZero(const std::string& path, off_t from = 0) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return {-1, -1};
+    static const std::string zeros(1 << 20, '\0');
+    std::string buf(1 << 20, '\0');
+    off_t at = from, found = -1;
+    for (ssize_t n; found < 0 && (n = ::pread(fd, buf.data(), buf.size(), at)) > 0; at += n)
+        if (std::memcmp(buf.data(), zeros.data(), static_cast<size_t>(n)) != 0)
+            for (ssize_t k = 0; k < n && found < 0; ++k)
+                if (buf[static_cast<size_t>(k)] != '\0') found = at + k;
+    struct stat st {};
+    ::fstat(fd, &st);
+    ::close(fd);
+    return {found < 0 ? st.st_size : found, st.st_size};
+}
+
 class Crafted : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -403,13 +421,12 @@ TEST_F(Crafted, ALargeGapIsFilledWithoutABufferOfItsSize) {
     StopCleanly();
     const fattest::ToolResult fsck = fattest::Check(image_);
     EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
-    const std::string grown = fattest::Get(image_, "::GROWN.BIN");
-    ASSERT_EQ(grown.size(), static_cast<size_t>(kSize));
-    EXPECT_EQ(grown.substr(0, 4), "head");
-    EXPECT_EQ(grown.find_first_not_of('\0', 4), std::string::npos);
-    const std::string written = fattest::Get(image_, "::WRITTEN.BIN");
-    ASSERT_EQ(written.size(), static_cast<size_t>((64 << 20) + 4));
-    EXPECT_EQ(written.find_first_not_of('\0'), static_cast<size_t>(64 << 20));
+    const std::string grown = root_ + "/grown", written = root_ + "/written";
+    ASSERT_EQ(fattest::Tool({"mcopy", "-n", "-i", image_, "::GROWN.BIN", grown}).exitCode, 0);
+    ASSERT_EQ(fattest::Tool({"mcopy", "-n", "-i", image_, "::WRITTEN.BIN", written}).exitCode, 0);
+    EXPECT_EQ(FirstNonZero(grown), (std::pair<off_t, off_t>{0, kSize}));
+    EXPECT_EQ(FirstNonZero(grown, 4), (std::pair<off_t, off_t>{kSize, kSize}));
+    EXPECT_EQ(FirstNonZero(written), (std::pair<off_t, off_t>{64 << 20, (64 << 20) + 4}));
 }
 
 // Cut to part of a cluster, a file keeps the cluster that holds its tail.
