@@ -64,4 +64,13 @@ mcopy -i "$img" "$work/small.txt" "::a long name.txt"
 mmd -i "$img" ::D
 mcopy -i "$img" "$work/small.txt" ::D/F.TXT
 cp "$img" "$out/mformat-tiny.img"
+# The same with the directory's short name "D/" (a slash, which fsck.fat
+# calls a bad short name): a listing must never hand such a name to the host.
+python3 - "$img" "$out/crash-short-name-with-slash.img" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+at = data.find(b"D          \x10")
+data[at + 1] = ord("/")
+open(sys.argv[2], "wb").write(data)
+PY
 ls -l "$out"
