@@ -2,10 +2,12 @@
 // in-process: every directory walked, every file read, then on the copy the
 // input was written to, a file created, written, read back, cut and grown, a
 // file renamed and removed, a directory made, moved and removed, the label
-// set; the changed image must then open and walk again.
+// set; the changed image must then open and walk again. A damaged image is
+// served read-only, as kovfat serves it, and must come out unchanged.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,10 +149,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fs->FreeBytes();
         fs->TotalBytes();
     }
+    bool damaged = false;
     {
         std::unique_ptr<fat::FileSystem> fs = Open(image, false);
         if (!fs) Finding("an image that opened before did not open again", image);
+        // As kovfat serves it: a damaged image read-only.
+        damaged = !fs->Faults().empty();
+        if (damaged) fs->ServeReadOnly();
         Change(*fs, w, params);
+    }
+    if (damaged) {
+        const std::string after = fuzz::ReadHostFile(image);
+        if (after.size() != size || std::memcmp(after.data(), data, size) != 0)
+            Finding("a damaged image served read-only was changed", image);
     }
     std::unique_ptr<fat::FileSystem> fs = Open(image, true);
     if (!fs) Finding("the changed image no longer opens", image);
