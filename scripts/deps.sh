@@ -15,6 +15,7 @@ PACKAGES=(
   arj zip unzip lhasa arc unar nomarch
   dosbox nasm
   debhelper lintian appstream
+  clang libclang-rt-14-dev
 )
 
 missing=()

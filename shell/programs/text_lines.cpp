@@ -1,6 +1,7 @@
 #include "shell/programs/text_lines.h"
 
 #include <climits>
+#include <cstring>
 
 #include "platform/dos/dos.h"
 
@@ -14,6 +15,26 @@ uint16_t WriteAll(int handle, const std::string& bytes) {
     uint16_t rc = dos::Write(handle, bytes.data(), static_cast<uint32_t>(bytes.size()), done);
     if (rc != dos::errOk) return rc;
     return done == bytes.size() ? uint16_t{dos::errOk} : kDiskFull;
+}
+
+// Where the text of an open file of size bytes ends: at its first
+// end-of-file mark, else at the end of the file.
+uint16_t TextEnd(int handle, int64_t size, int64_t& end) {
+    end = size;
+    int64_t pos = 0;
+    uint16_t rc = dos::Seek(handle, 0, dos::seekSet, pos);
+    char buffer[4096];
+    for (int64_t at = 0; rc == dos::errOk && at < size;) {
+        uint32_t got = 0;
+        rc = dos::Read(handle, buffer, sizeof buffer, got);
+        if (rc != dos::errOk || got == 0) break;
+        if (const void* mark = std::memchr(buffer, 0x1A, got)) {
+            end = at + (static_cast<const char*>(mark) - buffer);
+            break;
+        }
+        at += got;
+    }
+    return rc;
 }
 
 }  // namespace
@@ -147,39 +168,34 @@ uint16_t AppendTextLine(const std::string& path, const std::string& line) {
     int handle = -1;
     uint16_t rc = dos::Open(path, dos::omReadWrite, handle);
     if (rc != dos::errOk) return rc;
-    int64_t size = 0;
+    int64_t size = 0, end = 0;
     rc = dos::Seek(handle, 0, dos::seekEnd, size);
+    if (rc == dos::errOk) rc = TextEnd(handle, size, end);
     std::string bytes = line + "\r\n";
-    if (rc == dos::errOk && size > 0) {
+    if (rc == dos::errOk && end > 0) {
         int64_t pos = 0;
         char last = 0;
         uint32_t got = 0;
-        rc = dos::Seek(handle, size - 1, dos::seekSet, pos);
+        rc = dos::Seek(handle, end - 1, dos::seekSet, pos);
         if (rc == dos::errOk) rc = dos::Read(handle, &last, 1, got);
-        if (rc == dos::errOk && last == 0x1A) {
-            // The end-of-file mark goes: the new line takes its place.
-            size -= 1;
-            if (size > 0) {
-                rc = dos::Seek(handle, size - 1, dos::seekSet, pos);
-                if (rc == dos::errOk) rc = dos::Read(handle, &last, 1, got);
-            } else {
-                last = '\n';
-            }
-        }
         if (rc == dos::errOk && last != '\n' && last != '\r') bytes = "\r\n" + bytes;
     }
+    // The end-of-file mark goes, and whatever follows it, which no reader
+    // takes for a line: the new line takes its place and ends the file.
     if (rc == dos::errOk) {
         int64_t pos = 0;
-        rc = dos::Seek(handle, size, dos::seekSet, pos);
+        rc = dos::Seek(handle, end, dos::seekSet, pos);
     }
     if (rc == dos::errOk) {
         rc = WriteAll(handle, bytes);
+        uint32_t done = 0;
+        if (rc == dos::errOk && end + static_cast<int64_t>(bytes.size()) < size)
+            rc = dos::Write(handle, nullptr, 0, done);
         if (rc != dos::errOk) {
-            // Cut back to the old end; the file then holds what it held.
+            // Cut back to the old end of the text; the file then holds the
+            // lines it held.
             int64_t pos = 0;
-            uint32_t done = 0;
-            if (dos::Seek(handle, size, dos::seekSet, pos) == dos::errOk)
-                dos::Write(handle, nullptr, 0, done);
+            if (dos::Seek(handle, end, dos::seekSet, pos) == dos::errOk) dos::Write(handle, nullptr, 0, done);
         }
     }
     uint16_t closed = dos::Close(handle);

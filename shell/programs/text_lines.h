@@ -50,7 +50,9 @@ uint16_t CopyTextLinesWithout(const std::string& path, const std::string& newPat
 // in every case.
 uint16_t WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
 
-// Appends one line at the end of an existing file, first ending its last
-// line when it has no line end. On a failed write the file is cut back to
-// its old length, so no half line is left behind.
+// Appends one line after the text of an existing file, which ends at its
+// first Ctrl+Z or else at the end of the file, first ending its last line
+// when it has no line end; the file ends after the new line. On a failed
+// write the file is cut back to the end of its text, so no half line is
+// left behind.
 uint16_t AppendTextLine(const std::string& path, const std::string& line);

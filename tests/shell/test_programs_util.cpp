@@ -175,6 +175,19 @@ TEST_F(UtilWindowTest, AddAfterAnEndOfFileMarkReplacesIt) {
     }
 }
 
+// The text ends at the first end-of-file mark, wherever it stands: the added
+// line follows the last line shown, and the bytes after the mark, never part
+// of any line, go with it.
+TEST_F(UtilWindowTest, AddAfterAnEarlierEndOfFileMarkIsTheLastLine) {
+    for (const char* before : {"ver\r\n\x1a\x1a", "ver\r\n\x1aold\r\n", "ver\x1a\r\nold"}) {
+        m.WriteFile(kUtil, before);
+        ASSERT_EQ(Open("click 300 20\nwait 1\ntype dir\nkey Enter\nwait 1\n"), 3);
+        EXPECT_EQ(m.ReadFile(kUtil), "ver\r\ndir\r\n") << before;
+        ExpectBottomAt(UtilWindowBottom(2));
+        EXPECT_EQ(harness::TextAt(90, 68), "dir") << before;
+    }
+}
+
 TEST_F(UtilWindowTest, MouseIsShownWhileTheWindowWaits) {
     m.WriteFile(kUtil, Numbered(3));
     ASSERT_EQ(Open("wait 1\n"), 3);
