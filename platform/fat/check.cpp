@@ -13,6 +13,7 @@ namespace fat {
 namespace {
 
 constexpr const char* kCycle = "leads back to itself or to a directory that holds it";
+constexpr const char* kUnnamable = "its short name holds a slash, a backslash or a NUL";
 
 bool Walked(const Entry& e) {
     return e.name[0] != '.' && !((e.attr & kLabel) && !(e.attr & kDirectory));
@@ -71,7 +72,17 @@ void FileSystem::Check() {
         if (ReadDirectory(*v_, at.cluster, dir) != 0) continue;  // an entry in it answers the error
         for (const Entry& e : dir.entries) {
             if (!Walked(e)) continue;
-            const std::string path = at.path + "\\" + cp437::ToUtf8(ShortName(e.name));
+            std::string path = at.path + "\\" + cp437::ToUtf8(ShortName(e.name));
+            if (UnnamableShortName(e)) {
+                // Neither the host nor DOS can name it: it is not listed, and
+                // its clusters are kept from new files.
+                for (char& c : path)
+                    if (c == '\0') c = '?';
+                refused_.insert({dir.cluster, e.slot});
+                ReserveReached(*v_, e.cluster);
+                faults_.push_back(path + ": " + kUnnamable);
+                continue;
+            }
             const bool isDir = (e.attr & kDirectory) != 0;
             std::string why;
             bool freeInUse = false;

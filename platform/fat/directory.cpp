@@ -195,13 +195,25 @@ int WriteEntry(Volume& v, const Directory& dir, const Entry& e) {
 
 namespace {
 
+// The slot of the directory's end mark (a first byte of 00h), or the count
+// of slots where none stands. Every slot from there on is free, whatever
+// its other bytes hold.
+int EndSlot(const Directory& dir) {
+    for (size_t i = 0; i < dir.slots.size(); ++i)
+        if (dir.slots[i][0] == 0x00) return static_cast<int>(i);
+    return static_cast<int>(dir.slots.size());
+}
+
+bool FreeSlot(const Directory& dir, int i, int end) {
+    return i >= end || dir.slots[static_cast<size_t>(i)][0] == 0xE5;
+}
+
 // The first of count free slots in a row, or -1.
-int FreeRun(const Directory& dir, int count) {
+int FreeRun(const Directory& dir, int count, int end) {
     int run = 0;
-    for (size_t i = 0; i < dir.slots.size(); ++i) {
-        const uint8_t b = dir.slots[i][0];
-        run = (b == 0x00 || b == 0xE5) ? run + 1 : 0;
-        if (run == count) return static_cast<int>(i) + 1 - count;
+    for (int i = 0; i < static_cast<int>(dir.slots.size()); ++i) {
+        run = FreeSlot(dir, i, end) ? run + 1 : 0;
+        if (run == count) return i + 1 - count;
     }
     return -1;
 }
@@ -228,14 +240,14 @@ int AddEntry(Volume& v, Directory& dir, Entry& e) {
     if (!e.longName.empty() && !LongNameUnits(e.longName, units)) return -EINVAL;
     const int longSlots = static_cast<int>((units.size() + 12) / 13);
     const int count = longSlots + 1;
-    int at = FreeRun(dir, count);
+    const int end = EndSlot(dir);
+    int at = FreeRun(dir, count, end);
     if (at < 0) {
         if (dir.cluster == 0) return -ENOSPC;  // the fixed root directory is full
         // Clusters enough for the free slots at the end to make the run.
+        const int size = static_cast<int>(dir.slots.size());
         int tail = 0;
-        while (tail < static_cast<int>(dir.slots.size()) &&
-               (dir.slots[dir.slots.size() - 1 - tail][0] == 0x00 || dir.slots[dir.slots.size() - 1 - tail][0] == 0xE5))
-            ++tail;
+        while (tail < size && FreeSlot(dir, size - 1 - tail, end)) ++tail;
         const uint32_t per = v.geometry().clusterBytes / 32;
         std::vector<uint32_t> chain = v.Chain(dir.cluster);
         std::vector<uint32_t> added;
@@ -259,6 +271,14 @@ int AddEntry(Volume& v, Directory& dir, Entry& e) {
                 dir.slots.push_back({});
             }
         at = static_cast<int>(dir.slots.size()) - tail - static_cast<int>(added.size() * per);
+    }
+    // Entries written over the end mark move the mark behind them, first:
+    // what stood behind the old mark is no entry, and must not become one.
+    const size_t behind = static_cast<size_t>(at + count);
+    if (at + count > end && behind < dir.slots.size() && dir.slots[behind][0] != 0x00) {
+        const uint8_t mark = 0x00;
+        if (int rc = v.WriteAt(dir.offsets[behind], &mark, 1)) return rc;
+        dir.slots[behind][0] = mark;
     }
     const uint8_t sum = ShortNameChecksum(e.name.data());
     for (int i = 0; i < longSlots; ++i) {

@@ -41,6 +41,12 @@ bool IsDotEntry(const Entry& e) { return e.name[0] == '.'; }
 
 }  // namespace
 
+bool UnnamableShortName(const Entry& e) {
+    for (uint8_t b : e.name)
+        if (b == '/' || b == '\\' || b == 0x00) return true;
+    return false;
+}
+
 std::string ListedName(const Entry& e) {
     if (!e.longName.empty() && e.longName != "." && e.longName != ".." &&
         e.longName.find('/') == std::string::npos && e.longName.find('\0') == std::string::npos)
@@ -60,7 +66,9 @@ std::string ListedName(const Entry& e) {
 }
 
 namespace {
-bool IsListed(const Entry& e) { return !IsDotEntry(e) && !((e.attr & kLabel) && !(e.attr & kDirectory)); }
+bool IsListed(const Entry& e) {
+    return !IsDotEntry(e) && !((e.attr & kLabel) && !(e.attr & kDirectory)) && !UnnamableShortName(e);
+}
 
 Status StatusOf(const Entry& e) {
     Status s;

@@ -146,6 +146,10 @@ std::string FaultSummary(const std::vector<std::string>& faults);
 // host name can be (as the host's own FAT driver lists it), else its short name.
 std::string ListedName(const Entry& e);
 
+// A short name holding a slash, a backslash or a NUL byte names nothing on
+// the host nor in DOS: such an entry is not listed.
+bool UnnamableShortName(const Entry& e);
+
 // The host time of a packed date and time (local time); 0 for none.
 time_t HostTime(uint16_t date, uint16_t time);
 

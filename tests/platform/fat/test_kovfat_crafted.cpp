@@ -461,3 +461,82 @@ TEST_F(Crafted, AChainWhoseFatEntryCrossesASectorIsWrittenWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// The names of a directory's short entries as mdir lists them, one a line.
+std::set<std::string> MtoolsNames(const std::string& image) {
+    const fattest::ToolResult r = fattest::Tool({"mdir", "-b", "-i", image, "::"});
+    std::set<std::string> names;
+    size_t start = 0;
+    while (start < r.output.size()) {
+        size_t end = r.output.find('\n', start);
+        if (end == std::string::npos) end = r.output.size();
+        std::string line = r.output.substr(start, end - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (line.rfind("::/", 0) == 0) names.insert(line.substr(3));
+        start = end + 1;
+    }
+    return names;
+}
+
+}  // namespace
+
+// Whatever stands behind a directory's end mark (a first byte of 00h) is no
+// entry, also once a new entry is written where the mark stood: the mark
+// moves behind the new entry, so nothing old comes to light.
+TEST_F(Crafted, WhatStandsBehindTheEndMarkStaysHiddenWhenEntriesAreMade) {
+    MakeSmall();
+    fattest::PutText(image_, "::A.TXT", "a\r\n");
+    {
+        fattest::RawImage raw(image_);
+        const size_t a = raw.Entry("A.TXT");
+        ASSERT_EQ(raw.bytes[a + 32], '\0');
+        // Old entries past the mark, as a disk tool that clears only the
+        // first byte leaves them.
+        const struct {
+            size_t at;
+            const char* name;
+            char attr;
+        } old[] = {{a + 64, "OLDFILE1TXT", 0x20}, {a + 96, "OLDFILE2TXT", 0x20}, {a + 160, "OLDFILE3TXT", 0x20}};
+        for (const auto& o : old) {
+            std::memcpy(&raw.bytes[o.at], o.name, 11);
+            raw.bytes[o.at + 11] = o.attr;
+        }
+        raw.Save();
+    }
+    ASSERT_EQ(fattest::Check(image_).exitCode, 0);
+    Serve();
+    EXPECT_EQ(Names(point_), (std::set<std::string>{"A.TXT"}));
+    WriteHost(At("B.TXT"), "b");
+    EXPECT_EQ(Names(point_), (std::set<std::string>{"A.TXT", "B.TXT"}));
+    WriteHost(At("A new long file name.txt"), "long");
+    EXPECT_EQ(Names(point_), (std::set<std::string>{"A.TXT", "B.TXT", "A new long file name.txt"}));
+    StopCleanly();
+    const fattest::ToolResult fsck = fattest::Check(image_);
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+    EXPECT_EQ(MtoolsNames(image_), (std::set<std::string>{"A.TXT", "B.TXT", "A new long file name.txt"}));
+}
+
+// A short name holding a slash or a NUL byte names no host file: the entry
+// is not listed, and the image is served read-only as any damaged one.
+TEST_F(Crafted, AShortNameNoHostNameCanHoldIsNotListedAndTheImageIsServedReadOnly) {
+    MakeSmall();
+    fattest::PutText(image_, "::AB.TXT", "slash\r\n");
+    fattest::PutText(image_, "::CD.TXT", "nul\r\n");
+    fattest::PutText(image_, "::OK.TXT", "ok\r\n");
+    {
+        fattest::RawImage raw(image_);
+        raw.bytes[raw.Entry("AB.TXT") + 1] = '/';
+        raw.bytes[raw.Entry("CD.TXT") + 1] = '\0';
+        raw.Save();
+    }
+    const std::string before = ReadHost(image_);
+    Serve();
+    EXPECT_EQ(Names(point_), (std::set<std::string>{"OK.TXT"}));
+    EXPECT_EQ(ReadHost(At("OK.TXT")), "ok\r\n");
+    EXPECT_LT(::open(At("NEW.TXT").c_str(), O_WRONLY | O_CREAT, 0644), 0);
+    EXPECT_EQ(errno, EROFS);
+    StopCleanly();
+    EXPECT_EQ(ReadHost(image_) == before, true);
+}
