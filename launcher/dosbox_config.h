@@ -15,6 +15,9 @@ struct MountedDrive {
     std::string folder;    // host folder DOSBox mounts (a path of safe characters)
     bool readonly = false;
     bool removable = false;
+    // A CD image DOSBox mounts itself (an ISO image or a CUE sheet), so that
+    // the disc's label and audio tracks are there; "" for a folder.
+    std::string image = {};
 };
 
 struct DosboxRun {

@@ -1,5 +1,7 @@
 #include "launcher/dosbox_confine.h"
 
+#include <filesystem>
+
 namespace dosrun {
 
 proc::Access DosboxAccess(const DosboxRun& run, const std::string& runFolder, const std::string& dosbox,
@@ -25,6 +27,15 @@ proc::Access DosboxAccess(const DosboxRun& run, const std::string& runFolder, co
     // The mount lines name links in the run's folder: each right is given
     // to the drive folder the link leads to.
     for (const auto& d : run.drives) (d.readonly ? access.readable : access.writable).push_back(d.folder);
+    // A CD image that DOSBox mounts itself: its folder in the run holds
+    // links to the image's files, each of them read.
+    for (const auto& d : run.drives)
+        if (!d.image.empty()) {
+            std::error_code ec;
+            const std::filesystem::path folder = std::filesystem::path(d.image).parent_path();
+            for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+                access.readable.push_back(e.path().string());
+        }
     access.writable.push_back(runFolder);
     return access;
 }

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <thread>
 
+#include "launcher/mount_engines.h"
 #include "launcher/mount_table.h"
 #include "launcher/run_command.h"
 #include "platform/fat/file_system.h"
@@ -65,6 +66,16 @@ void RemoveGone(const std::string& path) {
     if (IsMountPoint(path)) return;
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
+}
+
+bool Listable(const std::string& point) {
+    DIR* dir = ::opendir(point.c_str());
+    if (!dir) return false;
+    errno = 0;
+    while (::readdir(dir)) {}
+    const bool ok = errno == 0;
+    ::closedir(dir);
+    return ok;
 }
 
 bool Alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
@@ -291,9 +302,10 @@ bool Mounts::MountAll(machine::MachineConfig& config, std::vector<std::string>& 
     for (int d = 0; d < 26; ++d) {
         machine::DriveMap& map = config.drives[d];
         if (!map.mapped) continue;
-        struct stat st;
-        const bool image = !map.remote && ::stat(map.folder.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        if (!image && !map.remote) continue;
+        const machine::DriveKind kind = machine::KindOf(map);
+        if (kind == machine::DriveKind::folder) continue;
+        const bool image = kind == machine::DriveKind::fatImage;
+        const bool engine = kind != machine::DriveKind::fatImage && kind != machine::DriveKind::sshfs;
         const std::string source = map.remote ? map.source : map.folder;
         const std::string where = Where(config, d) + proc::Printable(source, 4096) + ": ";
         auto fail = [&](const std::string& why) {
@@ -313,7 +325,14 @@ bool Mounts::MountAll(machine::MachineConfig& config, std::vector<std::string>& 
             continue;
         }
         std::vector<std::string> argv;
-        if (image) {
+        if (engine) {
+            std::string why;
+            if (!EngineCommand(map, kind, argv, why)) {
+                fail(why);
+                continue;
+            }
+            if (machine::ReadOnlyKind(kind)) map.readonly = true;
+        } else if (image) {
             std::string why;
             std::unique_ptr<fat::Volume> volume = fat::Volume::Open(map.folder, true, why);
             if (!volume) {
@@ -376,6 +395,14 @@ bool Mounts::MountAll(machine::MachineConfig& config, std::vector<std::string>& 
         // folder waits for the connection and fails without it.
         struct stat root;
         bool up = WaitMounted(point, server, image ? kImageMountTime : kRemoteMountTime);
+        // rclone mounts before it has asked the remote anything: its root
+        // is listed once, so that a remote that cannot be reached is a drive
+        // that is not ready.
+        if (up && kind == machine::DriveKind::rclone && !Listable(point)) {
+            StopServer(point, server);
+            ::mkdir(point.c_str(), 0700);
+            up = false;
+        }
         if (up && map.remote && ::stat(point.c_str(), &root) != 0) {
             StopServer(point, server);
             ::mkdir(point.c_str(), 0700);
