@@ -14,7 +14,7 @@ PACKAGES=(
   libfuse3-dev fuse3 mtools dosfstools sshfs openssh-server openssh-client
   arj zip unzip lhasa arc unar nomarch
   dosbox nasm
-  fuseiso xorriso archivemount rclone
+  fuseiso xorriso archivemount rclone libarchive-tools
 )
 
 missing=()
