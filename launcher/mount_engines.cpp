@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "launcher/run_command.h"
 
@@ -30,6 +33,21 @@ std::string RcloneCacheFolder() {
     if (const char* x = std::getenv("XDG_STATE_HOME"); x && *x == '/') return std::string(x) + "/kov/rclone";
     if (const char* home = std::getenv("HOME"); home && *home == '/') return std::string(home) + "/.local/state/kov/rclone";
     return "";
+}
+
+int PendingUploads(const std::string& cacheFolder) {
+    // rclone marks a cached file that the remote does not have yet as dirty
+    // in the file's record under vfsMeta.
+    namespace fs = std::filesystem;
+    int pending = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(cacheFolder + "/vfsMeta", ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::ifstream in(it->path());
+        const std::string record((std::istreambuf_iterator<char>(in)), {});
+        if (record.find("\"Dirty\": true") != std::string::npos) ++pending;
+    }
+    return pending;
 }
 
 bool EngineCommand(const machine::DriveMap& map, machine::DriveKind kind, std::vector<std::string>& argv,

@@ -20,4 +20,8 @@ bool EngineCommand(const machine::DriveMap& map, machine::DriveKind kind, std::v
 // Where rclone keeps its VFS cache: kov's state folder.
 std::string RcloneCacheFolder();
 
+// The files rclone still has to upload from its VFS cache in cacheFolder
+// (written and closed, not yet on the remote).
+int PendingUploads(const std::string& cacheFolder);
+
 }  // namespace launcher

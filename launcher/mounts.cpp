@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kImageMountTime = std::chrono::seconds(10);
 constexpr auto kRemoteMountTime = std::chrono::seconds(20);
 constexpr const char* kConnectTimeout = "ConnectTimeout=12";
+// How long an ending kov waits for rclone's uploads.
+constexpr auto kUploadTime = std::chrono::seconds(60);
 
 std::string Where(const machine::MachineConfig& config, int d) {
     const int line = config.drives[d].line;
@@ -419,7 +422,8 @@ bool Mounts::MountAll(machine::MachineConfig& config, std::vector<std::string>& 
         watch->server = server;
         watch->point = point;
         StartWatch(*watch);
-        mounted_.push_back({d, point, server, std::move(watch)});
+        mounted_.push_back({d, point, server, std::move(watch),
+                            kind == machine::DriveKind::rclone ? RcloneCacheFolder() : std::string()});
         if (map.source.empty()) map.source = map.folder;
         map.folder = point;
     }
@@ -434,6 +438,18 @@ Mounts::~Mounts() { UnmountAll(); }
 void Mounts::UnmountAll() {
     gCopy.count = 0;
     for (Mounted& m : mounted_) {
+        // rclone uploads a written file after it is closed, and drops what
+        // is left when it is unmounted: it is given the time to finish.
+        // What it cannot upload stays in its cache and goes up at the next
+        // mount of the drive.
+        if (!m.uploads.empty()) {
+            const auto until = Clock::now() + kUploadTime;
+            while (!m.watch->ended && PendingUploads(m.uploads) > 0 && Clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (const int left = PendingUploads(m.uploads); left > 0)
+                std::fprintf(stderr, "kov: drive %c: %d file(s) not uploaded yet; rclone uploads them when the drive is next mounted\n",
+                             'A' + m.drive, left);
+        }
         StopWatched(*m.watch);
         ::unlink((m.point + ".log").c_str());
     }
