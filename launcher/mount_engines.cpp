@@ -88,9 +88,11 @@ bool EngineCommand(const machine::DriveMap& map, machine::DriveKind kind, std::v
         if (rclone.empty()) return false;
         // A DOS program writes a file in place, seeks in it and renames it:
         // the VFS cache holds every file opened for writing and uploads it
-        // whole once it is closed. Short timeouts make a server that went
-        // away an error soon, not a hang.
-        argv = {rclone, "mount", "--vfs-cache-mode", "writes", "--vfs-write-back", "0s", "--dir-cache-time", "2s",
+        // whole a few seconds after it is closed (rclone's own delay, which
+        // lets the rename that follows a save happen in the cache: a rename
+        // during the upload leaves the remote with the old name). Short
+        // timeouts make a server that went away an error soon, not a hang.
+        argv = {rclone, "mount", "--vfs-cache-mode", "writes", "--vfs-write-back", "5s", "--dir-cache-time", "2s",
                 "--contimeout", "5s", "--timeout", "20s", "--low-level-retries", "2", "--retries", "1"};
         if (const std::string cache = RcloneCacheFolder(); !cache.empty()) {
             MakeFolders(cache);

@@ -129,6 +129,37 @@ TEST_P(EachServer, CopiesBothWaysAndADosProgramWritesThere) {
     EXPECT_EQ(RunFoldersLeft(), 0);
 }
 
+// A DOS program's way of saving: a file written, then renamed at once,
+// before rclone uploads it. rclone mount refuses RENAME_NOREPLACE (EINVAL)
+// and hard links, and the layer's Rename has no way left after those two:
+// REN ends in "Read fault" until it falls back to a rename after a look
+// that the new name is free. Enabled with that change of the layer.
+TEST_P(EachServer, DISABLED_AFileRenamedRightAfterItsCopyArrivesUnderItsNewName) {
+    Serve(GetParam());
+    const std::string here = Pattern(3 * 1024 * 1024, 6);
+    m.Write("SRC\\SAVE.BIN", here);
+    MapD();
+    const e2e::ProcessResult r = RunKov(
+        "wait 2\n"
+        "click 40 330\n"          // Exec
+        "wait 1\n"
+        "type COPY C:\\SRC\\SAVE.BIN D:\\SAVE.TMP\n"
+        "key Enter\n"
+        "wait 1\n"
+        "click 300 300\n"
+        "click 40 330\n"          // Exec
+        "wait 1\n"
+        "type REN D:\\SAVE.TMP SAVE.DAT\n"
+        "key Enter\n"
+        "wait 1\n"
+        "click 300 300\n"
+        "key Esc\n", 180);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(ReadHost(served + "/SAVE.DAT") == here, true) << r.output;
+    EXPECT_FALSE(fs::exists(served + "/SAVE.TMP")) << r.output;
+    EXPECT_EQ(MountsLeft(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, EachServer, ::testing::Values("webdav", "sftp"));
 
 // A copy made just before kov ends, onto a slow server: rclone uploads it
