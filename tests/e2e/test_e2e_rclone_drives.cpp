@@ -184,6 +184,35 @@ TEST_F(RcloneDrives, AFileWrittenLastIsOnTheServerOnceKovHasEnded) {
     EXPECT_EQ(RunFoldersLeft(), 0);
 }
 
+// A remote mapped readonly is mounted read-only: a copy onto it is refused
+// and the server gets nothing.
+TEST_F(RcloneDrives, AReadOnlyRemoteTakesNoWrite) {
+    Serve("webdav");
+    std::ofstream(served + "/THERE.TXT") << "there\r\n";
+    m.Write("SRC\\ONE.TXT", "one\r\n");
+    MapD(" readonly");
+    const e2e::ProcessResult r = RunKov(
+        "wait 2\n"
+        "click 40 330\n"          // Exec
+        "wait 1\n"
+        "type COPY C:\\SRC\\ONE.TXT D:\\ONE.TXT\n"
+        "key Enter\n"
+        "wait 2\n"
+        "click 300 300\n"
+        "click 40 330\n"          // Exec
+        "wait 1\n"
+        "type COPY D:\\THERE.TXT C:\\SRC\\THERE.TXT\n"
+        "key Enter\n"
+        "wait 2\n"
+        "click 300 300\n"
+        "key Esc\n");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("Write protect error - D:\\ONE.TXT"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(served + "/ONE.TXT"));
+    EXPECT_EQ(ReadHost(m.driveC + "/SRC/THERE.TXT"), "there\r\n");
+    EXPECT_EQ(MountsLeft(), 0);
+}
+
 // A remote that does not answer: kov says so, starts all the same, and the
 // drive is not ready.
 TEST_F(RcloneDrives, AnUnreachableRemoteIsADriveThatIsNotReady) {
