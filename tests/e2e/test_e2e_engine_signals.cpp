@@ -47,7 +47,9 @@ TEST_F(EngineDrivesEnd, AfterASignalNothingStaysMountedAndTheNextStartWorks) {
     m.extraLines = {"drive A " + m.root + "/pack.zip", "drive D " + m.root + "/disc.iso", "drive E rclone:kovtest:"};
     m.WriteMachineFile();
     const std::string script = m.root + "/long.script";
-    std::ofstream(script) << "wait 2\nclick 197 30\nwait 2000000000\n";
+    // The shot is taken once the shell runs: kov has mounted every drive
+    // and handed their folders to its signal handler.
+    std::ofstream(script) << "wait 2\nclick 197 30\nwait 1\nshot up.png\nwait 2000000000\n";
     const struct {
         int sig;
         int foldersLeft;  // run folders left for the next start
@@ -66,8 +68,9 @@ TEST_F(EngineDrivesEnd, AfterASignalNothingStaysMountedAndTheNextStartWorks) {
             ::_exit(127);
         }
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (MountsLeft() < 3 && std::chrono::steady_clock::now() < until)
+        while ((MountsLeft() < 3 || !fs::exists(m.root + "/up.png")) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        fs::remove(m.root + "/up.png");
         ASSERT_EQ(MountsLeft(), 3) << "kov did not mount A:, D: and E:";
         ::kill(kov, c.sig);
         int status = 0;
