@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "launcher/dosbox_cd_image.h"
 #include "launcher/dos_screen.h"
 #include "launcher/dos_program.h"
 #include "platform/dos/dos.h"
@@ -100,6 +101,7 @@ bool RunFolder::Make(const std::string& dosProgram, const std::string& tail, boo
         const std::string link = path_ + "/" + letter;
         if (::symlink(map.folder.c_str(), link.c_str()) != 0) continue;
         run.drives.push_back(MountedDrive{letter, link, map.readonly, map.removable});
+        run.drives.back().image = CdImageLinks(map, path_ + "/" + letter + ".CD");
         std::string dir;
         if (d != current && dos::GetDir(static_cast<uint8_t>(d + 1), dir) == dos::errOk && dir.size() > 3)
             run.otherDirs.push_back(dir);

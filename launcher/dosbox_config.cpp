@@ -68,6 +68,10 @@ std::string DosboxConfig(const DosboxRun& run) {
     c += "[autoexec]\n@echo off\n";
     c += std::string("mount ") + run.privateLetter + " " + run.privateFolder + " > NUL\n";
     for (const auto& d : run.drives) {
+        if (!d.image.empty()) {
+            c += std::string("imgmount ") + d.letter + " " + d.image + " -t iso > NUL\n";
+            continue;
+        }
         // DOSBox mounts a folder read-only only as a CD-ROM drive.
         const char* type = d.readonly ? " -t cdrom" : d.removable ? " -t floppy" : "";
         // The label as the shell shows it (a label holds no quote and none

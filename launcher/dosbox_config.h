@@ -16,6 +16,9 @@ struct MountedDrive {
     bool readonly = false;
     bool removable = false;
     std::string label = {};  // the drive's volume label, "" for none
+    // A CD image DOSBox mounts itself (an ISO image or a CUE sheet), so that
+    // the disc's label and audio tracks are there; "" for a folder.
+    std::string image = {};
 };
 
 struct DosboxRun {

@@ -1,5 +1,7 @@
 #include "launcher/dosbox_confine.h"
 
+#include <filesystem>
+
 namespace dosrun {
 
 proc::Access DosboxAccess(const DosboxRun& run, const std::string& runFolder, const std::string& dosbox,
@@ -27,6 +29,15 @@ proc::Access DosboxAccess(const DosboxRun& run, const std::string& runFolder, co
     // each right is given to the folder the line mounts, never to a host
     // drive's own folder, which only the view reads and writes.
     for (const auto& d : run.drives) (d.readonly ? access.readable : access.writable).push_back(d.folder);
+    // A CD image that DOSBox mounts itself: its folder in the run holds
+    // links to the image's files, each of them read.
+    for (const auto& d : run.drives)
+        if (!d.image.empty()) {
+            std::error_code ec;
+            const std::filesystem::path folder = std::filesystem::path(d.image).parent_path();
+            for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+                access.readable.push_back(e.path().string());
+        }
     access.writable.push_back(runFolder);
     return access;
 }

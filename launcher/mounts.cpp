@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "launcher/mount_engines.h"
 #include "launcher/mount_table.h"
 #include "launcher/run_command.h"
 #include "platform/fat/file_system.h"
@@ -36,6 +38,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kImageMountTime = std::chrono::seconds(10);
 constexpr auto kRemoteMountTime = std::chrono::seconds(20);
 constexpr const char* kConnectTimeout = "ConnectTimeout=12";
+// How long an ending kov waits for rclone's uploads.
+constexpr auto kUploadTime = std::chrono::seconds(60);
 
 std::string Where(const machine::MachineConfig& config, int d) {
     const int line = config.drives[d].line;
@@ -65,6 +69,16 @@ void RemoveGone(const std::string& path) {
     if (IsMountPoint(path)) return;
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
+}
+
+bool Listable(const std::string& point) {
+    DIR* dir = ::opendir(point.c_str());
+    if (!dir) return false;
+    errno = 0;
+    while (::readdir(dir)) {}
+    const bool ok = errno == 0;
+    ::closedir(dir);
+    return ok;
 }
 
 bool Alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
@@ -291,9 +305,10 @@ bool Mounts::MountAll(machine::MachineConfig& config, std::vector<std::string>& 
     for (int d = 0; d < 26; ++d) {
         machine::DriveMap& map = config.drives[d];
         if (!map.mapped) continue;
-        struct stat st;
-        const bool image = !map.remote && ::stat(map.folder.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        if (!image && !map.remote) continue;
+        const machine::DriveKind kind = machine::KindOf(map);
+        if (kind == machine::DriveKind::folder) continue;
+        const bool image = kind == machine::DriveKind::fatImage;
+        const bool engine = kind != machine::DriveKind::fatImage && kind != machine::DriveKind::sshfs;
         const std::string source = map.remote ? map.source : map.folder;
         const std::string where = Where(config, d) + proc::Printable(source, 4096) + ": ";
         auto fail = [&](const std::string& why) {
@@ -313,7 +328,14 @@ bool Mounts::MountAll(machine::MachineConfig& config, std::vector<std::string>& 
             continue;
         }
         std::vector<std::string> argv;
-        if (image) {
+        if (engine) {
+            std::string why;
+            if (!EngineCommand(map, kind, argv, why)) {
+                fail(why);
+                continue;
+            }
+            if (machine::ReadOnlyKind(kind)) map.readonly = true;
+        } else if (image) {
             std::string why;
             std::unique_ptr<fat::Volume> volume = fat::Volume::Open(map.folder, true, why);
             if (!volume) {
@@ -376,6 +398,14 @@ bool Mounts::MountAll(machine::MachineConfig& config, std::vector<std::string>& 
         // folder waits for the connection and fails without it.
         struct stat root;
         bool up = WaitMounted(point, server, image ? kImageMountTime : kRemoteMountTime);
+        // rclone mounts before it has asked the remote anything: its root
+        // is listed once, so that a remote that cannot be reached is a drive
+        // that is not ready.
+        if (up && kind == machine::DriveKind::rclone && !Listable(point)) {
+            StopServer(point, server);
+            ::mkdir(point.c_str(), 0700);
+            up = false;
+        }
         if (up && map.remote && ::stat(point.c_str(), &root) != 0) {
             StopServer(point, server);
             ::mkdir(point.c_str(), 0700);
@@ -392,7 +422,8 @@ bool Mounts::MountAll(machine::MachineConfig& config, std::vector<std::string>& 
         watch->server = server;
         watch->point = point;
         StartWatch(*watch);
-        mounted_.push_back({d, point, server, std::move(watch)});
+        mounted_.push_back({d, point, server, std::move(watch),
+                            kind == machine::DriveKind::rclone ? RcloneCacheFolder() : std::string()});
         if (map.source.empty()) map.source = map.folder;
         map.folder = point;
     }
@@ -407,6 +438,18 @@ Mounts::~Mounts() { UnmountAll(); }
 void Mounts::UnmountAll() {
     gCopy.count = 0;
     for (Mounted& m : mounted_) {
+        // rclone uploads a written file after it is closed, and drops what
+        // is left when it is unmounted: it is given the time to finish.
+        // What it cannot upload stays in its cache and goes up at the next
+        // mount of the drive.
+        if (!m.uploads.empty()) {
+            const auto until = Clock::now() + kUploadTime;
+            while (!m.watch->ended && PendingUploads(m.uploads) > 0 && Clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (const int left = PendingUploads(m.uploads); left > 0)
+                std::fprintf(stderr, "kov: drive %c: %d file(s) not uploaded yet; rclone uploads them when the drive is next mounted\n",
+                             'A' + m.drive, left);
+        }
         StopWatched(*m.watch);
         ::unlink((m.point + ".log").c_str());
     }

@@ -55,6 +55,7 @@ private:
         std::string point;
         pid_t server;
         std::unique_ptr<Watch> watch;
+        std::string uploads = {};  // rclone's VFS cache: what it has to upload before it ends
     };
     static void StartWatch(Watch& w);
     static void StopWatched(Watch& w);

@@ -16,6 +16,7 @@ PACKAGES=(
   dosbox nasm
   debhelper lintian appstream
   clang libclang-rt-14-dev
+  fuseiso xorriso archivemount rclone libarchive-tools
 )
 
 missing=()

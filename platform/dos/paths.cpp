@@ -411,12 +411,20 @@ uint16_t ChDir(std::string_view path) {
     return errOk;
 }
 
+// Blocks times their size, as far as int64_t goes: a network file system
+// can report a size of nearly 2^64 bytes for a remote without a limit.
+static int64_t Bytes(uint64_t blocks, uint64_t unit) {
+    uint64_t bytes = 0;
+    if (__builtin_mul_overflow(blocks, unit, &bytes) || bytes > static_cast<uint64_t>(INT64_MAX)) return INT64_MAX;
+    return static_cast<int64_t>(bytes);
+}
+
 int64_t DiskFree(uint8_t drive) {
     const int d = DriveArg(drive);
     if (CheckDrive(d) != errOk) return -1;
     struct statvfs vfs;
     if (::statvfs(M().config.drives[d].folder.c_str(), &vfs) != 0) return -1;
-    int64_t free = static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+    int64_t free = Bytes(vfs.f_bavail, vfs.f_frsize);
     const long long limit = M().faults[d].failWritesAfter;
     if (limit >= 0 && limit < free) free = limit;
     return free > 2147483647 ? 2147483647 : free;
@@ -427,7 +435,7 @@ int64_t DiskSize(uint8_t drive) {
     if (CheckDrive(d) != errOk) return -1;
     struct statvfs vfs;
     if (::statvfs(M().config.drives[d].folder.c_str(), &vfs) != 0) return -1;
-    const int64_t size = static_cast<int64_t>(vfs.f_blocks) * static_cast<int64_t>(vfs.f_frsize);
+    const int64_t size = Bytes(vfs.f_blocks, vfs.f_frsize);
     return size > 2147483647 ? 2147483647 : size;
 }
 

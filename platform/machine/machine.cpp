@@ -13,6 +13,7 @@
 
 #include "common/launcher_block.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/drive_kinds.h"
 #include "platform/process/printable.h"
 
 namespace machine {
@@ -273,7 +274,12 @@ std::vector<std::string> CheckMachine(const MachineConfig& config) {
         if (map.remote) {
             const std::string named = Where(config, map.line) + "drive " + char('A' + d) + ": the remote folder " +
                                       proc::Printable(map.source, 4096);
-            if (!map.source.empty() && map.source[0] == '-') {
+            // An rclone remote reaches rclone only after "--"; one that reads as
+            // an option is refused all the same.
+            const std::string rest = map.source.rfind(kRclonePrefix, 0) == 0
+                                         ? map.source.substr(std::string(kRclonePrefix).size())
+                                         : map.source;
+            if (!rest.empty() && rest[0] == '-') {
                 problems.push_back(named + " starts with '-'");
             } else {
                 for (unsigned char c : map.source)

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/machine/machine.h"
+#include "platform/machine/drive_kinds.h"
 #include "platform/process/printable.h"
 
 namespace machine {
@@ -284,6 +285,8 @@ void ApplyMounts(MachineConfig& config, const std::string& text) {
         DriveMap& m = config.drives[d];
         if (m.source.empty()) m.source = m.folder;
         m.folder = line.substr(2);
+        // CD images and archives are served read-only.
+        if (!m.remote && ReadOnlyKind(FileKind(m.source))) m.readonly = true;
     }
 }
 
