@@ -14,6 +14,7 @@
 
 #include "launcher/run_command.h"
 #include "platform/dos/dos.h"
+#include "platform/machine/drive_kinds.h"
 #include "platform/machine/machine.h"
 
 namespace dosrun {
@@ -49,7 +50,9 @@ std::string ServerPath() {
 
 bool ServedByView(char letter) {
     const machine::DriveMap& map = machine::Current().config.drives[letter - 'A'];
-    return map.mapped && (map.source.empty() || map.remote);
+    // An archive's names are the layer's aliases, as a host folder's are;
+    // FAT images and CD images have names of their own.
+    return map.mapped && (map.source.empty() || map.remote || machine::KindOf(map) == machine::DriveKind::archive);
 }
 
 bool DriveView::Start(const std::vector<ViewDrive>& drives, std::string& error) {

@@ -51,7 +51,7 @@ TEST_F(CdImageForDosbox, ACueSheetIsLinkedWithItsFilesAndImgmounted) {
 
     dosrun::DosboxRun run;
     run.privateFolder = dir + "/run/RUN";
-    run.drives.push_back({'D', dir + "/run/D", true, false, image});
+    run.drives.push_back({'D', dir + "/run/D", true, false, "", image});
     run.drives.push_back({'E', dir + "/run/E", true, false});
     const std::string config = dosrun::DosboxConfig(run);
     EXPECT_NE(config.find("imgmount D " + image + " -t iso > NUL\n"), std::string::npos) << config;
