@@ -26,12 +26,15 @@ struct CursorImage {
 };
 
 struct RawEvent {
-    enum Kind { None, MouseMove, ButtonDown, ButtonUp, Key, Quit } kind = None;
+    enum Kind { None, MouseMove, ButtonDown, ButtonUp, Key, Quit, Wheel } kind = None;
     int x = 0, y = 0;            // framebuffer pixels (MouseMove)
     uint8_t button = 0;          // 1 left, 2 right, 4 middle (ButtonDown/Up)
     uint8_t ch = 0, scan = 0;    // Key: character, or 0 and a PC scan code
     uint8_t shiftFlags = 0;      // BIOS bits 0-3 (Shift, Ctrl, Alt) at the event
     bool insertKey = false;      // the Ins key (flips the Insert toggle)
+    // Wheel: notches turned where the pointer is, positive towards the
+    // user (down the list), negative away from the user (up).
+    int8_t wheel = 0;
 };
 
 class Backend {

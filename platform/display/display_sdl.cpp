@@ -316,6 +316,18 @@ private:
                 if (ev.button) Push(ev);
                 break;
             }
+            case SDL_MOUSEWHEEL: {
+                // SDL counts away from the user as positive; the programs
+                // count towards the user (down the list).
+                int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? e.wheel.y : -e.wheel.y;
+                if (notches == 0) break;
+                RawEvent ev;
+                ev.kind = RawEvent::Wheel;
+                ev.shiftFlags = ShiftFlagsOf(SDL_GetModState());
+                ev.wheel = static_cast<int8_t>(std::clamp(notches, -100, 100));
+                Push(ev);
+                break;
+            }
             case SDL_KEYDOWN:
                 if (IsFullscreenKey(e.key.keysym)) {
                     if (!e.key.repeat) ToggleFullscreen();

@@ -29,6 +29,9 @@ void MouseSetYRange(int min, int max);   // function 8
 // Function 9: 16 words of screen mask then 16 words of cursor mask.
 void MouseSetShape(int hotX, int hotY, const uint16_t masks[32]);
 int MouseShowCounter();
+// The notches the wheel turned since the last call (taken in by the polls):
+// positive towards the user, negative away from the user.
+int MouseTakeWheel();
 display::CursorImage CurrentCursor();
 
 // ---- Keyboard -------------------------------------------------------------

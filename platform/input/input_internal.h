@@ -19,6 +19,8 @@ struct MouseModel {
     // poll that could wait returns at once instead, so that a change taken
     // in by another poll (a key check's) is acted on without delay.
     bool unread = false;
+    // Notches of the wheel not yet read (positive towards the user).
+    int wheel = 0;
     int hotX = 0, hotY = 0;
     bool driverDefault = true;
     uint16_t screenMask[16] = {};

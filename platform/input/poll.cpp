@@ -59,6 +59,10 @@ void Inject(const display::RawEvent& ev) {
         m.buttons &= ~(ev.button & 7);
         m.unread = true;
         break;
+    case display::RawEvent::Wheel:
+        m.wheel += ev.wheel;
+        m.unread = true;
+        break;
     case display::RawEvent::Key:
         detail::PushKey(ev.ch, ev.scan, ev.insertKey);
         break;

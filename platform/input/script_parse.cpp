@@ -134,6 +134,17 @@ public:
             step.count = ParseNumber(line.words[1]);
             if (step.count < 0) Fail("wait needs a number of polls, not '" + Quote(line.words[1]) + "'");
             used = 2;
+        } else if (SameWord(kw, "wheel")) {
+            step.kind = ScriptStep::Wheel;
+            if (line.words.size() < 2) Fail("wheel needs up or down");
+            if (SameWord(line.words[1], "up")) {
+                step.count = -1;
+            } else if (SameWord(line.words[1], "down")) {
+                step.count = 1;
+            } else {
+                Fail("wheel needs up or down, not '" + Quote(line.words[1]) + "'");
+            }
+            used = 2;
         } else if (SameWord(kw, "shot")) {
             step.kind = ScriptStep::Shot;
             std::string_view rest = line.RestAfterKeyword();

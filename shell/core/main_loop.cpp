@@ -245,9 +245,13 @@ void DispatchClick() {
 
 void MainLoop() {
     for (;;) {
+        ForgetWheel();
         while (Buttons == 0 && !EscHit) {
             PollMouse(MouseX, MouseY, Buttons);
             HoverTitle(MouseX, MouseY);
+            // The wheel over the list pages it as PgDn and PgUp do.
+            if (WheelNotches != 0 && HitArea(MouseX, MouseY, LastDriveLetter - 64) == ClickArea::FileList)
+                WheelPage(WheelNotches, PageUp, PageDown);
         }
         if (EscHit) QuitShell();
         DispatchClick();

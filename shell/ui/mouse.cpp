@@ -56,6 +56,7 @@ void PollMouseNoClock(int& x, int& y, int& buttons) {
     // Whatever the user does to the disks while the shell waits is seen.
     dos::FolderRunRefresh();
     input::MouseGetState(x, y, buttons);
+    WheelNotches = input::MouseTakeWheel();
     if (input::KeyPressed()) {
         const uint8_t ch = input::ReadKey();
         const uint8_t scan = ch == 0 ? input::ReadKey() : 0;
@@ -105,7 +106,18 @@ void PollMouse(int& x, int& y, int& buttons) {
 void PollMouseNoKeys(int& x, int& y, int& buttons) {
     dos::FolderRunRefresh();
     input::MouseGetState(x, y, buttons);
+    WheelNotches = input::MouseTakeWheel();
     if (DateWindow) UpdateClock();
+}
+
+void ForgetWheel() {
+    input::MouseTakeWheel();
+    WheelNotches = 0;
+}
+
+void WheelPage(int notches, void (*up)(), void (*down)()) {
+    for (; notches > 0; --notches) down();
+    for (; notches < 0; ++notches) up();
 }
 
 bool ShiftHeld() { return (input::ShiftFlags() & 0x0F) != 0; }

@@ -128,6 +128,22 @@ TEST_F(Events, AQuickClickIsSeenPressedForOnePoll) {
     EXPECT_EQ(input::ReadKey(), 'z') << "the key after the clicks keeps its place";
 }
 
+TEST_F(Events, WheelNotchesAddUpUntilRead) {
+    display::RawEvent down = Ev(display::RawEvent::Wheel), up = Ev(display::RawEvent::Wheel);
+    down.wheel = 1;
+    up.wheel = -3;
+    backend.queue = {down, down, KeyEv('k')};
+    // The key check of a dialog takes the events in; the notches wait.
+    EXPECT_TRUE(input::KeyPressed());
+    EXPECT_EQ(input::ReadKey(), 'k');
+    EXPECT_EQ(input::MouseTakeWheel(), 2);
+    backend.queue = {up};
+    const Mouse m = Poll();
+    EXPECT_EQ(m.buttons, 0) << "a notch is no click";
+    EXPECT_EQ(input::MouseTakeWheel(), -3);
+    EXPECT_EQ(input::MouseTakeWheel(), 0);
+}
+
 TEST_F(Events, DifferentButtonsMayChangeInOnePoll) {
     backend.queue = {Ev(display::RawEvent::ButtonDown, 0, 0, 1), Ev(display::RawEvent::ButtonDown, 0, 0, 2)};
     EXPECT_EQ(Poll().buttons, 3);

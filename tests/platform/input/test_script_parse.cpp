@@ -54,6 +54,8 @@ const StepCase kStepCases[] = {
     {"shot a.png      # beside the script", ScriptStep::Shot, 0, 0, 1, "/base/a.png", false, 0},
     {"shot my #2.png #x", ScriptStep::Shot, 0, 0, 1, "/base/my", false, 0},
     {"shot take#2.png", ScriptStep::Shot, 0, 0, 1, "/base/take#2.png", false, 0},
+    {"wheel down", ScriptStep::Wheel, 0, 0, 1, "", false, 1},
+    {"Wheel UP # a page back", ScriptStep::Wheel, 0, 0, 1, "", false, -1},
 };
 
 class StepLine : public ::testing::TestWithParam<StepCase> {};
@@ -83,6 +85,7 @@ TEST_P(StepLine, ParsesIntoItsStep) {
         EXPECT_EQ(s.on, c.on);
         break;
     case ScriptStep::Wait:
+    case ScriptStep::Wheel:
         EXPECT_EQ(s.count, c.count);
         break;
     default:
@@ -164,6 +167,9 @@ const BadCase kBadCases[] = {
     {"shot   ", "bad.kov:1: "},
     {"shot # no file", "bad.kov:1: "},
     {"type \xFF\xFE", "bad.kov:1: "},
+    {"wheel", "bad.kov:1: "},
+    {"wheel left", "bad.kov:1: "},
+    {"wheel up 3", "bad.kov:1: "},
 };
 
 class BadLine : public ::testing::TestWithParam<BadCase> {};
