@@ -251,6 +251,10 @@ void Window::Handle(const display::RawEvent& ev, int pid, TextScreen& text, bool
         }
     }
     if (scripted) return;  // the script drives; the window's input is dropped
+    if (ev.kind == display::RawEvent::Drop) {
+        PassDrop(ev, shell);
+        return;
+    }
     if (shell) {
         if (ev.kind == display::RawEvent::MouseMove) {
             // A move within one pixel of the picture (the window is scaled)
@@ -266,6 +270,29 @@ void Window::Handle(const display::RawEvent& ev, int pid, TextScreen& text, bool
     } else if (ev.kind == display::RawEvent::Key) {
         text.Key(ev.ch, ev.scan);
     }
+}
+
+// Files dropped onto the window go to the shell, which copies them when it
+// waits for a command and refuses them otherwise. While a program runs
+// nothing can take them: the title says so until the program ends.
+void Window::PassDrop(const display::RawEvent& ev, bool shell) {
+    const std::vector<std::string> paths = backend_->TakeDrop();
+    if (paths.empty()) return;
+    if (!shell) {
+        ShowTitle(display::FullTitle("a program runs: the dropped files were not copied"));
+        return;
+    }
+    std::vector<char> packet(sizeof ev);
+    std::memcpy(packet.data(), &ev, sizeof ev);
+    for (const std::string& p : paths) {
+        if (p.empty() || p.find('\0') != std::string::npos) continue;
+        packet.insert(packet.end(), p.begin(), p.end());
+        packet.push_back('\0');
+    }
+    // The drop goes whole or not at all: the shell never copies a part of it.
+    const bool fits = packet.size() - sizeof ev <= display::kMaxDropBytes;
+    if (!fits || ::send(link_.ownSocket, packet.data(), packet.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
+        ShowTitle(display::FullTitle("the dropped files were not copied (too many at once)"));
 }
 
 // The longest wait now: a program hung up but not ended is killed once its

@@ -45,6 +45,7 @@ private:
     void TakeMessages(bool told);
     void Handle(const display::RawEvent& ev, int pid, TextScreen& text, bool shell, bool scripted);
     int WaitBound(int pid, int wait);
+    void PassDrop(const display::RawEvent& ev, bool shell);
     void ShowTitle(const std::string& title);
 
     std::unique_ptr<display::Backend> backend_;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace display {
 
@@ -26,7 +27,7 @@ struct CursorImage {
 };
 
 struct RawEvent {
-    enum Kind { None, MouseMove, ButtonDown, ButtonUp, Key, Quit, Wheel } kind = None;
+    enum Kind { None, MouseMove, ButtonDown, ButtonUp, Key, Quit, Wheel, Drop } kind = None;
     int x = 0, y = 0;            // framebuffer pixels (MouseMove)
     uint8_t button = 0;          // 1 left, 2 right, 4 middle (ButtonDown/Up)
     uint8_t ch = 0, scan = 0;    // Key: character, or 0 and a PC scan code
@@ -35,6 +36,8 @@ struct RawEvent {
     // Wheel: notches turned where the pointer is, positive towards the
     // user (down the list), negative away from the user (up).
     int8_t wheel = 0;
+    // Drop: files and folders were dropped onto the window; the display
+    // that gave the event holds their host paths (Backend::TakeDrop).
 };
 
 class Backend {
@@ -63,6 +66,8 @@ public:
     virtual bool EventsWaiting() { return true; }
     // The window's title (UTF-8); a display without a window has none.
     virtual void SetTitle(const std::string& title) {}
+    // The host paths of the Drop event WaitEvent gave last (taken once).
+    virtual std::vector<std::string> TakeDrop() { return {}; }
 };
 
 // The title of the window this process draws into: "KOV - " + detail, or

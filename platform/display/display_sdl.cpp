@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display/display.h"
@@ -139,6 +140,10 @@ public:
             if (!queue_.empty()) {
                 ev = queue_.front();
                 queue_.pop_front();
+                if (ev.kind == RawEvent::Drop && !drops_.empty()) {
+                    lastDrop_ = std::move(drops_.front());
+                    drops_.pop_front();
+                }
                 return true;
             }
             SDL_Event e;
@@ -171,6 +176,7 @@ public:
                X11EventsQueued(window_);
     }
     void SetTitle(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
+    std::vector<std::string> TakeDrop() override { return std::exchange(lastDrop_, {}); }
 
     void WarpMouse(int x, int y) override {
         const Layout l = CurrentLayout();
@@ -339,6 +345,25 @@ private:
                 if (IsModifier(e.key.keysym.scancode)) ModifiersChanged();
                 break;
             case SDL_TEXTINPUT: TextInput(e.text.text); break;
+            // The files of one drop come one by one and then its end: the
+            // program gets them together, as one drop.
+            case SDL_DROPBEGIN: dropping_.clear(); break;
+            case SDL_DROPFILE:
+                if (e.drop.file) {
+                    dropping_.emplace_back(e.drop.file);
+                    SDL_free(e.drop.file);
+                }
+                break;
+            case SDL_DROPCOMPLETE:
+                if (!dropping_.empty()) {
+                    RawEvent ev;
+                    ev.kind = RawEvent::Drop;
+                    ev.shiftFlags = ShiftFlagsOf(SDL_GetModState());
+                    drops_.push_back(std::move(dropping_));
+                    dropping_.clear();
+                    Push(ev);
+                }
+                break;
             default: break;
         }
     }
@@ -438,6 +463,10 @@ private:
     CursorImage shownCursor_;
     uint8_t shownColours_[kColourKeySize] = {};
     std::deque<RawEvent> queue_;
+    // The paths of the drop coming in, of the Drop events queued, and of
+    // the one WaitEvent gave last.
+    std::vector<std::string> dropping_, lastDrop_;
+    std::deque<std::vector<std::string>> drops_;
     RawEvent pending_;
     bool pendingKey_ = false;
     Uint32 wakeEvent_ = static_cast<Uint32>(-1);

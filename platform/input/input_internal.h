@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "platform/display/display.h"
 #include "platform/input/script.h"
@@ -26,6 +28,19 @@ struct MouseModel {
     uint16_t screenMask[16] = {};
     uint16_t cursorMask[16] = {};
 };
+
+// Files dropped onto the window that the program has not taken yet.
+struct DropModel {
+    std::vector<std::string> paths;
+    // It came when the program did not want it: while it worked and
+    // polled nothing (KeepAlive), or in a wait not marked by WantDrops.
+    bool unwanted = false;
+    bool wanted = false;  // WantDrops
+};
+DropModel& Drops();
+// Keeps a drop the display gave (the paths of its last Drop event).
+void TakeInDrop(display::Backend* backend, bool working);
+void KeepDrop(std::vector<std::string> paths, bool working);
 
 struct KeyboardModel {
     std::deque<uint8_t> buffer;

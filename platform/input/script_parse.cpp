@@ -145,8 +145,8 @@ public:
                 Fail("wheel needs up or down, not '" + Quote(line.words[1]) + "'");
             }
             used = 2;
-        } else if (SameWord(kw, "shot")) {
-            step.kind = ScriptStep::Shot;
+        } else if (SameWord(kw, "shot") || SameWord(kw, "drop")) {
+            step.kind = SameWord(kw, "shot") ? ScriptStep::Shot : ScriptStep::Drop;
             std::string_view rest = line.RestAfterKeyword();
             // A word that starts with '#' begins a comment, as on every other step.
             for (size_t i = 1; i < line.words.size(); ++i)
@@ -156,7 +156,7 @@ public:
                 }
             while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
             while (!rest.empty() && IsBlank(rest.back())) rest.remove_suffix(1);
-            if (rest.empty()) Fail("shot needs a file name");
+            if (rest.empty()) Fail(std::string(kw) + " needs a file name");
             step.text = ResolvePath(std::string(rest));
             out.push_back(step);
             return;

@@ -104,6 +104,9 @@ bool Apply(const Runner& r, const ScriptStep& step, int sub) {
     case ScriptStep::Wheel:
         m.wheel += step.count;
         return true;
+    case ScriptStep::Drop:
+        detail::KeepDrop({step.text}, false);
+        return true;
     case ScriptStep::Wait:
         return false;
     case ScriptStep::Shot: {

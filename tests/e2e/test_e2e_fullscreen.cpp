@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -247,5 +248,38 @@ TEST_F(Fullscreen, TheWheelOverTheListPagesIt) {
     ASSERT_EQ(ended, kov_) << "kov did not end after Escape";
     kov_ = -1;
 }
+
+#ifdef KOV_XDND_SOURCE
+// Files dropped onto the real window by the X drag and drop protocol reach
+// the shell, whose Copy command copies them into the current directory.
+TEST_F(Fullscreen, FilesDroppedOntoTheWindowAreCopiedIntoTheCurrentDirectory) {
+    const std::string outside = m_.root + "/outside";
+    fs::create_directories(outside + "/Some folder");
+    std::ofstream(outside + "/Dropped file.txt") << "dropped";
+    std::ofstream(outside + "/Some folder/inner.txt") << "inner";
+    if (!Start()) GTEST_SKIP() << "Xvfb could not start here";
+    ASSERT_EQ(WindowTextWhen(110, 11, 40, "Directory of C:\\"), "Directory of C:\\");
+    const auto run = e2e::Run({KOV_XDND_SOURCE, wid_, outside + "/Dropped file.txt", outside + "/Some folder"}, env_,
+                              m_.root, 30);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string copied = m_.driveC + "/Dropped file.txt", inner = m_.driveC + "/Some folder/inner.txt";
+    for (int i = 0; i < 200 && !(fs::exists(copied) && fs::exists(inner)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(copied));
+    ASSERT_TRUE(fs::exists(inner));
+    std::ifstream in(copied);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "dropped");
+    EXPECT_TRUE(fs::exists(outside + "/Dropped file.txt")) << "a copy leaves its source";
+    Key("Escape");
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 200 && (ended = ::waitpid(kov_, &status, WNOHANG)) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(ended, kov_) << "kov did not end after Escape";
+    kov_ = -1;
+}
+#endif
 
 }  // namespace
