@@ -143,6 +143,12 @@ void Window::CopyPicture(display::SharedScreen& s, bool whole) {
 
 // The shell's graphics when it shows them, else the text screen.
 void Window::ShowCurrent(TextScreen& text, bool force) {
+    // A bell the program wrote sounds or flashes the window.
+    const uint32_t bells = text.Screen().Bells();
+    if (bells != bellsRung_) {
+        if (bells > bellsRung_) backend_->Bell();
+        bellsRung_ = bells;
+    }
     display::SharedScreen& s = *link_.screen;
     display::CursorImage cursor;  // none on the text screen
     if (s.graphics.load()) {
@@ -328,6 +334,7 @@ int Window::Serve(int pid, TextScreen& text, int ptyMaster, bool shell) {
     movesSent_ = 0;
     aheadShown_ = false;
     link_.screen->movesTaken.store(0);
+    bellsRung_ = text.Screen().Bells();
     ShowCurrent(text, true);
     // What the last wait found; each source is looked at when it had news
     // (all of them at first, after a wait that found none, and without a
@@ -343,7 +350,9 @@ int Window::Serve(int pid, TextScreen& text, int ptyMaster, bool shell) {
         }
         if (!shell && scripted) text.TakeInput(pid);
         // A scripted program is looked at often; else the wait ends with news.
-        const int wait = WaitBound(pid, !shell && scripted ? 10 : kIdleWaitMs);
+        int wait = WaitBound(pid, !shell && scripted ? 10 : kIdleWaitMs);
+        // The end of a flash of the bell is shown when it is due.
+        if (const int due = backend_->PresentDueMs(); due >= 0) wait = std::min(wait, due + 1);
         const bool writing = text.FlushInput();
         display::RawEvent ev;
         bool got = false;

@@ -66,6 +66,8 @@ private:
     bool aheadShown_ = false;
     int aheadX_ = 0, aheadY_ = 0;
     display::RawEvent lastMove_;
+    // The bells of the text screen that sounded.
+    uint32_t bellsRung_ = 0;
 };
 
 // True when kov should open its own window: a display to open one on, and

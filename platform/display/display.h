@@ -66,6 +66,12 @@ public:
     virtual bool EventsWaiting() { return true; }
     // The window's title (UTF-8); a display without a window has none.
     virtual void SetTitle(const std::string& title) {}
+    // The bell: a short sound, or where there is none a short flash of the
+    // window's border. A display without a window does nothing.
+    virtual void Bell() {}
+    // Milliseconds until the window must be presented again (the end of a
+    // flash), so that a waiter wakes for it; -1 when nothing is due.
+    virtual int PresentDueMs() { return -1; }
     // The host paths of the Drop event WaitEvent gave last (taken once).
     virtual std::vector<std::string> TakeDrop() { return {}; }
 };
