@@ -88,6 +88,18 @@ TEST_F(FileopsDrop, WhatLiesOutsideEveryDriveIsReadFromTheHostAsItIs) {
     EXPECT_EQ(entries, 2);
 }
 
+TEST_F(FileopsDrop, DropsFromTwoOutsideFoldersEachReadTheirOwn) {
+    // The second drop's folder takes the letter the first one gave back.
+    Write(outside + "/one/first.txt", "first");
+    Write(outside + "/two/second.txt", "second");
+    Write(outside + "/two/first.txt", "not this one");
+    EXPECT_EQ(RunShell("wait 2\ndrop " + outside + "/one/first.txt\nwait 4\ndrop " + outside +
+                       "/two/second.txt\nwait 4\n"),
+              3);
+    EXPECT_EQ(Read(C("first.txt")), "first");
+    EXPECT_EQ(Read(C("second.txt")), "second");
+}
+
 TEST_F(FileopsDrop, AnExistingTargetIsAskedAboutAsTheCopyCommandAsks) {
     Write(outside + "/SAME.TXT", "new");
     const struct { const char* answer; const char* kept; } cases[] = {
