@@ -143,6 +143,12 @@ void Window::CopyPicture(display::SharedScreen& s, bool whole) {
 
 // The shell's graphics when it shows them, else the text screen.
 void Window::ShowCurrent(TextScreen& text, bool force) {
+    // A bell the program wrote sounds or flashes the window.
+    const uint32_t bells = text.Screen().Bells();
+    if (bells != bellsRung_) {
+        if (bells > bellsRung_) backend_->Bell();
+        bellsRung_ = bells;
+    }
     display::SharedScreen& s = *link_.screen;
     display::CursorImage cursor;  // none on the text screen
     if (s.graphics.load()) {
@@ -251,6 +257,10 @@ void Window::Handle(const display::RawEvent& ev, int pid, TextScreen& text, bool
         }
     }
     if (scripted) return;  // the script drives; the window's input is dropped
+    if (ev.kind == display::RawEvent::Drop) {
+        PassDrop(ev, shell);
+        return;
+    }
     if (shell) {
         if (ev.kind == display::RawEvent::MouseMove) {
             // A move within one pixel of the picture (the window is scaled)
@@ -266,6 +276,29 @@ void Window::Handle(const display::RawEvent& ev, int pid, TextScreen& text, bool
     } else if (ev.kind == display::RawEvent::Key) {
         text.Key(ev.ch, ev.scan);
     }
+}
+
+// Files dropped onto the window go to the shell, which copies them when it
+// waits for a command and refuses them otherwise. While a program runs
+// nothing can take them: the title says so until the program ends.
+void Window::PassDrop(const display::RawEvent& ev, bool shell) {
+    const std::vector<std::string> paths = backend_->TakeDrop();
+    if (paths.empty()) return;
+    if (!shell) {
+        ShowTitle(display::FullTitle("a program runs: the dropped files were not copied"));
+        return;
+    }
+    std::vector<char> packet(sizeof ev);
+    std::memcpy(packet.data(), &ev, sizeof ev);
+    for (const std::string& p : paths) {
+        if (p.empty() || p.find('\0') != std::string::npos) continue;
+        packet.insert(packet.end(), p.begin(), p.end());
+        packet.push_back('\0');
+    }
+    // The drop goes whole or not at all: the shell never copies a part of it.
+    const bool fits = packet.size() - sizeof ev <= display::kMaxDropBytes;
+    if (!fits || ::send(link_.ownSocket, packet.data(), packet.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
+        ShowTitle(display::FullTitle("the dropped files were not copied (too many at once)"));
 }
 
 // The longest wait now: a program hung up but not ended is killed once its
@@ -301,6 +334,7 @@ int Window::Serve(int pid, TextScreen& text, int ptyMaster, bool shell) {
     movesSent_ = 0;
     aheadShown_ = false;
     link_.screen->movesTaken.store(0);
+    bellsRung_ = text.Screen().Bells();
     ShowCurrent(text, true);
     // What the last wait found; each source is looked at when it had news
     // (all of them at first, after a wait that found none, and without a
@@ -316,7 +350,9 @@ int Window::Serve(int pid, TextScreen& text, int ptyMaster, bool shell) {
         }
         if (!shell && scripted) text.TakeInput(pid);
         // A scripted program is looked at often; else the wait ends with news.
-        const int wait = WaitBound(pid, !shell && scripted ? 10 : kIdleWaitMs);
+        int wait = WaitBound(pid, !shell && scripted ? 10 : kIdleWaitMs);
+        // The end of a flash of the bell is shown when it is due.
+        if (const int due = backend_->PresentDueMs(); due >= 0) wait = std::min(wait, due + 1);
         const bool writing = text.FlushInput();
         display::RawEvent ev;
         bool got = false;

@@ -45,6 +45,7 @@ private:
     void TakeMessages(bool told);
     void Handle(const display::RawEvent& ev, int pid, TextScreen& text, bool shell, bool scripted);
     int WaitBound(int pid, int wait);
+    void PassDrop(const display::RawEvent& ev, bool shell);
     void ShowTitle(const std::string& title);
 
     std::unique_ptr<display::Backend> backend_;
@@ -65,6 +66,8 @@ private:
     bool aheadShown_ = false;
     int aheadX_ = 0, aheadY_ = 0;
     display::RawEvent lastMove_;
+    // The bells of the text screen that sounded.
+    uint32_t bellsRung_ = 0;
 };
 
 // True when kov should open its own window: a display to open one on, and

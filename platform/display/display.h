@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace display {
 
@@ -26,12 +27,17 @@ struct CursorImage {
 };
 
 struct RawEvent {
-    enum Kind { None, MouseMove, ButtonDown, ButtonUp, Key, Quit } kind = None;
+    enum Kind { None, MouseMove, ButtonDown, ButtonUp, Key, Quit, Wheel, Drop } kind = None;
     int x = 0, y = 0;            // framebuffer pixels (MouseMove)
     uint8_t button = 0;          // 1 left, 2 right, 4 middle (ButtonDown/Up)
     uint8_t ch = 0, scan = 0;    // Key: character, or 0 and a PC scan code
     uint8_t shiftFlags = 0;      // BIOS bits 0-3 (Shift, Ctrl, Alt) at the event
     bool insertKey = false;      // the Ins key (flips the Insert toggle)
+    // Wheel: notches turned where the pointer is, positive towards the
+    // user (down the list), negative away from the user (up).
+    int8_t wheel = 0;
+    // Drop: files and folders were dropped onto the window; the display
+    // that gave the event holds their host paths (Backend::TakeDrop).
 };
 
 class Backend {
@@ -60,6 +66,14 @@ public:
     virtual bool EventsWaiting() { return true; }
     // The window's title (UTF-8); a display without a window has none.
     virtual void SetTitle(const std::string& title) {}
+    // The bell: a short sound, or where there is none a short flash of the
+    // window's border. A display without a window does nothing.
+    virtual void Bell() {}
+    // Milliseconds until the window must be presented again (the end of a
+    // flash), so that a waiter wakes for it; -1 when nothing is due.
+    virtual int PresentDueMs() { return -1; }
+    // The host paths of the Drop event WaitEvent gave last (taken once).
+    virtual std::vector<std::string> TakeDrop() { return {}; }
 };
 
 // The title of the window this process draws into: "KOV - " + detail, or

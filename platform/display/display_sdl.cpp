@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display/display.h"
@@ -26,6 +27,12 @@ namespace display {
 namespace {
 
 constexpr int kW = gfx::kWidth, kH = gfx::kHeight;
+
+// The bell's sound, and the flash of the border where no sound can be made.
+constexpr int kBellHz = 880, kBellMs = 120, kBellRate = 22050;
+constexpr Uint32 kFlashMs = 150;
+// The window property that counts the flashes, for tests and tools.
+constexpr const char* kFlashCounter = "_KOV_BELL_FLASHES";
 
 bool SameCursor(const CursorImage& a, const CursorImage& b) {
     if (!a.visible && !b.visible) return true;
@@ -69,6 +76,8 @@ public:
     ~SdlDisplay() override {
         x11Put_.reset();
         if (window_) SDL_DestroyWindow(window_);
+        if (audio_ > 0) SDL_CloseAudioDevice(audio_);
+        if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -98,6 +107,11 @@ public:
     // alone, most of the time), and a change of the cursor alone only where
     // it was and where it is.
     void Present(const CursorImage& cursor) override {
+        // A flash that is over: the whole window is drawn again without it.
+        if (flashing_ && static_cast<Sint32>(SDL_GetTicks() - flashEnd_) >= 0) {
+            flashing_ = false;
+            layoutChanged_ = true;
+        }
         const uint64_t generation = services_.generation();
         const bool picture = !shown_ || generation != shownGeneration_ || layoutChanged_;
         if (!picture && SameCursor(cursor, shownCursor_)) return;
@@ -109,6 +123,7 @@ public:
             layout_ = CurrentLayout();
             if (layoutChanged_ || !shown_) SDL_FillRect(surface, nullptr, 0);
             Draw(surface, cursor, 0, 0, kW, kH);
+            if (flashing_) DrawFlash(surface);
             UpdateWhole(surface);
         } else {
             SDL_Rect rects[3];
@@ -139,6 +154,10 @@ public:
             if (!queue_.empty()) {
                 ev = queue_.front();
                 queue_.pop_front();
+                if (ev.kind == RawEvent::Drop && !drops_.empty()) {
+                    lastDrop_ = std::move(drops_.front());
+                    drops_.pop_front();
+                }
                 return true;
             }
             SDL_Event e;
@@ -171,6 +190,19 @@ public:
                X11EventsQueued(window_);
     }
     void SetTitle(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
+    std::vector<std::string> TakeDrop() override { return std::exchange(lastDrop_, {}); }
+
+    void Bell() override {
+        if (Beep()) return;
+        flashing_ = true;
+        flashEnd_ = SDL_GetTicks() + kFlashMs;
+        layoutChanged_ = true;  // the next present draws the whole window with the flash
+        X11SetCounter(window_, kFlashCounter, ++flashes_);
+    }
+    int PresentDueMs() override {
+        if (!flashing_) return -1;
+        return std::max(0, static_cast<int>(static_cast<Sint32>(flashEnd_ - SDL_GetTicks())));
+    }
 
     void WarpMouse(int x, int y) override {
         const Layout l = CurrentLayout();
@@ -232,6 +264,40 @@ private:
         if (!surface) return;
         const SDL_Rect all{0, 0, surface->w, surface->h};
         Update(surface, &all, 1);
+    }
+
+    // A short square tone through SDL's audio; false when there is no audio
+    // device (tried once: a machine without sound flashes from then on).
+    bool Beep() {
+        if (!audioTried_) {
+            audioTried_ = true;
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+                audioStarted_ = true;
+                SDL_AudioSpec want{}, have{};
+                want.freq = kBellRate;
+                want.format = AUDIO_S16SYS;
+                want.channels = 1;
+                want.samples = 512;
+                audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+                if (audio_ > 0) SDL_PauseAudioDevice(audio_, 0);
+            }
+        }
+        if (audio_ == 0) return false;
+        std::vector<int16_t> tone(static_cast<size_t>(kBellRate) * kBellMs / 1000);
+        const int half = kBellRate / kBellHz / 2;
+        for (size_t i = 0; i < tone.size(); ++i) tone[i] = (static_cast<int>(i) / half) % 2 ? 3000 : -3000;
+        return SDL_QueueAudio(audio_, tone.data(), static_cast<Uint32>(tone.size() * sizeof(int16_t))) == 0;
+    }
+
+    // The flash: a white frame along the window's edges, over the picture.
+    void DrawFlash(SDL_Surface* surface) {
+        const int t = std::max(4, 4 * layout_.scale);
+        const Uint32 white = SDL_MapRGB(surface->format, 255, 255, 255);
+        const SDL_Rect edges[4] = {{0, 0, surface->w, t},
+                                   {0, surface->h - t, surface->w, t},
+                                   {0, 0, t, surface->h},
+                                   {surface->w - t, 0, t, surface->h}};
+        for (const SDL_Rect& r : edges) SDL_FillRect(surface, &r, white);
     }
 
     // Window pixels to framebuffer pixels.
@@ -316,6 +382,18 @@ private:
                 if (ev.button) Push(ev);
                 break;
             }
+            case SDL_MOUSEWHEEL: {
+                // SDL counts away from the user as positive; the programs
+                // count towards the user (down the list).
+                int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? e.wheel.y : -e.wheel.y;
+                if (notches == 0) break;
+                RawEvent ev;
+                ev.kind = RawEvent::Wheel;
+                ev.shiftFlags = ShiftFlagsOf(SDL_GetModState());
+                ev.wheel = static_cast<int8_t>(std::clamp(notches, -100, 100));
+                Push(ev);
+                break;
+            }
             case SDL_KEYDOWN:
                 if (IsFullscreenKey(e.key.keysym)) {
                     if (!e.key.repeat) ToggleFullscreen();
@@ -327,6 +405,25 @@ private:
                 if (IsModifier(e.key.keysym.scancode)) ModifiersChanged();
                 break;
             case SDL_TEXTINPUT: TextInput(e.text.text); break;
+            // The files of one drop come one by one and then its end: the
+            // program gets them together, as one drop.
+            case SDL_DROPBEGIN: dropping_.clear(); break;
+            case SDL_DROPFILE:
+                if (e.drop.file) {
+                    dropping_.emplace_back(e.drop.file);
+                    SDL_free(e.drop.file);
+                }
+                break;
+            case SDL_DROPCOMPLETE:
+                if (!dropping_.empty()) {
+                    RawEvent ev;
+                    ev.kind = RawEvent::Drop;
+                    ev.shiftFlags = ShiftFlagsOf(SDL_GetModState());
+                    drops_.push_back(std::move(dropping_));
+                    dropping_.clear();
+                    Push(ev);
+                }
+                break;
             default: break;
         }
     }
@@ -433,9 +530,18 @@ private:
     CursorImage shownCursor_;
     uint8_t shownColours_[kColourKeySize] = {};
     std::deque<RawEvent> queue_;
+    // The paths of the drop coming in, of the Drop events queued, and of
+    // the one WaitEvent gave last.
+    std::vector<std::string> dropping_, lastDrop_;
+    std::deque<std::vector<std::string>> drops_;
     RawEvent pending_;
     bool pendingKey_ = false;
     Uint32 wakeEvent_ = static_cast<Uint32>(-1);
+    bool audioTried_ = false, audioStarted_ = false;
+    SDL_AudioDeviceID audio_ = 0;
+    bool flashing_ = false;
+    Uint32 flashEnd_ = 0;
+    uint32_t flashes_ = 0;
 };
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/display/shared_screen.h"
 
@@ -102,18 +104,37 @@ public:
             return !quitSent_ && (quitSent_ = true);
         }
         RawEvent got;
-        const ssize_t n = ::recv(socket_, &got, sizeof got, 0);
+        // A message holds one event, a drop's paths after it.
+        packet_.resize(sizeof got + kMaxDropBytes);
+        const ssize_t n = ::recv(socket_, packet_.data(), packet_.size(), 0);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
             // kov went away: the window is gone, which asks the program to end.
             ev = RawEvent{};
             ev.kind = RawEvent::Quit;
             return !quitSent_ && (quitSent_ = true);
         }
-        if (n != static_cast<ssize_t>(sizeof got)) return false;
+        if (n < static_cast<ssize_t>(sizeof got)) return false;
+        std::memcpy(&got, packet_.data(), sizeof got);
+        if (got.kind == RawEvent::Drop) {
+            drop_.clear();
+            const char* at = packet_.data() + sizeof got;
+            const char* end = packet_.data() + n;
+            while (at < end) {
+                const char* nul = static_cast<const char*>(std::memchr(at, '\0', static_cast<size_t>(end - at)));
+                if (!nul) break;  // a path without its end is no path
+                if (nul > at) drop_.emplace_back(at, nul);
+                at = nul + 1;
+            }
+            if (drop_.empty()) return false;
+        } else if (n != static_cast<ssize_t>(sizeof got)) {
+            return false;
+        }
         if (got.kind == RawEvent::MouseMove) ++movesTaken_;
         ev = got;
         return true;
     }
+
+    std::vector<std::string> TakeDrop() override { return std::exchange(drop_, {}); }
 
     void WarpMouse(int x, int y) override {
         ScreenMessage m;
@@ -161,6 +182,8 @@ private:
     uint64_t shownGeneration_ = 0;
     uint32_t movesTaken_ = 0;
     bool quitSent_ = false;
+    std::vector<char> packet_;
+    std::vector<std::string> drop_;
 };
 
 // The display while graphics are on: the process's link under another owner.
@@ -174,6 +197,7 @@ public:
     bool WaitEvent(int timeoutMs, RawEvent& ev) override { return link_->WaitEvent(timeoutMs, ev); }
     void WarpMouse(int x, int y) override { link_->WarpMouse(x, y); }
     void SetTitle(const std::string& title) override { link_->SetTitle(title); }
+    std::vector<std::string> TakeDrop() override { return link_->TakeDrop(); }
 
 private:
     Backend* link_;

@@ -16,7 +16,7 @@ inline constexpr const char* kSdlModuleFile = "libkovsdl.so";
 inline constexpr const char* kSdlModuleFactory = "kov_sdl_create";
 // Changes whenever SdlServices or the Backend interface changes, so that a
 // module left over from another build is refused rather than misused.
-inline constexpr uint32_t kSdlModuleVersion = 6;
+inline constexpr uint32_t kSdlModuleVersion = 7;
 
 struct SdlServices {
     uint32_t version = kSdlModuleVersion;

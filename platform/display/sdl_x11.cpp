@@ -9,6 +9,7 @@
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #endif
 
@@ -33,6 +34,22 @@ int X11ConnectionFd(SDL_Window* window) {
 #else
     (void)window;
     return -1;
+#endif
+}
+
+void X11SetCounter(SDL_Window* window, const char* name, uint32_t value) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    if (!X11Info(window, info)) return;
+    Display* d = info.info.x11.display;
+    const long v = static_cast<long>(value);
+    XChangeProperty(d, info.info.x11.window, XInternAtom(d, name, False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&v), 1);
+    XFlush(d);
+#else
+    (void)window;
+    (void)name;
+    (void)value;
 #endif
 }
 

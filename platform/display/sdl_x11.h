@@ -2,6 +2,7 @@
 // sdl_x11.cpp).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 struct SDL_Window;
@@ -21,6 +22,10 @@ bool X11EventsQueued(SDL_Window* window);
 // uses: they come with every move of the mouse anywhere on the screen, over
 // other programs' windows too, and each would wake the program.
 void X11StopRawInput(SDL_Window* window);
+
+// Sets the window's property name (32-bit, CARDINAL) to value, where tests
+// and tools can read it; nothing on another window system.
+void X11SetCounter(SDL_Window* window, const char* name, uint32_t value);
 
 // Puts rectangles of the window's surface onto an X11 window without
 // waiting for the X server. SDL's own update of the window surface ends

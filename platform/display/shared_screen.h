@@ -56,6 +56,11 @@ inline uint32_t PackRows(int top, int bottom) {
 bool TakeChangedRows(SharedScreen& screen, int& top, int& bottom);
 inline constexpr uint32_t kSharedScreenMagic = 0x4B4F5653;  // "KOVS"
 
+// A drop goes to the shell as one message: the RawEvent, then the host
+// paths, each ended by a NUL, at most this many bytes of them (a larger
+// drop is refused).
+inline constexpr size_t kMaxDropBytes = 128 * 1024;
+
 // What the shell tells kov over the socket.
 struct ScreenMessage {
     enum Kind : uint32_t { Changed = 1, Warp = 2, Title = 3 } kind = Changed;

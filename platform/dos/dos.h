@@ -64,6 +64,20 @@ struct ResolvedPath {
 // held on the host by a link that leads out of the drive or nowhere).
 uint16_t Resolve(std::string_view dosPath, ResolvedPath& out);
 
+// A host path given from outside DOS (a file dropped onto the window):
+// the real path of its folder and its own name, the entry itself not
+// followed; false when it does not exist or is not absolute.
+bool SplitHostPath(const std::string& hostPath, std::string& folderReal, std::string& name);
+// The DOS path of an existing host entry inside a drive, its folders and
+// its name as DOS lists them ("D:\PHOTOS\IMG_20~1.JPG"); false when it lies
+// in no drive.
+bool DosPathOfHost(const std::string& hostPath, std::string& dosPath);
+// Maps a host folder as a drive that only reads, under the last letter up to
+// LASTDRIVE that no drive has, until UnmapPrivateDrive; -1 when every
+// letter is taken.
+int MapPrivateDrive(const std::string& folder);
+void UnmapPrivateDrive(int drive);
+
 // The full DOS form of a path, like FExpand ("..\X" in C:\A gives C:\X).
 std::string FullPath(std::string_view dosPath);
 

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/display/display.h"
 
@@ -29,6 +31,9 @@ void MouseSetYRange(int min, int max);   // function 8
 // Function 9: 16 words of screen mask then 16 words of cursor mask.
 void MouseSetShape(int hotX, int hotY, const uint16_t masks[32]);
 int MouseShowCounter();
+// The notches the wheel turned since the last call (taken in by the polls):
+// positive towards the user, negative away from the user.
+int MouseTakeWheel();
 display::CursorImage CurrentCursor();
 
 // ---- Keyboard -------------------------------------------------------------
@@ -62,6 +67,17 @@ long long PausedMs();        // total of the pauses counted
 // not wait; otherwise it waits as a poll does (see above), and timeoutMs
 // milliseconds when no display is open.
 bool Pump(int timeoutMs);
+
+// ---- Dropped files ----------------------------------------------------------
+
+// Files and folders dropped onto the window come in with the polls and wait
+// until the program takes them: their host paths as the desktop gave them,
+// and whether they came unwanted: while the program worked without polling
+// (KeepAlive), or in a poll outside the waits it marked with WantDrops.
+bool DropWaiting();
+bool UnwantedDropWaiting();
+bool TakeDrop(std::vector<std::string>& paths, bool& unwanted);
+void WantDrops(bool want);
 
 // Feeds one raw event as if it came from the display (tests).
 void Inject(const display::RawEvent& ev);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "platform/display/display.h"
 #include "platform/input/script.h"
@@ -19,11 +21,26 @@ struct MouseModel {
     // poll that could wait returns at once instead, so that a change taken
     // in by another poll (a key check's) is acted on without delay.
     bool unread = false;
+    // Notches of the wheel not yet read (positive towards the user).
+    int wheel = 0;
     int hotX = 0, hotY = 0;
     bool driverDefault = true;
     uint16_t screenMask[16] = {};
     uint16_t cursorMask[16] = {};
 };
+
+// Files dropped onto the window that the program has not taken yet.
+struct DropModel {
+    std::vector<std::string> paths;
+    // It came when the program did not want it: while it worked and
+    // polled nothing (KeepAlive), or in a wait not marked by WantDrops.
+    bool unwanted = false;
+    bool wanted = false;  // WantDrops
+};
+DropModel& Drops();
+// Keeps a drop the display gave (the paths of its last Drop event).
+void TakeInDrop(display::Backend* backend, bool working);
+void KeepDrop(std::vector<std::string> paths, bool working);
 
 struct KeyboardModel {
     std::deque<uint8_t> buffer;

@@ -9,8 +9,11 @@ bool KeepAlive() {
     if (display::Backend* d = detail::EventBackend()) {
         display::RawEvent ev;
         // Bounded, so that a flood of events cannot hold the work up.
-        for (int i = 0; i < 1024 && d->WaitEvent(0, ev); ++i)
+        for (int i = 0; i < 1024 && d->WaitEvent(0, ev); ++i) {
             if (ev.kind == display::RawEvent::Quit) closing = true;
+            // A drop is kept so that the program can refuse it once it polls.
+            if (ev.kind == display::RawEvent::Drop) detail::TakeInDrop(d, true);
+        }
     }
     detail::PresentScreen();
     return closing;

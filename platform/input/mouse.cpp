@@ -82,6 +82,13 @@ void MouseGetState(int& x, int& y, int& buttons) {
     buttons = m.buttons;
 }
 
+int MouseTakeWheel() {
+    detail::MouseModel& m = Mouse();
+    const int notches = m.wheel;
+    m.wheel = 0;
+    return notches;
+}
+
 display::CursorImage CurrentCursor() {
     const detail::MouseModel& m = Mouse();
     display::CursorImage c;

@@ -27,6 +27,24 @@ display::Backend*& BackendOverride() {
     return backend;
 }
 
+DropModel& Drops() {
+    static DropModel model;
+    return model;
+}
+
+void KeepDrop(std::vector<std::string> paths, bool working) {
+    if (paths.empty()) return;
+    DropModel& d = Drops();
+    // A drop that came while another waited joins it; one that was not
+    // wanted makes the whole of it unwanted.
+    d.unwanted = d.unwanted || working || !d.wanted;
+    d.paths.insert(d.paths.end(), paths.begin(), paths.end());
+}
+
+void TakeInDrop(display::Backend* backend, bool working) {
+    if (backend) KeepDrop(backend->TakeDrop(), working);
+}
+
 display::Backend* EventBackend() {
     display::Backend* b = BackendOverride();
     if (b) return b;
@@ -59,6 +77,10 @@ void Inject(const display::RawEvent& ev) {
         m.buttons &= ~(ev.button & 7);
         m.unread = true;
         break;
+    case display::RawEvent::Wheel:
+        m.wheel += ev.wheel;
+        m.unread = true;
+        break;
     case display::RawEvent::Key:
         detail::PushKey(ev.ch, ev.scan, ev.insertKey);
         break;
@@ -66,9 +88,25 @@ void Inject(const display::RawEvent& ev) {
         // Closing the window asks the program to end, as ESC does.
         detail::PushKey(27, 0, false);
         break;
+    case display::RawEvent::Drop:  // its paths are with the display (TakeInDrop)
     case display::RawEvent::None:
         break;
     }
+}
+
+bool DropWaiting() { return !detail::Drops().paths.empty(); }
+bool UnwantedDropWaiting() { return DropWaiting() && detail::Drops().unwanted; }
+
+void WantDrops(bool want) { detail::Drops().wanted = want; }
+
+bool TakeDrop(std::vector<std::string>& paths, bool& unwanted) {
+    detail::DropModel& d = detail::Drops();
+    if (d.paths.empty()) return false;
+    paths = std::move(d.paths);
+    unwanted = d.unwanted;
+    d.paths.clear();
+    d.unwanted = false;
+    return true;
 }
 
 // Milliseconds until just after the next second of the clock, when the
@@ -90,7 +128,8 @@ namespace {
 // waits for the next poll, so that the program sees the press.
 class Drain {
 public:
-    explicit Drain(std::deque<display::RawEvent>& deferred) : deferred_(deferred) {}
+    Drain(std::deque<display::RawEvent>& deferred, display::Backend* backend)
+        : deferred_(deferred), backend_(backend) {}
 
     // False when the event must wait for the next poll.
     bool Take(const display::RawEvent& ev) {
@@ -98,6 +137,7 @@ public:
             if (changed_ & ev.button) return false;
             changed_ |= ev.button;
         }
+        if (ev.kind == display::RawEvent::Drop) detail::TakeInDrop(backend_, false);
         Inject(ev);
         return true;
     }
@@ -136,6 +176,7 @@ public:
 
 private:
     std::deque<display::RawEvent>& deferred_;
+    display::Backend* backend_;
     int changed_ = 0;
 };
 
@@ -157,7 +198,7 @@ bool Pump(int timeoutMs) {
         detail::CheckInputSource(d);
         // Nothing but an event or the clock can change what a waiting
         // program shows, so a poll that may wait sleeps until one of them.
-        fresh = Drain(detail::Keyboard().deferred).Run(d, timeoutMs > 0 ? MsToNextSecond() : 0);
+        fresh = Drain(detail::Keyboard().deferred, d).Run(d, timeoutMs > 0 ? MsToNextSecond() : 0);
     } else if (timeoutMs > 0) {
         // No window: nothing can come, but a wait must not spin.
         std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
@@ -171,6 +212,7 @@ void UseBackendForTests(display::Backend* backend) { detail::BackendOverride() =
 void ResetInput() {
     detail::Mouse() = detail::MouseModel{};
     detail::Keyboard() = detail::KeyboardModel{};
+    detail::Drops() = detail::DropModel{};
     detail::ResetPauses();
     detail::ForgetScript();
 }

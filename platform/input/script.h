@@ -1,7 +1,8 @@
 // Scripted input: KOV_SCRIPT names a script file, one step a line, '#'
 // starting a comment:
 //   move X Y | down [left|right|middle|both] | up | click X Y [right|middle|both]
-//   key K | type TEXT | shift on|off | wait N | shot FILE
+//   key K | type TEXT | shift on|off | wait N | shot FILE | wheel up|down
+//   drop PATH (a host file or folder dropped onto the window)
 // Each step takes effect at the next poll (a key step at the next key read or
 // poll). When the script is used up the program ends with exit code 3 and the
 // message "script ended". The position reached is kept in the machine state,
@@ -14,14 +15,14 @@
 namespace input {
 
 struct ScriptStep {
-    enum Kind { Move, Down, Up, Click, Key, Type, Shift, Wait, Shot } kind;
+    enum Kind { Move, Down, Up, Click, Key, Type, Shift, Wait, Shot, Wheel, Drop } kind;
     int x = 0, y = 0;
     int buttons = 1;          // Down / Click
     unsigned char ch = 0, scan = 0;  // Key
     bool insertKey = false;          // Key Ins
-    std::string text;         // Type: the characters; Shot: the file (resolved)
+    std::string text;         // Type: the characters; Shot, Drop: the path (resolved)
     bool on = false;          // Shift
-    int count = 0;            // Wait
+    int count = 0;            // Wait; Wheel: +1 a notch down, -1 up
     int line = 0;             // line of the script file
 };
 

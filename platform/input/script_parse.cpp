@@ -134,8 +134,19 @@ public:
             step.count = ParseNumber(line.words[1]);
             if (step.count < 0) Fail("wait needs a number of polls, not '" + Quote(line.words[1]) + "'");
             used = 2;
-        } else if (SameWord(kw, "shot")) {
-            step.kind = ScriptStep::Shot;
+        } else if (SameWord(kw, "wheel")) {
+            step.kind = ScriptStep::Wheel;
+            if (line.words.size() < 2) Fail("wheel needs up or down");
+            if (SameWord(line.words[1], "up")) {
+                step.count = -1;
+            } else if (SameWord(line.words[1], "down")) {
+                step.count = 1;
+            } else {
+                Fail("wheel needs up or down, not '" + Quote(line.words[1]) + "'");
+            }
+            used = 2;
+        } else if (SameWord(kw, "shot") || SameWord(kw, "drop")) {
+            step.kind = SameWord(kw, "shot") ? ScriptStep::Shot : ScriptStep::Drop;
             std::string_view rest = line.RestAfterKeyword();
             // A word that starts with '#' begins a comment, as on every other step.
             for (size_t i = 1; i < line.words.size(); ++i)
@@ -145,7 +156,7 @@ public:
                 }
             while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
             while (!rest.empty() && IsBlank(rest.back())) rest.remove_suffix(1);
-            if (rest.empty()) Fail("shot needs a file name");
+            if (rest.empty()) Fail(std::string(kw) + " needs a file name");
             step.text = ResolvePath(std::string(rest));
             out.push_back(step);
             return;

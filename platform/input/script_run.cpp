@@ -101,6 +101,12 @@ bool Apply(const Runner& r, const ScriptStep& step, int sub) {
     case ScriptStep::Shift:
         detail::State().shiftHeld = step.on ? 1 : 0;
         return true;
+    case ScriptStep::Wheel:
+        m.wheel += step.count;
+        return true;
+    case ScriptStep::Drop:
+        detail::KeepDrop({step.text}, false);
+        return true;
     case ScriptStep::Wait:
         return false;
     case ScriptStep::Shot: {

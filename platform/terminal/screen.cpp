@@ -64,13 +64,18 @@ int OnSetTermProp(VTermProp prop, VTermValue* val, void* user) {
     return 1;
 }
 
+int OnBell(void* user) {
+    ++static_cast<Screen::Impl*>(user)->bells;
+    return 1;
+}
+
 void OnOutput(const char* s, size_t len, void* user) {
     auto* impl = static_cast<Screen::Impl*>(user);
     if (impl->send) impl->send(s, len);
 }
 
 const VTermScreenCallbacks kCallbacks = {
-    OnDamage, nullptr, OnMoveCursor, OnSetTermProp, nullptr, nullptr, nullptr, nullptr,
+    OnDamage, nullptr, OnMoveCursor, OnSetTermProp, OnBell, nullptr, nullptr, nullptr,
 };
 
 }  // namespace
@@ -95,6 +100,8 @@ void Screen::Feed(const char* bytes, size_t count) {
     vterm_input_write(impl_->vt, bytes, count);
     vterm_screen_flush_damage(impl_->screen);
 }
+
+uint32_t Screen::Bells() const { return impl_->bells; }
 
 void Screen::SetSend(std::function<void(const char*, size_t)> send) { impl_->send = std::move(send); }
 

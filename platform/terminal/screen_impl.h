@@ -17,6 +17,7 @@ struct Screen::Impl {
     std::function<void(const char*, size_t)> send;
     bool changed = true;
     bool cursorVisible = true;
+    uint32_t bells = 0;  // bell characters written so far
 };
 
 }  // namespace term

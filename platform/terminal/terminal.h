@@ -52,6 +52,8 @@ public:
     int CursorCol() const;
     bool CursorVisible() const;
 
+    // How many bell characters (7) the program wrote so far.
+    uint32_t Bells() const;
     // True once since the last call when something on the screen changed.
     bool TakeChanged();
     // Blank screen, cursor home, default colours.

@@ -2,6 +2,7 @@
 
 #include "common/launcher_block.h"
 #include "platform/dos/dos.h"
+#include "platform/input/input.h"
 #include "shell/core/dispatch.h"
 #include "shell/core/globals.h"
 #include "shell/core/launcher_if.h"
@@ -11,6 +12,7 @@
 #include "shell/fileops/copy_move.h"
 #include "shell/fileops/date_time_label.h"
 #include "shell/fileops/delete_rename.h"
+#include "shell/fileops/drop_copy.h"
 #include "shell/fileops/fileops_support.h"
 #include "shell/fileops/progress.h"
 #include "shell/fileops/work_list.h"
@@ -125,6 +127,21 @@ void CopyOrMove(const CursorShape& cursor, bool (*command)(std::string), const c
     SetCursorShape(ArrowCursor);
     ShowMouse();
     VolumeLabel = SavedLabel;
+    Reread();
+}
+
+// Files dropped onto the window while the shell waits for a command are
+// copied here by the Copy command; those that came while a dialog or a
+// command had the window are refused.
+void TakeDrop() {
+    std::vector<std::string> paths;
+    bool unwanted = false;
+    if (!input::TakeDrop(paths, unwanted)) return;
+    if (unwanted) {
+        RefuseDrop();
+        return;
+    }
+    CopyDropped(paths);
     Reread();
 }
 
@@ -245,9 +262,16 @@ void DispatchClick() {
 
 void MainLoop() {
     for (;;) {
+        ForgetWheel();
         while (Buttons == 0 && !EscHit) {
+            input::WantDrops(true);
             PollMouse(MouseX, MouseY, Buttons);
+            input::WantDrops(false);
+            TakeDrop();
             HoverTitle(MouseX, MouseY);
+            // The wheel over the list pages it as PgDn and PgUp do.
+            if (WheelNotches != 0 && HitArea(MouseX, MouseY, LastDriveLetter - 64) == ClickArea::FileList)
+                WheelPage(WheelNotches, PageUp, PageDown);
         }
         if (EscHit) QuitShell();
         DispatchClick();

@@ -125,7 +125,12 @@ void PickDestination(std::string& result, const CursorShape& cursor) {
     ShowDirectory(1);
     for (;;) {
         int x = 0, y = 0, b = 0;
-        while (b == 0 && !EscHit) PollMouse(x, y, b);
+        ForgetWheel();
+        while (b == 0 && !EscHit) {
+            PollMouse(x, y, b);
+            // The wheel over the list pages it as its PgUp and PgDn do.
+            if (WheelNotches != 0 && x > 74 && x < 455 && y > 39 && y < 469) WheelPage(WheelNotches, PageUp, PageDown);
+        }
         if (EscHit) {
             EscHit = false;
             result.clear();

@@ -68,7 +68,21 @@ void RunWindow(const CursorShape& cursor) {
     DrawTreePage(top);
     for (;;) {
         int x = 0, y = 0, b = 0;
-        while (b == 0 && !EscHit) PollMouse(x, y, b);
+        ForgetWheel();
+        while (b == 0 && !EscHit) {
+            PollMouse(x, y, b);
+            // The wheel over the window pages it as its PgUp and PgDn do.
+            if (WheelNotches != 0 && x >= 10 && x <= 455 && y >= 10 && y <= 470) {
+                const int count = static_cast<int>(TreeRecs.size());
+                int next = top;
+                for (int n = WheelNotches; n > 0; --n) next = TreePageDown(next, count);
+                for (int n = WheelNotches; n < 0; ++n) next = TreePageUp(next);
+                if (next != top) {
+                    top = next;
+                    DrawTreePage(top);
+                }
+            }
+        }
         if (EscHit) {
             EscHit = false;
             CloseWindow();

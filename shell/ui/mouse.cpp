@@ -1,10 +1,14 @@
 #include "shell/ui/mouse.h"
 
+#include <string>
+#include <vector>
+
 #include "platform/dos/dos.h"
 #include "platform/graphics/graph.h"
 #include "platform/input/input.h"
 #include "shell/core/globals.h"
 #include "shell/core/shell_main.h"
+#include "shell/fileops/drop_copy.h"
 #include "shell/ui/key_command.h"
 
 const CursorShape ArrowCursor = {
@@ -52,10 +56,26 @@ void SetCursorShape(const CursorShape& shape) {
     input::MouseSetShape(shape.HotX, shape.HotY, shape.Masks);
 }
 
+namespace {
+
+// A drop is taken only by the main loop's wait, which wants drops; one that
+// came anywhere else (a dialog, a command's question) is refused at once.
+void RefuseDropUnlessTaken() {
+    if (!input::UnwantedDropWaiting()) return;
+    std::vector<std::string> paths;
+    bool unwanted = false;
+    input::TakeDrop(paths, unwanted);
+    RefuseDrop();
+}
+
+}  // namespace
+
 void PollMouseNoClock(int& x, int& y, int& buttons) {
     // Whatever the user does to the disks while the shell waits is seen.
     dos::FolderRunRefresh();
     input::MouseGetState(x, y, buttons);
+    WheelNotches = input::MouseTakeWheel();
+    RefuseDropUnlessTaken();
     if (input::KeyPressed()) {
         const uint8_t ch = input::ReadKey();
         const uint8_t scan = ch == 0 ? input::ReadKey() : 0;
@@ -105,7 +125,19 @@ void PollMouse(int& x, int& y, int& buttons) {
 void PollMouseNoKeys(int& x, int& y, int& buttons) {
     dos::FolderRunRefresh();
     input::MouseGetState(x, y, buttons);
+    WheelNotches = input::MouseTakeWheel();
+    RefuseDropUnlessTaken();
     if (DateWindow) UpdateClock();
+}
+
+void ForgetWheel() {
+    input::MouseTakeWheel();
+    WheelNotches = 0;
+}
+
+void WheelPage(int notches, void (*up)(), void (*down)()) {
+    for (; notches > 0; --notches) down();
+    for (; notches < 0; ++notches) up();
 }
 
 bool ShiftHeld() { return (input::ShiftFlags() & 0x0F) != 0; }

@@ -28,6 +28,18 @@ void PollMouseNoClock(int& x, int& y, int& buttons);
 void PollMouseNoKeys(int& x, int& y, int& buttons);
 bool ShiftHeld();
 
+// The notches of the wheel that the last poll took in (positive towards the
+// user). Each poll replaces them, so that only a wait that pages by the
+// wheel (the file list, the Tree window, the destination picker) acts on
+// them and a dialog's waits let them pass.
+inline int WheelNotches = 0;
+// Pages by the notches: down for each notch towards the user, up for each
+// away from the user.
+void WheelPage(int notches, void (*up)(), void (*down)());
+// Forgets the notches turned while no wait paged by them (under a dialog
+// that reads keys only): a wait that pages by the wheel starts with this.
+void ForgetWheel();
+
 // Common waits: for a click (press then release; returns early on ESC) and
 // for the release of all buttons. Both poll into scratch variables.
 void WaitForClick();

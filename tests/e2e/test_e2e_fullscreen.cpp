@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -159,6 +160,21 @@ protected:
         return text;
     }
 
+    // Text in the window's own picture (scale 1) once it is want, or
+    // differs from it (differ), or the time is up.
+    std::string WindowTextWhen(int x, int y, int chars, const std::string& want, bool differ = false) {
+        std::string text;
+        const std::string shot = m_.root + "/w.png";
+        for (int i = 0; i < 60; ++i) {
+            e2e::Run({import_, "-window", wid_, shot}, env_, m_.root, 20);
+            e2e::Screen screen;
+            if (screen.Load(shot)) text = screen.TextAt(x, y, chars);
+            if (!text.empty() && (text == want) != differ) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return text;
+    }
+
     void Key(const std::string& key) {
         e2e::Run({xdotool_, "windowfocus", "--sync", wid_}, env_, m_.root, 10);
         e2e::Run({xdotool_, "key", key}, env_, m_.root, 10);
@@ -201,5 +217,69 @@ TEST_F(Fullscreen, F11AndAltEnterSwitchAndTheScaleStaysWhole) {
     kov_ = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
+
+// The wheel in a real window: X buttons 4 and 5 over the list page it as
+// PgUp and PgDn do.
+TEST_F(Fullscreen, TheWheelOverTheListPagesIt) {
+    for (int i = 1; i <= 120; ++i) m_.Write("F" + std::to_string(1000 + i) + ".TXT", "x");
+    if (!Start()) GTEST_SKIP() << "Xvfb could not start here";
+    ASSERT_EQ(WindowTextWhen(110, 11, 40, "Directory of C:\\"), "Directory of C:\\");
+    const std::string first = WindowTextWhen(80, 42, 8, "");
+    ASSERT_FALSE(first.empty());
+    e2e::Run({xdotool_, "mousemove", "--window", wid_, "200", "200"}, env_, m_.root, 10);
+    // The window can stand before kov takes its input: a notch that changed
+    // nothing is turned again.
+    std::string paged;
+    for (int tries = 0; tries < 3 && (paged.empty() || paged == first); ++tries) {
+        e2e::Run({xdotool_, "click", "--window", wid_, "5"}, env_, m_.root, 10);
+        paged = WindowTextWhen(80, 42, 8, first, true);
+    }
+    ASSERT_NE(paged, first);
+    e2e::Run({xdotool_, "click", "--window", wid_, "4"}, env_, m_.root, 10);
+    EXPECT_EQ(WindowTextWhen(80, 42, 8, first), first);
+    // PgDn pages to where the notch did.
+    Key("Next");
+    EXPECT_EQ(WindowTextWhen(80, 42, 8, paged), paged);
+    Key("Escape");
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 200 && (ended = ::waitpid(kov_, &status, WNOHANG)) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(ended, kov_) << "kov did not end after Escape";
+    kov_ = -1;
+}
+
+#ifdef KOV_XDND_SOURCE
+// Files dropped onto the real window by the X drag and drop protocol reach
+// the shell, whose Copy command copies them into the current directory.
+TEST_F(Fullscreen, FilesDroppedOntoTheWindowAreCopiedIntoTheCurrentDirectory) {
+    const std::string outside = m_.root + "/outside";
+    fs::create_directories(outside + "/Some folder");
+    std::ofstream(outside + "/Dropped file.txt") << "dropped";
+    std::ofstream(outside + "/Some folder/inner.txt") << "inner";
+    if (!Start()) GTEST_SKIP() << "Xvfb could not start here";
+    ASSERT_EQ(WindowTextWhen(110, 11, 40, "Directory of C:\\"), "Directory of C:\\");
+    const auto run = e2e::Run({KOV_XDND_SOURCE, wid_, outside + "/Dropped file.txt", outside + "/Some folder"}, env_,
+                              m_.root, 30);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string copied = m_.driveC + "/Dropped file.txt", inner = m_.driveC + "/Some folder/inner.txt";
+    for (int i = 0; i < 200 && !(fs::exists(copied) && fs::exists(inner)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(copied));
+    ASSERT_TRUE(fs::exists(inner));
+    std::ifstream in(copied);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "dropped");
+    EXPECT_TRUE(fs::exists(outside + "/Dropped file.txt")) << "a copy leaves its source";
+    Key("Escape");
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 200 && (ended = ::waitpid(kov_, &status, WNOHANG)) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(ended, kov_) << "kov did not end after Escape";
+    kov_ = -1;
+}
+#endif
 
 }  // namespace

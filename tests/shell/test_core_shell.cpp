@@ -168,6 +168,27 @@ TEST_F(CoreShell, PagingByButtonAndKeys) {
     }
 }
 
+TEST_F(CoreShell, TheWheelPagesTheListUnderThePointerOnly) {
+    Files(100);
+    const struct { const char* script; int top; } cases[] = {
+        {"move 200 200\nwheel down\nwait 2", 40},
+        {"move 200 200\nwheel down\nwheel down\nwait 2", 40},  // 40 + 77 >= 100: no further
+        {"move 200 200\nwheel down\nwheel up\nwait 2", 1},
+        {"key 1\nmove 100 400\nwheel down\nwheel down\nwait 2", 79},
+        {"key 1\nmove 100 400\nwheel down\nwheel down\nwheel up\nwait 2", 40},
+        {"move 500 300\nwheel down\nwait 2", 1},  // the status panel
+        {"move 40 200\nwheel down\nwait 2", 1},   // the command column
+        {"move 40 20\nwheel down\nwait 2", 1},    // the PgUp button
+        // Under the volume label's line editor the wheel does nothing, then or later.
+        {"click 500 70\nwait 2\nmove 200 200\nwheel down\nwait 2\nkey Esc\nwait 3", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunShell(c.script), 3) << c.script;
+        EXPECT_EQ(TopIndex, c.top) << c.script;
+        EXPECT_EQ(harness::TextAt(80, 42, 4), Entries[TopIndex].Name) << c.script;
+    }
+}
+
 TEST_F(CoreShell, ColumnKeysKeepTheOptionByte) {
     Files(5);
     uint8_t* seg = FakeLauncher(0x11);

@@ -180,6 +180,18 @@ TEST_F(TreePicker, PagingButtons) {
     EXPECT_TRUE(uitest::TextNear(Shot("up.png"), 80, 42, "..", 0));
 }
 
+TEST_F(TreePicker, TheWheelOverTheListPagesItAsItsButtonsDo) {
+    for (int i = 0; i < 90; ++i) tm.MakeDir("C:\\MANY\\D" + std::to_string(100 + i));
+    EXPECT_EQ(Pick("move 200 200\nwheel down\nwait 1\nshot wdown.png\n"
+                   "move 600 300\nwheel up\nwait 1\nshot wbeside.png\n"
+                   "move 200 200\nwheel up\nwait 1\nshot wup.png\n" + Row(1) + kGo,
+                   "C:\\MANY"),
+              "C:\\MANY\\D100");
+    EXPECT_TRUE(uitest::TextNear(Shot("wdown.png"), 80, 42, "D138", 0));
+    EXPECT_TRUE(uitest::TextNear(Shot("wbeside.png"), 80, 42, "D138", 0));
+    EXPECT_TRUE(uitest::TextNear(Shot("wup.png"), 80, 42, "..", 0));
+}
+
 TEST_F(TreePicker, MarkedFiguresOfThePanelAreKept) {
     EXPECT_EQ(Pick(std::string("key F\nwait 1\nclick 300 300\nwait 1\nshot kept.png\n") + kQuit, "C:\\DATA",
                    [] {

@@ -191,6 +191,24 @@ TEST_F(TreeWindowTest, PagingThroughAHundredDirectories) {
     EXPECT_TRUE(uitest::TextDrawnAt(Shot("p0b.png"), 104, 42, "C:\\", 0));
 }
 
+TEST_F(TreeWindowTest, TheWheelOverTheWindowPagesItAsPgUpAndPgDnDo) {
+    std::vector<std::string> dirs;
+    for (int i = 0; i < 100; ++i) dirs.push_back("C:\\" + Name("D", i));
+    Prepare(dirs);
+    Run("wait 2\nmove 200 200\n"
+        "wheel down\nwait 1\nshot w38.png\n"
+        "wheel down\nwait 1\nshot w76.png\n"
+        "wheel down\nwait 1\nshot wstill.png\n"  // 76 + 38 >= 101: nothing
+        "wheel up\nwait 1\nshot w38b.png\n"
+        "move 600 300\nwheel up\nwait 1\nshot outside.png\n"  // beside the window: nothing
+        "key Esc");
+    EXPECT_TRUE(RecordAt(Shot("w38.png"), 1, 0, "D037"));
+    EXPECT_TRUE(RecordAt(Shot("w76.png"), 1, 0, "D075"));
+    EXPECT_TRUE(RecordAt(Shot("wstill.png"), 1, 0, "D075"));
+    EXPECT_TRUE(RecordAt(Shot("w38b.png"), 1, 0, "D037"));
+    EXPECT_TRUE(RecordAt(Shot("outside.png"), 1, 0, "D037"));
+}
+
 struct ClickCase {
     const char* what;
     const char* script;

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "input_fixture.h"
@@ -24,8 +25,16 @@ public:
         return true;
     }
     void WarpMouse(int x, int y) override { warps.push_back({x, y}); }
+    // The paths of each Drop event in the queue, in order.
+    std::vector<std::string> TakeDrop() override {
+        if (drops.empty()) return {};
+        std::vector<std::string> d = drops.front();
+        drops.pop_front();
+        return d;
+    }
 
     std::deque<display::RawEvent> queue;
+    std::deque<std::vector<std::string>> drops;
     std::vector<int> waits;
     std::vector<size_t> presentsAtWait;  // how many presents came before each wait
     std::vector<display::CursorImage> presented;
@@ -126,6 +135,55 @@ TEST_F(Events, AQuickClickIsSeenPressedForOnePoll) {
     for (int i = 0; i < 5; ++i) seen.push_back(Poll().buttons);
     EXPECT_EQ(seen, (std::vector<int>{1, 0, 1, 0, 0})) << "a double click: both presses reach the program";
     EXPECT_EQ(input::ReadKey(), 'z') << "the key after the clicks keeps its place";
+}
+
+TEST_F(Events, WheelNotchesAddUpUntilRead) {
+    display::RawEvent down = Ev(display::RawEvent::Wheel), up = Ev(display::RawEvent::Wheel);
+    down.wheel = 1;
+    up.wheel = -3;
+    backend.queue = {down, down, KeyEv('k')};
+    // The key check of a dialog takes the events in; the notches wait.
+    EXPECT_TRUE(input::KeyPressed());
+    EXPECT_EQ(input::ReadKey(), 'k');
+    EXPECT_EQ(input::MouseTakeWheel(), 2);
+    backend.queue = {up};
+    const Mouse m = Poll();
+    EXPECT_EQ(m.buttons, 0) << "a notch is no click";
+    EXPECT_EQ(input::MouseTakeWheel(), -3);
+    EXPECT_EQ(input::MouseTakeWheel(), 0);
+}
+
+TEST_F(Events, ADropWaitsForTheProgramAndSaysWhetherItWasWanted) {
+    using Paths = std::vector<std::string>;
+    backend.queue = {Ev(display::RawEvent::Drop)};
+    backend.drops = {{"/a/one", "/a/two"}};
+    input::WantDrops(true);
+    Poll();
+    input::WantDrops(false);
+    EXPECT_TRUE(input::DropWaiting());
+    EXPECT_FALSE(input::UnwantedDropWaiting());
+    Paths paths;
+    bool unwanted = true;
+    ASSERT_TRUE(input::TakeDrop(paths, unwanted));
+    EXPECT_EQ(paths, (Paths{"/a/one", "/a/two"}));
+    EXPECT_FALSE(unwanted);
+    EXPECT_FALSE(input::TakeDrop(paths, unwanted)) << "a drop is taken once";
+    // Outside a wait that wants drops, and during work, a drop is unwanted.
+    backend.queue = {Ev(display::RawEvent::Drop)};
+    backend.drops = {{"/b"}};
+    Poll();
+    EXPECT_TRUE(input::UnwantedDropWaiting());
+    ASSERT_TRUE(input::TakeDrop(paths, unwanted));
+    EXPECT_EQ(paths, (Paths{"/b"}));
+    EXPECT_TRUE(unwanted);
+    input::WantDrops(true);
+    backend.queue = {Ev(display::RawEvent::Drop)};
+    backend.drops = {{"/c"}};
+    input::KeepAlive();
+    input::WantDrops(false);
+    ASSERT_TRUE(input::TakeDrop(paths, unwanted)) << "KeepAlive keeps a drop for the program to refuse";
+    EXPECT_EQ(paths, (Paths{"/c"}));
+    EXPECT_TRUE(unwanted);
 }
 
 TEST_F(Events, DifferentButtonsMayChangeInOnePoll) {

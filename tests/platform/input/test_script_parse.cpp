@@ -54,6 +54,10 @@ const StepCase kStepCases[] = {
     {"shot a.png      # beside the script", ScriptStep::Shot, 0, 0, 1, "/base/a.png", false, 0},
     {"shot my #2.png #x", ScriptStep::Shot, 0, 0, 1, "/base/my", false, 0},
     {"shot take#2.png", ScriptStep::Shot, 0, 0, 1, "/base/take#2.png", false, 0},
+    {"wheel down", ScriptStep::Wheel, 0, 0, 1, "", false, 1},
+    {"drop /home/u/My Files/a b.txt", ScriptStep::Drop, 0, 0, 1, "/home/u/My Files/a b.txt", false, 0},
+    {"drop here.txt # beside the script", ScriptStep::Drop, 0, 0, 1, "/base/here.txt", false, 0},
+    {"Wheel UP # a page back", ScriptStep::Wheel, 0, 0, 1, "", false, -1},
 };
 
 class StepLine : public ::testing::TestWithParam<StepCase> {};
@@ -77,12 +81,14 @@ TEST_P(StepLine, ParsesIntoItsStep) {
         break;
     case ScriptStep::Type:
     case ScriptStep::Shot:
+    case ScriptStep::Drop:
         EXPECT_EQ(s.text, c.text);
         break;
     case ScriptStep::Shift:
         EXPECT_EQ(s.on, c.on);
         break;
     case ScriptStep::Wait:
+    case ScriptStep::Wheel:
         EXPECT_EQ(s.count, c.count);
         break;
     default:
@@ -164,6 +170,10 @@ const BadCase kBadCases[] = {
     {"shot   ", "bad.kov:1: "},
     {"shot # no file", "bad.kov:1: "},
     {"type \xFF\xFE", "bad.kov:1: "},
+    {"wheel", "bad.kov:1: "},
+    {"drop", "bad.kov:1: "},
+    {"wheel left", "bad.kov:1: "},
+    {"wheel up 3", "bad.kov:1: "},
 };
 
 class BadLine : public ::testing::TestWithParam<BadCase> {};

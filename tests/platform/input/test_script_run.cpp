@@ -30,6 +30,18 @@ TEST_F(ScriptRun, ClickNamesItsButton) {
     EXPECT_EQ(Poll().buttons, 3);
 }
 
+TEST_F(ScriptRun, WheelStepsTurnTheWheelUntilTheProgramReadsIt) {
+    Script("wheel down\nwheel down\nwheel up\nwait 1\n");
+    EXPECT_TRUE(input::Pump(0));
+    EXPECT_TRUE(input::Pump(0));
+    EXPECT_EQ(input::MouseTakeWheel(), 2);
+    EXPECT_EQ(input::MouseTakeWheel(), 0) << "a read takes the notches";
+    // A key read leaves a wheel step for the next poll, as any mouse step.
+    EXPECT_FALSE(input::KeyPressed());
+    EXPECT_TRUE(input::Pump(0));
+    EXPECT_EQ(input::MouseTakeWheel(), -1);
+}
+
 TEST_F(ScriptRun, DownHoldsUntilUp) {
     Script("move 10 10\ndown right\nmove 30 40\nwait 2\nup\nwait 1\n");
     EXPECT_EQ(Poll().buttons, 0);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,39 @@ TEST_F(SdlWindow, WithAScriptTheWindowsOwnEventsAreIgnored) {
     // After the script, the key is not delivered late either.
     input::ResetInput();
     EXPECT_TRUE(ReadKeys(1, 300).empty());
+}
+
+// The bell without a sound device: a flash of the border, counted in the
+// window's property, and over once the window has been presented after it.
+TEST_F(SdlWindow, TheBellWithoutSoundFlashesTheBorderBriefly) {
+    if (!OnPath("xprop")) GTEST_SKIP() << "needs xprop";
+    setenv("SDL_AUDIODRIVER", "none", 1);
+    FILE* p = popen("xdotool search --name '^KOV$' 2>/dev/null", "r");
+    char line[64] = {};
+    const bool found = p && fgets(line, sizeof line, p) != nullptr;
+    if (p) pclose(p);
+    ASSERT_TRUE(found) << "the window was not found";
+    const std::string wid = std::string(line).substr(0, std::string(line).find('\n'));
+    auto flashes = [&wid] {
+        FILE* q = popen(("xprop -id " + wid + " _KOV_BELL_FLASHES 2>/dev/null").c_str(), "r");
+        char out[256] = {};
+        const bool got = q && fgets(out, sizeof out, q) != nullptr;
+        if (q) pclose(q);
+        const char* eq = got ? std::strstr(out, "= ") : nullptr;
+        return eq ? std::atoi(eq + 2) : -1;
+    };
+    display::Backend* b = display::Current();
+    EXPECT_EQ(b->PresentDueMs(), -1) << "nothing due before a bell";
+    b->Bell();
+    EXPECT_EQ(flashes(), 1);
+    EXPECT_GE(b->PresentDueMs(), 0) << "the end of the flash is due";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (b->PresentDueMs() >= 0 && std::chrono::steady_clock::now() < end) PollTimes(1);
+    b->Present(input::CurrentCursor());
+    EXPECT_EQ(b->PresentDueMs(), -1) << "the flash is over";
+    b->Bell();
+    EXPECT_EQ(flashes(), 2);
+    unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace

@@ -27,6 +27,14 @@ TEST(TextScreen, PrintedLinesLandInTheirRowsAndMoveTheCursor) {
     EXPECT_EQ(s.CursorCol(), 6);
 }
 
+TEST(TextScreen, BellCharactersAreCountedAndLeaveNoMark) {
+    term::Screen s;
+    EXPECT_EQ(s.Bells(), 0u);
+    s.Feed("ab\a\acd\a", 7);
+    EXPECT_EQ(s.Bells(), 3u);
+    EXPECT_EQ(s.RowText(0), "abcd");
+}
+
 TEST(TextScreen, TheTwentySixthLineScrollsTheScreen) {
     term::Screen s;
     for (int i = 0; i < 26; ++i) FeedText(s, "line " + std::to_string(i) + "\r\n");
