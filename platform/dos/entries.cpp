@@ -218,11 +218,19 @@ uint16_t RenameEntry(std::string_view from, std::string_view to, bool acrossDriv
         // hard link, which never replaces an entry, before the old name goes.
         struct stat st;
         if (::lstat(b.hostPath.c_str(), &st) == 0) return errAccessDenied;
+        bool linked = false;
         if (::lstat(a.hostPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-            if (::link(a.hostPath.c_str(), b.hostPath.c_str()) != 0)
-                return errno == EEXIST ? uint16_t{errAccessDenied} : FromErrno(errno, errPathNotFound);
-            ::unlink(a.hostPath.c_str());
-        } else if (::rename(a.hostPath.c_str(), b.hostPath.c_str()) != 0) {
+            if (::link(a.hostPath.c_str(), b.hostPath.c_str()) == 0) {
+                linked = true;
+                ::unlink(a.hostPath.c_str());
+            } else if (errno == EEXIST) {
+                return errAccessDenied;
+            }
+        }
+        // A file system with neither (a cloud remote's mount answers a link
+        // with EIO): the name was seen free just now, and a plain rename
+        // takes it. A real fault of the disk fails the rename too.
+        if (!linked && ::rename(a.hostPath.c_str(), b.hostPath.c_str()) != 0) {
             return FromErrno(errno, errPathNotFound);
         }
     }

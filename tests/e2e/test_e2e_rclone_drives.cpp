@@ -131,10 +131,9 @@ TEST_P(EachServer, CopiesBothWaysAndADosProgramWritesThere) {
 
 // A DOS program's way of saving: a file written, then renamed at once,
 // before rclone uploads it. rclone mount refuses RENAME_NOREPLACE (EINVAL)
-// and hard links, and the layer's Rename has no way left after those two:
-// REN ends in "Read fault" until it falls back to a rename after a look
-// that the new name is free. Enabled with that change of the layer.
-TEST_P(EachServer, DISABLED_AFileRenamedRightAfterItsCopyArrivesUnderItsNewName) {
+// and hard links: the layer's Rename falls back to a rename after a look
+// that the new name is free.
+TEST_P(EachServer, AFileRenamedRightAfterItsCopyArrivesUnderItsNewName) {
     Serve(GetParam());
     const std::string here = Pattern(3 * 1024 * 1024, 6);
     m.Write("SRC\\SAVE.BIN", here);
