@@ -24,9 +24,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import soaklib  # noqa: E402
 import steps  # noqa: E402
 
-CHUNK = 300          # actions between two checks
+CHUNK = 100          # actions between two checks
 WATCHDOG = 30.0      # seconds a run may go without a new frame
-EPOCH = 10           # chunks on one machine before it is made afresh
+EPOCH = 20           # chunks on one machine before it is made afresh
 HOST_MARK = "/tmp/kov-soak-host-program-ran"
 
 
@@ -123,7 +123,7 @@ class Soak:
                 failures.append(("fsck", "%s: fsck.fat -n: %s" % (letter, text[-1500:])))
         headers = Headers(self.args.screen, shot_dir)
         after = soaklib.Snapshot(self.m)
-        failures += self.CheckChanges(before, after, headers)
+        failures += self.CheckChanges(before, after, headers, actions)
         for v in after.values():
             if v[0] == "file":
                 self.known.add(v[3])
@@ -133,10 +133,10 @@ class Soak:
         return failures, output
 
     # -- what may have changed -----------------------------------------------
-    def CheckChanges(self, before, after, headers):
+    def CheckChanges(self, before, after, headers, actions):
         # A frame of a program's text screen: a program ran, which may have
         # changed anything on any drive.
-        broad = any(h == "text" for h in headers)
+        broad = any(h == "text" for h in headers) or any(steps.StartsPrograms(a) for a in actions)
         places = set()
         for h in headers:
             where = ""
@@ -155,6 +155,7 @@ class Soak:
                 broad = True
             places.add((drive, comps[0] if comps else ""))
         places.add(("C", "UTILS"))
+        self.last_broad = broad
         failures = []
         for key in sorted(set(before) | set(after)):
             b, a = before.get(key), after.get(key)
@@ -318,8 +319,9 @@ def main():
         took = time.monotonic() - t0
         total += len(actions)
         history.append(actions)
-        print("seed %s chunk %d: %d actions in %.1f s (%d in all, %.0f s)%s" % (
-            args.seed, chunk_no, len(actions), took, total, time.monotonic() - start,
+        print("seed %s chunk %d: %d actions in %.1f s%s (%d in all, %.0f s)%s" % (
+            args.seed, chunk_no, len(actions), took, " (programs ran: drives checked whole)" if soak.last_broad
+            else "", total, time.monotonic() - start,
             "" if not failures else ": FAILED " + ", ".join(Kinds(failures))), flush=True)
         if failures:
             Report(failures)

@@ -16,7 +16,9 @@ import time
 ARCHIVERS = ["arj", "zip", "unzip", "lha", "unar", "lsar", "arc", "nomarch"]
 HOST_PROGRAMS = {"kov", "libkovsdl.so", "kovfat"}
 PROGRAM_EXTENSIONS = (".COM", ".EXE", ".BAT", ".BTM")
-OWN_NAMES = ("MARKED.KOV",)
+# Files the shell writes into the drives itself: the marks, the batch file
+# of a pack (which stays where it was written) and the list file.
+OWN_NAMES = ("MARKED.KOV", "KOV$$$$$.BAT", "KOV.DAT")
 ARCHIVE_EXTENSIONS = (".ZIP", ".ARJ", ".ARC", ".LZH", ".PAK", ".ZOO")
 
 # Host names of every shape the layer must carry: long, accented, spaced,
@@ -177,7 +179,7 @@ class Machine:
         lines = ["drive A %s removable" % self.images["A"]]
         for letter, folder in sorted(self.drives.items()):
             lines.append("drive %s %s" % (letter, folder))
-        lines += ["lastdrive E", "current C:\\", "launcher C:\\UTILS\\KOV.COM",
+        lines += ["lastdrive E", "current D:\\", "launcher C:\\UTILS\\KOV.COM",
                   "env COMSPEC=C:\\UTILS\\COMMAND.COM", "env PATH=C:\\UTILS"]
         with open(self.machine_file, "w") as f:
             f.write("\n".join(lines) + "\n")

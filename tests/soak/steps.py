@@ -37,11 +37,33 @@ def TypeLine(text):
     return "type " + text
 
 
+# The buttons that start programs, which may change anything anywhere.
+PROGRAM_BUTTONS = ("Exec", "Util", "Arch")
+
+
+def StartsPrograms(action):
+    """Whether an action may press a button that starts a program."""
+    for line in action:
+        f = line.split()
+        if f[0] in ("click", "move") and len(f) >= 3:
+            x, y = int(f[1]), int(f[2])
+            if x < 66 and any(abs(y - BUTTON_Y[b]) <= 12 for b in PROGRAM_BUTTONS):
+                return True
+    return False
+
+
 class Stream:
     def __init__(self, seed):
         self.rng = random.Random("steps-%s" % seed)
 
-    def Action(self):
+    def Action(self, quiet=False):
+        """One action; a quiet one never presses a button that starts a program."""
+        while True:
+            a = self._Action()
+            if not quiet or not StartsPrograms(a):
+                return a
+
+    def _Action(self):
         r = self.rng
         kind = r.choices(
             ["button", "row", "shiftclick", "drag", "drive", "paging", "answer", "anywhere", "key", "name",
@@ -107,14 +129,22 @@ class Stream:
                          TypeLine(r.choice(NAMES)), "key Enter", "wait 5", "click 300 300"]
 
     def Actions(self, n):
-        return [self.Action() for _ in range(n)]
+        """A chunk of actions: most chunks quiet, so that the checks know
+        where the file commands worked; the others anything at all."""
+        quiet = self.rng.random() < 0.7
+        return [self.Action(quiet) for _ in range(n)]
 
 
 def Render(actions, shot_dir):
     """The script of a run: each action, then a screenshot of where it left the shell."""
     lines = ["wait 2"]
     for i, a in enumerate(actions):
-        lines += a
+        # Inside an action, a screenshot after each click, key and typed
+        # line too: the picker's directory is seen only while it is open.
+        for k, line in enumerate(a):
+            lines.append(line)
+            if k + 1 < len(a) and line.split()[0] in ("click", "key", "type"):
+                lines.append("shot %s/a%05d-%02d.png" % (shot_dir, i, k))
         lines.append("shot %s/a%05d.png" % (shot_dir, i))
     lines.append("wait 2")
     lines.append("shot %s/alive.png" % shot_dir)
