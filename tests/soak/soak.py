@@ -154,6 +154,17 @@ class Soak:
             if HoldsPrograms(before, drive, comps):
                 broad = True
             places.add((drive, comps[0] if comps else ""))
+        # A typed name may name another drive ("C:NEW") or climb out of the
+        # directory (..\..\X, \TOP): then its drive counts as touched whole.
+        for a in actions:
+            for line in a:
+                if not line.startswith("type "):
+                    continue
+                text = line[5:]
+                if len(text) >= 2 and text[1] == ":":
+                    places.add((text[0].upper(), ""))
+                elif "\\" in text or text.startswith("."):
+                    places |= {(d, "") for d, _ in list(places)}
         places.add(("C", "UTILS"))
         self.last_broad = broad
         failures = []
