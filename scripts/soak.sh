@@ -13,8 +13,8 @@ fi
 cmake --build "$build" -j"${KOV_SOAK_JOBS:-6}" --target kov_programs soak_screen >/dev/null
 work=${KOV_SOAK_WORK:-$(mktemp -d /tmp/kov-soak-XXXXXX)}
 echo "soak: seed $seed, $seconds s, in $work"
+status=0
 python3 tests/soak/soak.py --dist "$build/dist" --screen "$build/tests/soak/soak_screen" \
-  --work "$work" --seconds "$seconds" --seed "$seed"
-status=$?
+  --work "$work" --seconds "$seconds" --seed "$seed" --shorten-budget "${KOV_SOAK_SHORTEN:-120}" || status=$?
 [ $status -eq 0 ] && [ -z "${KOV_SOAK_WORK:-}" ] && rm -rf "$work"
 exit $status

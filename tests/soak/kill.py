@@ -166,7 +166,9 @@ class Rig:
         mounts = os.path.join(self.m.runtime, "kov-mounts")
         try:
             for n in os.listdir(mounts):
-                p = os.path.join(mounts, n, part)
+                # The image's mount is looked at through kov's own view of
+                # the file system, where its FUSE server answers.
+                p = "/proc/%d/root%s/%s/%s/%s" % (self.kov_pid, mounts, n, letter, part)
                 if os.path.isdir(p):
                     return p
         except OSError:
@@ -224,6 +226,7 @@ class Rig:
         kov = subprocess.Popen([os.path.join(self.dist, "kov")], cwd=self.root, env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         reached = False
+        self.kov_pid = kov.pid
         while kov.poll() is None:
             if self.Reached(case):
                 reached = True
@@ -397,6 +400,7 @@ def main():
     ap.add_argument("--random", type=int, default=0, help="this many kills at random moments")
     ap.add_argument("--seed", default="1")
     ap.add_argument("--only", default="", help="run the cases whose name holds this")
+    ap.add_argument("--except", dest="but", default="", help="leave out the cases whose name holds this")
     args = ap.parse_args()
     rig = Rig(args.dist, os.path.join(os.path.abspath(args.work), "m"))
     if args.random:
@@ -404,7 +408,7 @@ def main():
         fixed = FixedCases()
         cases = [rng.choice(fixed) for _ in range(args.random)]
     else:
-        cases = [c for c in FixedCases() if args.only in c.Name()]
+        cases = [c for c in FixedCases() if args.only in c.Name() and not (args.but and args.but in c.Name())]
     failed = 0
     for case in cases:
         if args.random:
@@ -423,6 +427,10 @@ def main():
             print("    " + p.strip()[:2000])
         if status != "ok":
             failed += 1
+            # The image as the kill left it, for a closer look.
+            kept = os.path.join(os.path.abspath(args.work), "%s.img" % case.Name())
+            shutil.copyfile(rig.img, kept)
+            print("    the image is kept in %s" % kept)
     print("%d of %d kill cases failed" % (failed, len(cases)))
     return 1 if failed else 0
 

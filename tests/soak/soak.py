@@ -56,6 +56,16 @@ class Soak:
         self.m.fences = [os.path.join(d, l + ".fence") for l in "CDE"] + \
             [self.m.home, os.path.join(self.m.state, "other"), self.m.bin, os.path.join(self.root, "packsrc")]
 
+    def Intact(self):
+        """Whether the programs kov needs to start are in C:\\UTILS as installed."""
+        utils = os.path.join(self.m.drives["C"], "UTILS")
+        for n in ("KOV.COM", "KOV.PRG", "COMMAND.COM"):
+            p = os.path.join(utils, n)
+            if not os.path.isfile(p) or os.path.islink(p) or \
+               os.path.getsize(p) != os.path.getsize(os.path.join(self.m.dist, n)):
+                return False
+        return True
+
     # -- one run -------------------------------------------------------------
     def RunActions(self, actions, tag):
         """Runs kov on the actions; returns (failures, headers seen)."""
@@ -324,6 +334,13 @@ def main():
     start = time.monotonic()
     history, chunk_no, total = [], 0, 0
     while time.monotonic() - start < args.seconds:
+        if not soak.Intact():
+            # The stream moved or erased the launcher's own programs (a
+            # user may): kov then rightly refuses to start. Go on afresh.
+            print("seed %s chunk %d: the stream removed KOV's own programs from C:\\UTILS: a fresh machine"
+                  % (args.seed, chunk_no), flush=True)
+            soak.Fresh()
+            history = []
         actions = stream.Actions(CHUNK)
         t0 = time.monotonic()
         failures, _ = soak.RunActions(actions, "c%d" % chunk_no)
