@@ -191,8 +191,11 @@ class Rig:
             return dst is not None and dst.get("F1.DAT", 0) > 0
         if mo == "last-begun":
             return dst is not None and dst.get("F4.DAT", 0) > 0
-        if mo == "temporary":
-            return dst is not None and any(n.upper().startswith("KOV") and n.endswith(".$$$") for n in dst)
+        if mo == "overwriting":
+            # The new F2.DAT under its temporary name, or (were it written in
+            # place) the old one cut short.
+            return dst is not None and (any(n.upper().startswith("KOV") and n.endswith(".$$$") for n in dst)
+                                        or 0 < dst.get("F2.DAT", SIZE) < SIZE)
         if mo == "source-gone":
             return src is not None and "F1.DAT" not in src and "F2.DAT" in src
         if mo == "first-gone":
@@ -373,7 +376,7 @@ class Case:
 def FixedCases():
     cases = []
     for src, dst in (("C", "C"), ("C", "A")):
-        for mo in ("first-begun", "temporary", "last-begun"):
+        for mo in ("first-begun", "overwriting", "last-begun"):
             cases.append(Case("copy", src, dst, "kov", mo))
     for src, dst in (("C", "A"), ("A", "C")):
         for mo in ("first-begun", "source-gone", "last-begun"):
@@ -384,7 +387,7 @@ def FixedCases():
     cases.append(Case("extract", "C", "C", "kov", "question", "zip"))
     cases.append(Case("extract", "C", "C", "kov", "staging", "arc"))
     # kovfat killed under the shell's work on the image.
-    for mo in ("first-begun", "temporary", "last-begun"):
+    for mo in ("first-begun", "overwriting", "last-begun"):
         cases.append(Case("copy", "C", "A", "kovfat", mo))
     for src, dst in (("C", "A"), ("A", "C")):
         cases.append(Case("move", src, dst, "kovfat", "first-begun"))
