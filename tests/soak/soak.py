@@ -25,7 +25,8 @@ import soaklib  # noqa: E402
 import steps  # noqa: E402
 
 CHUNK = 100          # actions between two checks
-WATCHDOG = 30.0      # seconds a run may go without a new frame
+WATCHDOG = 30.0      # seconds a run may go without a new frame and without work
+BUSY_LIMIT = 300.0   # seconds a run may work without a new frame
 EPOCH = 20           # chunks on one machine before it is made afresh
 HOST_MARK = "/tmp/kov-soak-host-program-ran"
 
@@ -86,18 +87,27 @@ class Soak:
         out = bytearray()
         os.set_blocking(p.stdout.fileno(), False)
         seen, last = -1, time.monotonic()
+        ticks, busy_since = -1, time.monotonic()
         while p.poll() is None:
             chunk = p.stdout.read()
             if chunk:
                 out += chunk
             n = len(os.listdir(shot_dir))
+            now = time.monotonic()
             if n != seen:
-                seen, last = n, time.monotonic()
-            elif time.monotonic() - last > WATCHDOG:
-                failures.append(("hang", "no new frame for %.0f s after action %d" % (WATCHDOG, n)))
-                os.killpg(p.pid, signal.SIGKILL)
-                p.wait()
-                break
+                seen, last, busy_since = n, now, now
+            elif now - busy_since > WATCHDOG:
+                # No frame for a while: a hang, unless the run's processes
+                # work meanwhile (a long copy takes no steps); then they get
+                # up to BUSY_LIMIT before it counts as one.
+                t = soaklib.CpuTicks(self.root)
+                if t == ticks or now - last > BUSY_LIMIT:
+                    failures.append(("hang", "no new frame for %.0f s after action %d%s" % (
+                        now - last, n, "" if t == ticks else ", the run busy all the while")))
+                    os.killpg(p.pid, signal.SIGKILL)
+                    p.wait()
+                    break
+                ticks, busy_since = t, now
             time.sleep(0.05)
         rest = p.stdout.read()
         if rest:

@@ -305,6 +305,19 @@ def ProcessesOf(root):
     return found
 
 
+def CpuTicks(root):
+    """The CPU time (clock ticks) of the processes of a machine's folder."""
+    total = 0
+    for line in ProcessesOf(root):
+        try:
+            with open("/proc/%s/stat" % line.split()[0]) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])
+        except (OSError, IndexError, ValueError):
+            pass
+    return total
+
+
 def WaitForNoProcesses(root, grace=10.0):
     """Leftover processes of a run, after a grace for those that are ending."""
     end = time.monotonic() + grace
