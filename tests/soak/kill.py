@@ -63,6 +63,7 @@ class Rig:
     def __init__(self, dist, root):
         self.dist = os.path.abspath(dist)
         self.root = os.path.abspath(root)
+        self.extra_delay = 0.0
 
     def Make(self, case):
         if os.path.exists(self.root):
@@ -237,6 +238,9 @@ class Rig:
             time.sleep(0.0005)
         problems = []
         if reached:
+            # The random form kills somewhat after the moment, anywhere in
+            # the work that follows it.
+            time.sleep(self.extra_delay)
             pid = self.Victim(case, kov)
             if pid is None:
                 problems.append("no %s process to kill" % case.victim)
@@ -408,7 +412,7 @@ def main():
     rig = Rig(args.dist, os.path.join(os.path.abspath(args.work), "m"))
     if args.random:
         rng = random.Random("kill-%s" % args.seed)
-        fixed = FixedCases()
+        fixed = [c for c in FixedCases() if args.only in c.Name() and not (args.but and args.but in c.Name())]
         cases = [rng.choice(fixed) for _ in range(args.random)]
     else:
         cases = [c for c in FixedCases() if args.only in c.Name() and not (args.but and args.but in c.Name())]
@@ -417,6 +421,7 @@ def main():
         if args.random:
             global DELAY_MS
             DELAY_MS = rng.choice([5, 10, 20, 40])
+            rig.extra_delay = rng.choice([0, 0, rng.uniform(0, 0.4)])
         reached, problems = rig.Run(case)
         tries = 1
         # A moment the file system never showed (the work was quicker than
