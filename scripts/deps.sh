@@ -12,6 +12,7 @@ PACKAGES=(
   desktop-file-utils man-db groff-base
   tmux
   libfuse3-dev fuse3 mtools dosfstools sshfs openssh-server openssh-client
+  python3
   arj zip unzip lhasa arc unar nomarch
   dosbox nasm
   debhelper lintian appstream
