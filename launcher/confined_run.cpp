@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "launcher/leftovers.h"
 #include "launcher/staged_extract.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
@@ -49,7 +50,10 @@ struct PrivateTemp {
     PrivateTemp() {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kov-archiver-XXXXXX";
-        if (::mkdtemp(pattern.data())) path = pattern;
+        if (::mkdtemp(pattern.data())) {
+            path = pattern;
+            NoteTemporary(path);
+        }
     }
     PrivateTemp(const PrivateTemp&) = delete;
     PrivateTemp& operator=(const PrivateTemp&) = delete;

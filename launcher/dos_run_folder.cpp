@@ -13,6 +13,7 @@
 #include "launcher/dosbox_cd_image.h"
 #include "launcher/dos_screen.h"
 #include "launcher/dos_program.h"
+#include "launcher/leftovers.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 
@@ -73,6 +74,7 @@ bool RunFolder::Make(const std::string& dosProgram, const std::string& tail, boo
         return false;
     }
     path_ = pattern;
+    runner::NoteTemporary(path_);
     const machine::MachineConfig& config = machine::Current().config;
 
     run = DosboxRun{};

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "launcher/leftovers.h"
 #include "launcher/run_command.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/drive_kinds.h"
@@ -67,6 +68,7 @@ bool DriveView::Start(const std::vector<ViewDrive>& drives, std::string& error) 
         return false;
     }
     path_ = pattern;
+    runner::NoteTemporary(path_);
     std::vector<std::string> args = {"kovdosview", path_, "3"};
     for (const auto& d : drives) {
         args.emplace_back(1, d.letter);

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "launcher/leftovers.h"
 #include "launcher/mount_engines.h"
 #include "launcher/mount_table.h"
 #include "launcher/run_command.h"
@@ -241,10 +242,7 @@ void Mounts::StopWatched(Watch& w) {
     w.thread.join();
 }
 
-std::string MountBase() {
-    if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) return std::string(x) + "/kov-mounts";
-    return "/tmp/kov-mounts-" + std::to_string(::geteuid());
-}
+std::string MountBase() { return runner::MountBase(); }
 
 std::string FuseUnavailable() {
     const int fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
@@ -278,6 +276,7 @@ void CleanStaleMounts() {
         }
         ::rmdir(run.c_str());
     }
+    runner::CleanStaleTemporaries(base);
 }
 
 bool Mounts::Prepare(std::string& error) {
@@ -462,6 +461,8 @@ void Mounts::UnmountAll() {
         ::rmdir(runDir_.c_str());
         runDir_.clear();
     }
+    runner::ForgetTemporaries();
+    runner::CleanStaleTemporaries(MountBase());
 }
 
 }  // namespace launcher

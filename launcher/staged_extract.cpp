@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "launcher/leftovers.h"
 #include "platform/process/printable.h"
 
 namespace runner {
@@ -68,7 +69,9 @@ void MoveIn(const std::string& from, const std::string& to, const std::string& d
 
 std::string MakeStaging(const std::string& hostDest) {
     std::string pattern = hostDest + "/.kov-unpack-XXXXXX";
-    return ::mkdtemp(pattern.data()) ? pattern : std::string();
+    if (!::mkdtemp(pattern.data())) return std::string();
+    NoteTemporary(pattern);
+    return pattern;
 }
 
 void RemoveStaging(const std::string& staging) {
