@@ -239,13 +239,20 @@ int Volume::ZeroCluster(uint32_t c) {
 
 int Volume::Flush() {
     if (readOnly_) return 0;
+    // A run of changed sectors goes out in one write, so that a FAT12
+    // entry that crosses into the next sector is never half written when
+    // the server is killed between two writes.
     for (uint32_t s = 0; s < dirty_.size(); ++s) {
         if (!dirty_[s]) continue;
+        uint32_t end = s + 1;
+        while (end < dirty_.size() && dirty_[end]) ++end;
+        const size_t bytes = size_t{end - s} * g_.bytesPerSector;
         for (uint32_t copy = 0; copy < g_.fatCount; ++copy) {
             const uint64_t at = g_.fatStart + (uint64_t{copy} * g_.fatSectors + s) * g_.bytesPerSector;
-            if (int rc = WriteAt(at, &table_[size_t{s} * g_.bytesPerSector], g_.bytesPerSector)) return rc;
+            if (int rc = WriteAt(at, &table_[size_t{s} * g_.bytesPerSector], bytes)) return rc;
         }
-        dirty_[s] = false;
+        for (uint32_t k = s; k < end; ++k) dirty_[k] = false;
+        s = end - 1;
     }
     return 0;
 }
