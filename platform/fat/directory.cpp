@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "platform/dos/dos.h"
+#include "platform/fat/file_system.h"
 #include "platform/fat/long_names.h"
 
 namespace fat {
@@ -294,7 +295,48 @@ int AddEntry(Volume& v, Directory& dir, Entry& e) {
     std::memcpy(dir.slots[slot].data(), e.name.data(), 11);
     dir.slots[slot][11] = e.attr;
     dir.entries.push_back(e);
+    if (dir.named && IsListed(e)) dir.byName.emplace(ListedName(e), static_cast<int>(dir.entries.size() - 1));
     return 0;
+}
+
+namespace {
+
+// Takes entry k out of the names before it leaves entries: the entries
+// after it move down by one, and another entry of the same listed name (a
+// damaged disk may hold two) is found by it from now on.
+void Unname(Directory& dir, int k) {
+    const std::string name = ListedName(dir.entries[k]);
+    const auto it = dir.byName.find(name);
+    if (it != dir.byName.end() && it->second == k) {
+        dir.byName.erase(it);
+        for (size_t other = 0; other < dir.entries.size(); ++other)
+            if (static_cast<int>(other) != k && IsListed(dir.entries[other]) && ListedName(dir.entries[other]) == name) {
+                dir.byName.emplace(name, static_cast<int>(other));
+                break;
+            }
+    }
+    for (auto& [listed, index] : dir.byName)
+        if (index > k) --index;
+}
+
+}  // namespace
+
+void IndexNames(Directory& dir) {
+    dir.byName.clear();
+    dir.byName.reserve(dir.entries.size());
+    for (size_t k = 0; k < dir.entries.size(); ++k)
+        if (IsListed(dir.entries[k])) dir.byName.emplace(ListedName(dir.entries[k]), static_cast<int>(k));
+    dir.named = true;
+}
+
+const Entry* Named(const Directory& dir, const std::string& name) {
+    if (dir.named) {
+        const auto it = dir.byName.find(name);
+        return it == dir.byName.end() ? nullptr : &dir.entries[it->second];
+    }
+    for (const Entry& e : dir.entries)
+        if (IsListed(e) && ListedName(e) == name) return &e;
+    return nullptr;
 }
 
 int RemoveEntry(Volume& v, Directory& dir, const Entry& e) {
@@ -306,6 +348,7 @@ int RemoveEntry(Volume& v, Directory& dir, const Entry& e) {
     const int slot = e.slot;
     for (size_t k = 0; k < dir.entries.size(); ++k)
         if (dir.entries[k].slot == slot) {
+            if (dir.named) Unname(dir, static_cast<int>(k));
             dir.entries.erase(dir.entries.begin() + static_cast<long>(k));
             if (dir.label == static_cast<int>(k)) dir.label = -1;
             else if (dir.label > static_cast<int>(k)) --dir.label;

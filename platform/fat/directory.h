@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/fat/volume.h"
@@ -35,6 +36,10 @@ struct Directory {
     std::vector<std::array<uint8_t, 32>> slots;   // their bytes
     std::vector<Entry> entries;                   // files and directories, "." and ".." too
     int label = -1;                               // index into entries of the label, or -1
+    // The listed names with the index in entries of the entry each finds,
+    // once named is set; adding and removing entries keeps it right.
+    std::unordered_map<std::string, int> byName;
+    bool named = false;
 };
 
 // 0 or -errno.
@@ -54,6 +59,13 @@ int WriteEntry(Volume& v, const Directory& dir, const Entry& e);
 int AddEntry(Volume& v, Directory& dir, Entry& e);
 // Marks the entry and its long-name entries free, and takes it out of dir.
 int RemoveEntry(Volume& v, Directory& dir, const Entry& e);
+
+// Fills dir.byName and sets dir.named: the first entry of a listed name
+// finds it, as a walk of the entries would.
+void IndexNames(Directory& dir);
+// The entry a listed name finds, nullptr for none: by the index once the
+// directory is named, else by a walk.
+const Entry* Named(const Directory& dir, const std::string& name);
 
 // The packed date and time of now, local time.
 void PackNow(uint16_t& date, uint16_t& time);

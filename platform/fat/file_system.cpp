@@ -65,10 +65,11 @@ std::string ListedName(const Entry& e) {
     return cp437::ToUtf8(ShortName(shown));
 }
 
-namespace {
 bool IsListed(const Entry& e) {
     return !IsDotEntry(e) && !((e.attr & kLabel) && !(e.attr & kDirectory)) && !UnnamableShortName(e);
 }
+
+namespace {
 
 Status StatusOf(const Entry& e) {
     Status s;
@@ -122,28 +123,34 @@ time_t HostTime(uint16_t date, uint16_t time) {
     return t;
 }
 
-int FileSystem::Load(uint32_t cluster, Directory& dir) {
+int FileSystem::Cached(uint32_t cluster, const Directory*& dir) {
     auto it = cache_.find(cluster);
-    if (it != cache_.end()) {
-        dir = it->second;
-        return 0;
+    if (it == cache_.end()) {
+        Directory read;
+        if (int rc = ReadDirectory(*v_, cluster, read)) return rc;
+        IndexNames(read);
+        // A small bound keeps a scan of a big tree from holding it all.
+        if (cache_.size() >= 64) cache_.clear();
+        it = cache_.emplace(cluster, std::move(read)).first;
     }
-    if (int rc = ReadDirectory(*v_, cluster, dir)) return rc;
-    // A small bound keeps a scan of a big tree from holding it all.
-    if (cache_.size() >= 64) cache_.clear();
-    cache_.emplace(cluster, dir);
+    dir = &it->second;
+    return 0;
+}
+
+int FileSystem::Load(uint32_t cluster, Directory& dir) {
+    const Directory* cached = nullptr;
+    if (int rc = Cached(cluster, cached)) return rc;
+    dir = *cached;
     return 0;
 }
 
 int FileSystem::Lookup(const Directory& dir, const std::string& name, Entry& out) const {
     // Only the name listed finds an entry, as in a host folder: a second
     // name of the same file would be a second file to the kernel's caches.
-    for (const Entry& e : dir.entries)
-        if (IsListed(e) && ListedName(e) == name) {
-            out = e;
-            return 0;
-        }
-    return -ENOENT;
+    const Entry* e = Named(dir, name);
+    if (!e) return -ENOENT;
+    out = *e;
+    return 0;
 }
 
 bool FileSystem::Clashes(const Directory& dir, const std::string& name, int self, int other) const {
@@ -157,21 +164,21 @@ bool FileSystem::Clashes(const Directory& dir, const std::string& name, int self
     return false;
 }
 
-int FileSystem::Find(const std::string& path, Found& out) {
+int FileSystem::Find(const std::string& path, Found& out, bool withDir) {
     out = Found{};
     const std::vector<std::string> parts = Components(path);
-    if (int rc = Load(0, out.dir)) return rc;
-    if (parts.empty()) {
-        out.isRoot = true;
-        return 0;
-    }
+    const Directory* dir = nullptr;
+    if (int rc = Cached(0, dir)) return rc;
+    if (parts.empty()) out.isRoot = true;
     for (size_t i = 0; i < parts.size(); ++i) {
-        if (int rc = Lookup(out.dir, parts[i], out.entry)) return rc;
-        if (Refused(out.dir.cluster, out.entry.slot)) return -EIO;
+        if (int rc = Lookup(*dir, parts[i], out.entry)) return rc;
+        if (Refused(dir->cluster, out.entry.slot)) return -EIO;
         if (i + 1 == parts.size()) break;
         if (!(out.entry.attr & kDirectory) || !v_->IsData(out.entry.cluster)) return -ENOTDIR;
-        if (int rc = Load(out.entry.cluster, out.dir)) return rc;
+        if (int rc = Cached(out.entry.cluster, dir)) return rc;
     }
+    if (withDir) out.dir = *dir;
+    else out.dir.cluster = dir->cluster;
     return 0;
 }
 
@@ -194,7 +201,7 @@ int FileSystem::FindParent(const std::string& path, Directory& dir, std::string&
 
 int FileSystem::Stat(const std::string& path, Status& out) {
     Found f;
-    if (int rc = Find(path, f)) return rc;
+    if (int rc = Find(path, f, false)) return rc;
     if (f.isRoot) {
         out = Status{};
         out.directory = true;
@@ -211,10 +218,16 @@ int FileSystem::Stat(const std::string& path, Status& out) {
 int FileSystem::List(const std::string& path, std::vector<Listed>& out) {
     out.clear();
     Found f;
-    if (int rc = Find(path, f)) return rc;
-    Directory dir;
-    if (int rc = ReadDirOf(f, dir)) return rc;
-    for (const Entry& e : dir.entries)
+    if (int rc = Find(path, f, false)) return rc;
+    const Directory* dir = nullptr;
+    if (f.isRoot) {
+        if (int rc = Cached(0, dir)) return rc;
+    } else {
+        if (!(f.entry.attr & kDirectory)) return -ENOTDIR;
+        if (!v_->IsData(f.entry.cluster)) return -EIO;
+        if (int rc = Cached(f.entry.cluster, dir)) return rc;
+    }
+    for (const Entry& e : dir->entries)
         if (IsListed(e)) {
             out.push_back({ListedName(e), StatusOf(e)});
             if (out.back().status.directory) out.back().status.changed = changed_;
@@ -225,7 +238,7 @@ int FileSystem::List(const std::string& path, std::vector<Listed>& out) {
 int FileSystem::Read(const std::string& path, uint64_t offset, size_t size, char* buf, size_t& done) {
     done = 0;
     Found f;
-    if (int rc = Find(path, f)) return rc;
+    if (int rc = Find(path, f, false)) return rc;
     if (f.isRoot || (f.entry.attr & kDirectory)) return -EISDIR;
     if (offset >= f.entry.size) return 0;
     if (offset + size > f.entry.size) size = static_cast<size_t>(f.entry.size - offset);

@@ -99,7 +99,9 @@ private:
         Entry entry;
         bool isRoot = false;
     };
-    int Find(const std::string& path, Found& out);
+    // Without withDir, out.dir holds only the cluster: a lookup then copies
+    // no directory.
+    int Find(const std::string& path, Found& out, bool withDir = true);
     // The directory that would hold path, and path's last component.
     int FindParent(const std::string& path, Directory& dir, std::string& name);
     int ReadDirOf(const Found& f, Directory& dir);
@@ -110,6 +112,9 @@ private:
     // Directories as last read, by first cluster (0: the root); every
     // change empties it.
     int Load(uint32_t cluster, Directory& dir);
+    // The cached directory itself, read and indexed by name when missing;
+    // valid until the cache next changes.
+    int Cached(uint32_t cluster, const Directory*& dir);
     int Done(int rc) {
         cache_.clear();
         clock_gettime(CLOCK_REALTIME, &changed_);
@@ -145,6 +150,10 @@ std::string FaultSummary(const std::vector<std::string>& faults);
 // The name an entry is listed by: its long name where it has one that a
 // host name can be (as the host's own FAT driver lists it), else its short name.
 std::string ListedName(const Entry& e);
+
+// Whether a directory lists the entry: not ".", "..", the label nor an
+// unnamable short name.
+bool IsListed(const Entry& e);
 
 // A short name holding a slash, a backslash or a NUL byte names nothing on
 // the host nor in DOS: such an entry is not listed.

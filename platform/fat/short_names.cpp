@@ -13,7 +13,7 @@ namespace fat {
 
 int FileSystem::GetShortName(const std::string& path, std::string& dosName) {
     Found f;
-    if (int rc = Find(path, f)) return rc;
+    if (int rc = Find(path, f, false)) return rc;
     if (f.isRoot) return -ENODATA;
     dosName = ShortName(f.entry.name);
     return 0;

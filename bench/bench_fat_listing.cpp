@@ -1,0 +1,138 @@
+// `ls -l` of a FAT16 image's root of 16,384 entries served by kovfat,
+// against `ls -l` of a host folder of the same names. Each run mounts the
+// image afresh, as a user's first listing finds it. BM_ListFatRoot prints
+// "time_vs_host" (ours / the host folder's; goal <= 3), the median of runs
+// paired one by one, and "us_per_entry" at 4,096 and at 16,384 entries: the
+// same cost an entry at both when a lookup does not grow with the folder.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+int Spawn(std::vector<std::string> args, pid_t* background = nullptr) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    if (background) {
+        *background = pid;
+        return 0;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool Mounted(const std::string& point) {
+    std::ifstream in("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find(" " + point + " ") != std::string::npos) return true;
+    return false;
+}
+
+// A host folder of count empty files F00001.TXT... and a FAT16 image whose
+// root holds the same.
+struct Root {
+    std::string base, host, image, point;
+    bool ok = false;
+    explicit Root(int count) {
+        char tmpl[] = "/tmp/kov-bench-fat-listing-XXXXXX";
+        base = ::mkdtemp(tmpl);
+        host = base + "/host";
+        image = base + "/disk.img";
+        point = base + "/mnt";
+        fs::create_directories(host);
+        fs::create_directories(point);
+        std::vector<std::string> mcopy = {"mcopy", "-b", "-m", "-i", image};
+        for (int k = 1; k <= count; ++k) {
+            char name[16];
+            std::snprintf(name, sizeof name, "F%05d.TXT", k);
+            std::ofstream(host + "/" + name);
+            mcopy.push_back(host + "/" + name);
+        }
+        mcopy.push_back("::");
+        ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
+        if (Spawn({"mkfs.fat", "-C", "-F", "16", "-r", std::to_string(count), image, "65536"}) != 0) return;
+        ok = Spawn(mcopy) == 0;
+    }
+    ~Root() {
+        std::error_code ec;
+        if (!Mounted(point)) fs::remove_all(base, ec);
+    }
+    // One listing of a fresh mount, timed without the mount.
+    double TimedListOfMount() {
+        pid_t server = -1;
+        if (Spawn({std::string(KOV_DIST_DIR) + "/kovfat", image, point}, &server) != 0) return -1;
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (!Mounted(point) && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        double t = -1;
+        if (Mounted(point)) {
+            const auto t0 = Clock::now();
+            if (Spawn({"ls", "-l", point}) == 0) t = Seconds(t0);
+            ::umount2(point.c_str(), 0);
+        }
+        int status;
+        ::waitpid(server, &status, 0);
+        return t;
+    }
+    double TimedListOfHost() {
+        const auto t0 = Clock::now();
+        return Spawn({"ls", "-l", host}) == 0 ? Seconds(t0) : -1;
+    }
+};
+
+void BM_ListFatRoot(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    Root root(count);
+    if (!root.ok) {
+        state.SkipWithError("no FAT16 image (mkfs.fat, mtools)");
+        return;
+    }
+    std::vector<double> ratios;
+    double ours = 0;
+    for (auto _ : state) {
+        const double t = root.TimedListOfMount();
+        if (t < 0) {
+            state.SkipWithError("no FUSE mount of the image (FUSE, kovfat)");
+            return;
+        }
+        state.SetIterationTime(t);
+        ours += t;
+        ratios.push_back(t / root.TimedListOfHost());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["time_vs_host"] = ratios[ratios.size() / 2];
+    state.counters["us_per_entry"] = 1e6 * ours / static_cast<double>(ratios.size()) / count;
+}
+BENCHMARK(BM_ListFatRoot)->Arg(4096)->Arg(16384)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
