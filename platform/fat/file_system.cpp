@@ -327,6 +327,9 @@ int FileSystem::Write(const std::string& path, uint64_t offset, size_t size, con
     PackNow(f.entry.date, f.entry.time);
     f.entry.accessDate = f.entry.date;
     f.entry.attr |= kArchive;
+    // The data, then the table, then the entry: a kill between any two of
+    // them leaves at most clusters that no entry holds.
+    if (int fl = v_->Flush()) return Done(rc ? rc : fl);
     const int w = WriteEntry(*v_, f.dir, f.entry);
     return Done(rc ? rc : w);
 }
@@ -338,7 +341,8 @@ int FileSystem::Truncate(const std::string& path, uint64_t size) {
     if (f.isRoot || (f.entry.attr & kDirectory)) return -EISDIR;
     if (size > 0xFFFFFFFFull) return -EFBIG;
     int rc = 0;
-    if (size > f.entry.size) {
+    const bool grown = size > f.entry.size;
+    if (grown) {
         std::vector<uint32_t> chain = v_->Chain(f.entry.cluster);
         rc = FillTo(f.entry, chain, size);
     } else {
@@ -356,6 +360,10 @@ int FileSystem::Truncate(const std::string& path, uint64_t size) {
     }
     PackNow(f.entry.date, f.entry.time);
     f.entry.attr |= kArchive;
+    // A file grown: its new clusters are in the table before the entry
+    // names them. A file cut: the entry first, then the table frees them.
+    if (grown)
+        if (int fl = v_->Flush()) return Done(rc ? rc : fl);
     const int w = WriteEntry(*v_, f.dir, f.entry);
     return Done(rc ? rc : w);
 }

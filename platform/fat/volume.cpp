@@ -220,6 +220,8 @@ int Volume::ReadAt(uint64_t offset, void* buf, size_t n) const {
 
 int Volume::WriteAt(uint64_t offset, const void* buf, size_t n) {
     if (readOnly_) return -EROFS;
+    if (writesLeft_ == 0) return 0;
+    if (writesLeft_ > 0) --writesLeft_;
     const auto* p = static_cast<const uint8_t*>(buf);
     while (n > 0) {
         const ssize_t put = ::pwrite(fd_, p, n, static_cast<off_t>(offset));

@@ -61,6 +61,9 @@ public:
     bool Reserved(uint32_t c) const { return c < reserved_.size() && reserved_[c]; }
     // No write reaches the image from now on.
     void ServeReadOnly() { readOnly_ = true; }
+    // For tests of a server killed at any moment: after count more writes,
+    // the writes are dropped as if the process had died there.
+    void DropWritesAfter(long count) { writesLeft_ = count; }
     // The clusters of the chain that starts at first (stops at a bad link or loop).
     std::vector<uint32_t> Chain(uint32_t first) const;
 
@@ -83,6 +86,7 @@ private:
     Geometry g_;
     int fd_ = -1;
     bool readOnly_ = false;
+    long writesLeft_ = -1;          // -1: every write reaches the image
     std::vector<uint8_t> table_;    // the first copy of the table
     std::vector<bool> dirty_;       // per sector of the table
     std::vector<bool> reserved_;    // per cluster, empty while none is
