@@ -25,10 +25,10 @@ bool IsUserData(const std::string& name) {
     return name == "KOV_ARCH.DAT" || name == "KOV_UTIL.DAT" || name == "VIEW.CFG";
 }
 
-// The launcher, its window module and the image server are host programs
-// that run the machine: they stay in the distribution folder and have no
-// place on the DOS drive.
-constexpr const char* kHostFiles[] = {"kov", "libkovsdl.so", "kovfat"};
+// The launcher, its window module, the image server and the server of the
+// drives' views for DOSBox are host programs that run the machine: they
+// stay in the distribution folder and have no place on the DOS drive.
+constexpr const char* kHostFiles[] = {"kov", "libkovsdl.so", "kovfat", "kovdosview"};
 
 bool IsHostFile(const std::string& name) {
     for (const char* host : kHostFiles)
@@ -41,6 +41,7 @@ bool IsHostFile(const std::string& name) {
 std::string_view MarkOf(const std::string& name) {
     if (name == "kov") return "names no shell at offset 207";
     if (name == "libkovsdl.so") return "kov_sdl_create";
+    if (name == "kovdosview") return "subtype=kovdosview";
     return "subtype=kovfat";
 }
 

@@ -105,6 +105,7 @@ TEST(UpdateDefaultMachine, HostProgramsStayOutOfUtilsAndOurOldCopiesGo) {
     m.WriteFile(dist + "/kov", elf + "launcher names no shell at offset 207");
     m.WriteFile(dist + "/libkovsdl.so", elf + "kov_sdl_create");
     m.WriteFile(dist + "/kovfat", elf + "fsname=kovfat,subtype=kovfat,default_permissions");
+    m.WriteFile(dist + "/kovdosview", elf + "fsname=kovdosview,subtype=kovdosview");
     m.WriteFile(dist + "/V.COM", "viewer");
     struct Case {
         const char* name;
@@ -118,13 +119,15 @@ TEST(UpdateDefaultMachine, HostProgramsStayOutOfUtilsAndOurOldCopiesGo) {
         {"libkovsdl.so", elf + "another module", false},
         {"kovfat", elf + "...subtype=kovfat...", true},
         {"kovfat", elf + "someone else's image server", false},
+        {"kovdosview", elf + "...subtype=kovdosview...", true},
+        {"kovdosview", elf + "someone else's server", false},
         {"kov", "", false},  // a link of the user's
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + c.content);
         const std::string copy = utils + "/" + c.name;
         std::error_code ec;
-        for (const char* name : {"kov", "libkovsdl.so", "kovfat", "V.COM"}) fs::remove(utils + "/" + name, ec);
+        for (const char* name : {"kov", "libkovsdl.so", "kovfat", "kovdosview", "V.COM"}) fs::remove(utils + "/" + name, ec);
         if (c.content.empty()) {
             fs::create_directories(utils);
             fs::create_symlink(dist + "/kov", copy);
@@ -138,7 +141,7 @@ TEST(UpdateDefaultMachine, HostProgramsStayOutOfUtilsAndOurOldCopiesGo) {
             EXPECT_EQ(DiskMachine::ReadFile(copy), c.content);
         }
         // The host programs of the distribution are never copied in.
-        for (const char* other : {"kov", "libkovsdl.so", "kovfat"})
+        for (const char* other : {"kov", "libkovsdl.so", "kovfat", "kovdosview"})
             if (std::string(other) != c.name) {
                 EXPECT_FALSE(fs::exists(utils + "/" + other)) << other;
             }
