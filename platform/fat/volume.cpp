@@ -220,6 +220,7 @@ int Volume::ReadAt(uint64_t offset, void* buf, size_t n) const {
 
 int Volume::WriteAt(uint64_t offset, const void* buf, size_t n) {
     if (readOnly_) return -EROFS;
+    if (writeCount_) ++*writeCount_;
     if (writesLeft_ == 0) return 0;
     if (writesLeft_ > 0) --writesLeft_;
     const auto* p = static_cast<const uint8_t*>(buf);

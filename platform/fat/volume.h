@@ -64,6 +64,8 @@ public:
     // For tests of a server killed at any moment: after count more writes,
     // the writes are dropped as if the process had died there.
     void DropWritesAfter(long count) { writesLeft_ = count; }
+    // For the same tests: every write asked for from now on is counted there.
+    void CountWritesIn(long* count) { writeCount_ = count; }
     // The clusters of the chain that starts at first (stops at a bad link or loop).
     std::vector<uint32_t> Chain(uint32_t first) const;
 
@@ -87,6 +89,7 @@ private:
     int fd_ = -1;
     bool readOnly_ = false;
     long writesLeft_ = -1;          // -1: every write reaches the image
+    long* writeCount_ = nullptr;
     std::vector<uint8_t> table_;    // the first copy of the table
     std::vector<bool> dirty_;       // per sector of the table
     std::vector<bool> reserved_;    // per cluster, empty while none is

@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 #include "platform/fat/file_system.h"
@@ -17,11 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Bytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 // What fsck.fat says of an image that is worse than lost clusters. A chain
 // longer than its file's size (a file grown, killed before its entry was
@@ -64,20 +57,21 @@ protected:
     void TearDown() override { fs::remove_all(root_); }
 
     // Runs the command on copies of the image, its writes cut after 0, 1,
-    // 2, ... until a run's writes are all done; fsck.fat checks each.
+    // 2, ... up to all the writes a whole run makes; fsck.fat checks each.
     void EveryKill(const std::string& what, const std::function<void(fat::FileSystem&)>& command) {
         const std::string image = root_ + "/cut.img";
-        std::string whole;
+        long writes = 0;
         {
             fs::copy_file(base_, image, fs::copy_options::overwrite_existing);
             std::string error;
             auto v = fat::Volume::Open(image, false, error);
             ASSERT_TRUE(v) << error;
+            v->CountWritesIn(&writes);
             fat::FileSystem fsys(std::move(v));
             command(fsys);
         }
-        whole = Bytes(image);
-        for (long cut = 0;; ++cut) {
+        ASSERT_GT(writes, 0);
+        for (long cut = 0; cut <= writes; ++cut) {
             SCOPED_TRACE(what + ", writes cut after " + std::to_string(cut));
             fs::copy_file(base_, image, fs::copy_options::overwrite_existing);
             {
@@ -90,8 +84,6 @@ protected:
             }
             const fattest::ToolResult fsck = fattest::Check(image);
             EXPECT_EQ(WorseThanLostClusters(fsck.output), "") << fsck.output;
-            if (Bytes(image) == whole) break;
-            ASSERT_LT(cut, 400) << "the command never completed its writes";
         }
     }
     std::string root_, base_;
