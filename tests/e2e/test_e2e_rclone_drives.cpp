@@ -176,6 +176,9 @@ TEST_F(RcloneDrives, AFileWrittenLastIsOnTheServerOnceKovHasEnded) {
         "key Enter\n"
         "wait 1\n"
         "click 300 300\n"
+        "wait 2\n"               // the shell's screen back before its Esc
+        "key Esc\n"
+        "wait 2\n"
         "key Esc\n", 180);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(ReadHost(served + "/LAST.BIN") == big, true) << r.output;
