@@ -15,6 +15,29 @@
 
 namespace e2e {
 
+// The folder of the DOS test programs nasm assembled; empty without nasm.
+inline std::string DosPrograms() {
+#ifdef KOV_DOS_PROGRAMS
+    return KOV_DOS_PROGRAMS;
+#else
+    return "";
+#endif
+}
+
+// Contents that differ from file to file and along each file, so that a
+// piece copied to the wrong place or out of order is seen: every byte value
+// (stride and period vary the pattern), or capital letters from first.
+inline std::string Pattern(size_t n, int seed, size_t stride, size_t period) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * stride + static_cast<size_t>(seed) + i / period);
+    return s;
+}
+inline std::string LetterPattern(size_t n, int seed, char first, size_t stride, size_t period) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(first + (i * stride + static_cast<size_t>(seed) + i / period) % 26);
+    return s;
+}
+
 class MountedDrives : public ShellEndToEnd {
 protected:
     void SetUp() override {
@@ -71,6 +94,17 @@ protected:
         for (const auto& run : fs::directory_iterator(runtime + "/kov-mounts", ec))
             for (char letter = 'A'; letter <= 'Z'; ++letter) points.push_back(run.path().string() + "/" + letter);
         return points;
+    }
+    // The machine file with one more drive line (its line 7) and, when
+    // given, another current directory of C: than its root.
+    void MapDrive(const std::string& line, const std::string& currentOfC = "") {
+        m.extraLines = {line};
+        m.WriteMachineFile();
+        if (currentOfC.empty()) return;
+        std::string text = ReadHost(m.machineFile);
+        const std::string root = "current C:\\\n";
+        text.replace(text.find(root), root.size(), "current " + currentOfC + "\n");
+        std::ofstream(m.machineFile) << text;
     }
     std::string runtime;
     std::map<std::string, std::string> extraEnv;

@@ -22,17 +22,9 @@ namespace {
 
 using e2e::ReadHost;
 
-#ifdef KOV_DOS_PROGRAMS
-std::string Programs() { return KOV_DOS_PROGRAMS; }
-#else
-std::string Programs() { return ""; }
-#endif
+using e2e::DosPrograms;
 
-std::string Pattern(size_t n, int seed) {
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 5 + seed + i / 89) % 26);
-    return s;
-}
+std::string Pattern(size_t n, int seed) { return e2e::LetterPattern(n, seed, 'a', 5, 89); }
 
 struct PackCase {
     const char* name;
@@ -45,13 +37,13 @@ protected:
     void SetUp() override {
         e2e::MountedDrives::SetUp();
         if (IsSkipped()) return;
-        if (Programs().empty()) GTEST_SKIP() << "nasm did not assemble the DOS test programs";
+        if (DosPrograms().empty()) GTEST_SKIP() << "nasm did not assemble the DOS test programs";
         files = m.root + "/files";
         fs::create_directories(files + "/GAMES");
         readme = Pattern(90000, 5);
         std::ofstream(files + "/README.TXT", std::ios::binary) << readme;
         std::ofstream(files + "/Long Name.txt") << "long\r\n";
-        fs::copy_file(Programs() + "/HELLO.COM", files + "/GAMES/HELLO.COM");
+        fs::copy_file(DosPrograms() + "/HELLO.COM", files + "/GAMES/HELLO.COM");
     }
     // The archive of the files, as the case's packer makes it.
     std::string Pack(const PackCase& c) {
@@ -69,10 +61,7 @@ protected:
         }
         return archive;
     }
-    void MapD(const std::string& source) {
-        m.extraLines = {"drive D " + source};  // line 7
-        m.WriteMachineFile();
-    }
+    void MapD(const std::string& source) { MapDrive("drive D " + source); }
     std::string files, readme;
 };
 

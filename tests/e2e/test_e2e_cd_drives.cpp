@@ -18,17 +18,9 @@ namespace {
 
 using e2e::ReadHost;
 
-#ifdef KOV_DOS_PROGRAMS
-std::string Programs() { return KOV_DOS_PROGRAMS; }
-#else
-std::string Programs() { return ""; }
-#endif
+using e2e::DosPrograms;
 
-std::string Pattern(size_t n, int seed) {
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('A' + (i * 7 + seed + i / 97) % 26);
-    return s;
-}
+std::string Pattern(size_t n, int seed) { return e2e::LetterPattern(n, seed, 'A', 7, 97); }
 
 class CdDrives : public e2e::MountedDrives {
 protected:
@@ -40,14 +32,11 @@ protected:
         fs::create_directories(disc + "/GAMES");
         readme = Pattern(70000, 3);
         std::ofstream(disc + "/README.TXT", std::ios::binary) << readme;
-        if (!Programs().empty()) fs::copy_file(Programs() + "/HELLO.COM", disc + "/GAMES/HELLO.COM");
+        if (!DosPrograms().empty()) fs::copy_file(DosPrograms() + "/HELLO.COM", disc + "/GAMES/HELLO.COM");
         std::string why;
         ASSERT_TRUE(e2e::MakeIso(disc, "KOVDISC", m.root + "/game.iso", why)) << why;
     }
-    void MapD(const std::string& source) {
-        m.extraLines = {"drive D " + source};  // line 7
-        m.WriteMachineFile();
-    }
+    void MapD(const std::string& source) { MapDrive("drive D " + source); }
     std::string disc, readme;
 };
 
@@ -61,7 +50,7 @@ class EachDisc : public CdDrives, public ::testing::WithParamInterface<DiscCase>
 // The shell lists the disc, a click runs the DOS program on it in DOSBox, and
 // COPY at Exec takes a file off it; a copy onto it is refused.
 TEST_P(EachDisc, ListedCopiedFromAndItsProgramRuns) {
-    if (Programs().empty()) GTEST_SKIP() << "nasm did not assemble the DOS test programs";
+    if (DosPrograms().empty()) GTEST_SKIP() << "nasm did not assemble the DOS test programs";
     if (::access("/usr/bin/dosbox", X_OK) != 0) GTEST_SKIP() << "dosbox is not installed";
     std::string source = m.root + "/game.iso";
     if (GetParam().cue) {

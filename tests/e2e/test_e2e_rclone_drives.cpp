@@ -25,17 +25,9 @@ namespace {
 using e2e::DrawnWithin;
 using e2e::ReadHost;
 
-#ifdef KOV_DOS_PROGRAMS
-std::string Programs() { return KOV_DOS_PROGRAMS; }
-#else
-std::string Programs() { return ""; }
-#endif
+using e2e::DosPrograms;
 
-std::string Pattern(size_t n, int seed) {
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 11 + seed + i / 509);
-    return s;
-}
+std::string Pattern(size_t n, int seed) { return e2e::Pattern(n, seed, 11, 509); }
 
 class RcloneDrives : public e2e::MountedDrives {
 protected:
@@ -62,11 +54,7 @@ protected:
     }
     // D: is the remote's root; C:\SRC is current at the start.
     void MapD(const std::string& flags = "") {
-        m.extraLines = {"drive D rclone:kovtest:" + flags};  // line 7
-        m.WriteMachineFile();
-        std::string text = ReadHost(m.machineFile);
-        text.replace(text.find("current C:\\\n"), 12, "current C:\\SRC\n");
-        std::ofstream(m.machineFile) << text;
+        MapDrive("drive D rclone:kovtest:" + flags, "C:\\SRC");
     }
     std::string served, state;
     std::unique_ptr<e2e::RcloneServer> server;
@@ -75,12 +63,12 @@ protected:
 class EachServer : public RcloneDrives, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(EachServer, CopiesBothWaysAndADosProgramWritesThere) {
-    if (Programs().empty()) GTEST_SKIP() << "nasm did not assemble the DOS test programs";
+    if (DosPrograms().empty()) GTEST_SKIP() << "nasm did not assemble the DOS test programs";
     if (::access("/usr/bin/dosbox", X_OK) != 0) GTEST_SKIP() << "dosbox is not installed";
     Serve(GetParam());
     const std::string there = Pattern(300000, 1), here = Pattern(200000, 2);
     fs::create_directories(served + "/GAMES");
-    fs::copy_file(Programs() + "/HELLO.COM", served + "/GAMES/HELLO.COM");
+    fs::copy_file(DosPrograms() + "/HELLO.COM", served + "/GAMES/HELLO.COM");
     std::ofstream(served + "/REMOTE.BIN", std::ios::binary) << there;
     m.Write("SRC\\ONE.BIN", here);
     MapD();

@@ -27,11 +27,7 @@ namespace {
 using e2e::DrawnWithin;
 using e2e::ReadHost;
 
-std::string Pattern(size_t n, int seed) {
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 17 + seed + i / 1021);
-    return s;
-}
+std::string Pattern(size_t n, int seed) { return e2e::Pattern(n, seed, 17, 1021); }
 
 class RemoteDrives : public e2e::MountedDrives {
 protected:
@@ -52,11 +48,7 @@ protected:
     }
     // C:\SRC is current at the start: it lists .. and then its files.
     void MapE(const std::string& remoteSpec) {
-        m.extraLines = {"drive E " + remoteSpec};  // line 7
-        m.WriteMachineFile();
-        std::string text = ReadHost(m.machineFile);
-        text.replace(text.find("current C:\\\n"), 12, "current C:\\SRC\n");
-        std::ofstream(m.machineFile) << text;
+        MapDrive("drive E " + remoteSpec, "C:\\SRC");
     }
     std::unique_ptr<e2e::SshServer> server;
     std::string remote;
