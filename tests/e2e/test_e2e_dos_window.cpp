@@ -24,7 +24,6 @@
 
 namespace fs = std::filesystem;
 using e2e::window::Geometry;
-using e2e::window::Spawn;
 using e2e::window::Which;
 
 namespace {
@@ -34,13 +33,6 @@ std::string Programs() { return KOV_DOS_PROGRAMS; }
 #else
 std::string Programs() { return ""; }
 #endif
-
-void Stop(pid_t& pid) {
-    if (pid <= 0) return;
-    ::kill(-pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    pid = -1;
-}
 
 class DosWindow : public ::testing::Test {
 protected:
@@ -65,38 +57,17 @@ protected:
         fs::copy_file(Programs() + "/MOUSE.COM", m_.driveC + "/ZDOS/MOUSE.COM");
     }
     void TearDown() override {
-        Stop(kov_);
-        Stop(wmPid_);
-        Stop(xpid_);
+        e2e::window::StopGroup(kov_);
+        e2e::window::StopGroup(wmPid_);
+        e2e::window::StopGroup(xpid_);
     }
 
     bool Start() {
-        int fds[2];
-        if (::pipe(fds) != 0) return false;
-        xpid_ = Spawn({xvfb_, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1100x24", "-nolisten", "tcp"},
-                      {}, m_.root + "/xvfb.log");
-        ::close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (number.empty()) return false;
-        env_ = {{"DISPLAY", ":" + number}};
-        wmPid_ = Spawn({wm_}, env_, m_.root + "/wm.log");
-        // The window manager owns the screen once its own window is there.
-        for (int i = 0; i < 100; ++i) {
-            auto r = e2e::Run({xdotool_, "search", "--class", "openbox"}, env_, m_.root, 5);
-            if (!r.output.empty()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        kov_ = Spawn({e2e::DistDir() + "/kov"},
-                     {{"DISPLAY", ":" + number},
-                      {"KOV_DISPLAY", "sdl"},
-                      {"KOV_SCALE", "2"},
-                      {"KOV_MACHINE", m_.machineFile},
-                      {"ASAN_OPTIONS", "exitcode=86"},
-                      {"LSAN_OPTIONS", std::string("suppressions=") + KOV_SOURCE_DIR + "/tests/lsan.supp"}},
-                     m_.root + "/kov.log");
+        const std::string display = e2e::window::StartXServer(xvfb_, "1600x1100x24", m_.root + "/xvfb.log", xpid_);
+        if (display.empty()) return false;
+        env_ = {{"DISPLAY", display}};
+        wmPid_ = e2e::window::StartWindowManager(wm_, xdotool_, env_, m_.root);
+        kov_ = e2e::window::StartKovWindow(display, "2", m_.machineFile, m_.root + "/kov.log");
         auto search = e2e::Run({xdotool_, "search", "--sync", "--onlyvisible", "--name", "^KOV"}, env_, m_.root, 20);
         wid_ = search.output.substr(0, search.output.find('\n'));
         return !wid_.empty() && GeometryOf(wid_, g_);

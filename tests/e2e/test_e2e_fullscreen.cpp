@@ -17,45 +17,13 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/e2e_util.h"
+#include "tests/e2e/window_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Which(const std::string& name) {
-    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-        const std::string p = std::string(dir) + "/" + name;
-        if (::access(p.c_str(), X_OK) == 0) return p;
-    }
-    return {};
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-            const std::string& logPath) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setpgid(0, 0);
-        if (FILE* log = std::fopen(logPath.c_str(), "w")) {
-            ::dup2(::fileno(log), 1);
-            ::dup2(::fileno(log), 2);
-        }
-        for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-void Stop(pid_t& pid) {
-    if (pid <= 0) return;
-    ::kill(-pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    pid = -1;
-}
+using e2e::window::Which;
 
 class Fullscreen : public ::testing::Test {
 protected:
@@ -72,39 +40,18 @@ protected:
         m_.WriteMachineFile();
     }
     void TearDown() override {
-        Stop(kov_);
-        Stop(wm_pid_);
-        Stop(xpid_);
+        e2e::window::StopGroup(kov_);
+        e2e::window::StopGroup(wm_pid_);
+        e2e::window::StopGroup(xpid_);
     }
 
     bool Start() {
-        int fds[2];
-        if (::pipe(fds) != 0) return false;
-        xpid_ = Spawn({xvfb_, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1100x24", "-nolisten", "tcp"},
-                      {}, m_.root + "/xvfb.log");
-        ::close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (number.empty()) return false;
-        env_ = {{"DISPLAY", ":" + number}};
-        wm_pid_ = Spawn({wm_}, env_, m_.root + "/wm.log");
-        // The window manager owns the screen once it has taken the root window's events.
-        for (int i = 0; i < 100; ++i) {
-            auto r = e2e::Run({xdotool_, "search", "--class", "openbox"}, env_, m_.root, 5);
-            if (fs::exists("/proc/" + std::to_string(wm_pid_)) && !r.output.empty()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        const std::string display = e2e::window::StartXServer(xvfb_, "1600x1100x24", m_.root + "/xvfb.log", xpid_);
+        if (display.empty()) return false;
+        env_ = {{"DISPLAY", display}};
+        wm_pid_ = e2e::window::StartWindowManager(wm_, xdotool_, env_, m_.root);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        kov_ = Spawn({e2e::DistDir() + "/kov"},
-                     {{"DISPLAY", ":" + number},
-                      {"KOV_DISPLAY", "sdl"},
-                      {"KOV_SCALE", "1"},
-                      {"KOV_MACHINE", m_.machineFile},
-                      {"ASAN_OPTIONS", "exitcode=86"},
-                      {"LSAN_OPTIONS", std::string("suppressions=") + KOV_SOURCE_DIR + "/tests/lsan.supp"}},
-                     m_.root + "/kov.log");
+        kov_ = e2e::window::StartKovWindow(display, "1", m_.machineFile, m_.root + "/kov.log");
         auto search = e2e::Run({xdotool_, "search", "--sync", "--onlyvisible", "--name", "KOV"}, env_, m_.root, 20);
         wid_ = search.output.substr(0, search.output.find('\n'));
         return !wid_.empty();

@@ -90,6 +90,59 @@ inline bool ParseGeometry(const std::string& text, Geometry& g) {
 }
 
 // The shell started by kov in a window of a private X server.
+// A private X server (Xvfb) of the given screen size: it picks a free
+// display number and writes it to the pipe once it accepts clients, so
+// parallel tests never share or collide on a server. The display's name
+// (":N"), or "" when the server could not start.
+inline std::string StartXServer(const std::string& xvfb, const std::string& screen, const std::string& log,
+                                pid_t& pid) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    pid = Spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"}, {}, log);
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    return number.empty() ? std::string() : ":" + number;
+}
+
+// A window manager on the display, started and waited for: it owns the
+// screen once its own window is there.
+inline pid_t StartWindowManager(const std::string& wm, const std::string& xdotool,
+                                const std::map<std::string, std::string>& env, const std::string& root) {
+    const pid_t pid = Spawn({wm}, env, root + "/wm.log");
+    for (int i = 0; i < 100; ++i) {
+        auto r = e2e::Run({xdotool, "search", "--class", "openbox"}, env, root, 5);
+        if (fs::exists("/proc/" + std::to_string(pid)) && !r.output.empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return pid;
+}
+
+// kov in a window of the display at the given scale, on the machine file.
+// In a sanitizer build a report must not pass for one of the shell's exit
+// codes, and the window's system libraries keep buffers until the end.
+inline pid_t StartKovWindow(const std::string& display, const std::string& scale, const std::string& machineFile,
+                            const std::string& log, const std::map<std::string, std::string>& more = {}) {
+    std::map<std::string, std::string> env = {
+        {"DISPLAY", display},
+        {"KOV_DISPLAY", "sdl"},
+        {"KOV_MACHINE", machineFile},
+        {"ASAN_OPTIONS", "exitcode=86"},
+        {"LSAN_OPTIONS", std::string("suppressions=") + KOV_SOURCE_DIR + "/tests/lsan.supp"}};
+    if (!scale.empty()) env["KOV_SCALE"] = scale;
+    return Spawn({e2e::DistDir() + "/kov"}, env, log, more);
+}
+
+// Ends a process group started by Spawn.
+inline void StopGroup(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
 class ShellWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -121,28 +174,10 @@ protected:
     // server cannot run here.
     bool Start() {
         m_.WriteMachineFile();
-        // Xvfb picks a free display number and writes it to the pipe once it
-        // accepts clients, so parallel tests never share or collide on a server.
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        xpid_ = Spawn({xvfb_, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                      {}, m_.root + "/xvfb.log");
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty()) return false;
-        env_ = {{"DISPLAY", ":" + number}};
-        kov_ = Spawn({e2e::DistDir() + "/kov"},
-                     {{"DISPLAY", ":" + number},
-                      {"KOV_DISPLAY", "sdl"},
-                      {"KOV_MACHINE", m_.machineFile},
-                      // In a sanitizer build: a report must not pass for one of the shell's exit
-                      // codes, and the window's system libraries keep buffers until the end.
-                      {"ASAN_OPTIONS", "exitcode=86"},
-                      {"LSAN_OPTIONS", std::string("suppressions=") + KOV_SOURCE_DIR + "/tests/lsan.supp"}},
-                     m_.root + "/kov.log", extraEnv_);
+        const std::string display = StartXServer(xvfb_, "1024x768x24", m_.root + "/xvfb.log", xpid_);
+        if (display.empty()) return false;
+        env_ = {{"DISPLAY", display}};
+        kov_ = StartKovWindow(display, "", m_.machineFile, m_.root + "/kov.log", extraEnv_);
         return true;
     }
 
