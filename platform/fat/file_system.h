@@ -40,6 +40,7 @@ struct Status {
 struct Listed {
     std::string name;  // UTF-8
     Status status;
+    bool refused = false;  // the check refused it: every request on it answers EIO
 };
 
 class FileSystem {

@@ -495,3 +495,54 @@ TEST_F(Kovfat, TheDosLayerTakesTheFatsShortNamesInAFolderOfManyLongNames) {
 }
 
 }  // namespace
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// A listing hands the kernel every entry's attributes with its name, and
+// kovfat keeps no attributes outside user.*: a security label or an access
+// list is not supported there, which `ls -l` learns once for the drive. A
+// long listing of a folder costs the server no request an entry, and the
+// DOS attributes still answer.
+TEST_F(Kovfat, ALongListingCostsNoRequestAnEntry) {
+    constexpr int kFiles = 300;
+    fattest::MakeDisk(image_, 32 * 1024);
+    const std::string many = root_ + "/MANY";
+    fs::create_directories(many);
+    for (int k = 0; k < kFiles; ++k) WriteHost(many + "/F" + std::to_string(k) + ".TXT", std::to_string(k));
+    fattest::Put(image_, many, "::");
+    const std::string trace = root_ + "/trace.log";
+    served_ = std::make_unique<fattest::Served>(image_, point_, false, trace);
+    ASSERT_TRUE(served_->ok()) << "kovfat did not mount " << image_;
+    const fattest::ToolResult listed = fattest::Tool({"ls", "-l", At("MANY")});
+    ASSERT_EQ(listed.exitCode, 0) << listed.output;
+    EXPECT_EQ(Count(listed.output, ".TXT\n"), size_t{kFiles}) << listed.output;
+    EXPECT_EQ(Count(listed.output, "-rw-r--r-- 1 "), size_t{kFiles}) << listed.output;
+    // The namespaces kovfat keeps nothing in are not supported; a name of
+    // its own namespace that it does not keep is no attribute.
+    const std::string file = At("MANY/F7.TXT");
+    char buf[64];
+    for (const char* name : {"security.selinux", "system.posix_acl_access", "trusted.x"}) {
+        EXPECT_LT(::getxattr(file.c_str(), name, buf, sizeof buf), 0) << name;
+        EXPECT_EQ(errno, ENOTSUP) << name;
+    }
+    EXPECT_LT(::getxattr(file.c_str(), "user.nothing", buf, sizeof buf), 0);
+    EXPECT_EQ(errno, ENODATA);
+    EXPECT_EQ(Xattr(file, "user.DOSATTRIB"), "0x20");
+    Stop();
+    const std::string requests = ReadHost(trace);
+    ASSERT_GT(Count(requests, "opcode: READDIRPLUS"), 0u) << requests.substr(0, 4000);
+    // The folder itself and F7.TXT are looked up; no entry is asked for
+    // after the listing, by name or for its attributes.
+    EXPECT_LE(Count(requests, "opcode: LOOKUP"), 2u);
+    EXPECT_LE(Count(requests, "opcode: GETATTR"), 3u);
+    // Two attributes ls asks for, once each; the six asked for here.
+    EXPECT_LE(Count(requests, "opcode: GETXATTR"), 2u + 6u);
+}
+
+}  // namespace
