@@ -546,3 +546,41 @@ TEST_F(Kovfat, ALongListingCostsNoRequestAnEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// The DOS layer's listing of an image folder asks kovfat for the folder's
+// short names once, and nothing of the folder's own attributes, which the
+// listing has just made stale: a folder costs its listing and one request.
+TEST_F(Kovfat, TheDosLayerAsksOnceAFolderForItsNames) {
+    constexpr int kFolders = 6;
+    fattest::MakeFloppy(image_);
+    const std::string tree = root_ + "/TREE";
+    for (int d = 0; d < kFolders; ++d) {
+        fs::create_directories(tree + "/D" + std::to_string(d));
+        for (int f = 0; f < 4; ++f) WriteHost(tree + "/D" + std::to_string(d) + "/F" + std::to_string(f) + ".TXT", "x");
+    }
+    fattest::Put(image_, tree, "::");
+    const std::string trace = root_ + "/trace.log";
+    served_ = std::make_unique<fattest::Served>(image_, point_, false, trace);
+    ASSERT_TRUE(served_->ok()) << "kovfat did not mount " << image_;
+    machine::MachineConfig config;
+    config.drives[0] = {true, point_, true, false};
+    config.drives[2] = {true, root_, false, false};
+    machine::Install(config);
+    for (int d = 0; d < kFolders; ++d) {
+        int found = 0;
+        dos::SearchRec rec;
+        for (uint16_t rc = dos::FindFirst("A:\\TREE\\D" + std::to_string(d) + "\\*.*", dos::faAnyFile & ~dos::faVolumeID, rec);
+             rc == 0; rc = dos::FindNext(rec))
+            found += rec.name.rfind("F", 0) == 0;
+        EXPECT_EQ(found, 4) << d;
+    }
+    Stop();
+    const std::string requests = ReadHost(trace);
+    // One more for the first folder, which finds the drive an image's.
+    EXPECT_LE(Count(requests, "user.DOSSHORTNAMES"), size_t{kFolders} + 2);
+    EXPECT_LE(Count(requests, "opcode: GETATTR"), 3u);
+}
+
+}  // namespace
