@@ -67,6 +67,7 @@ int GetAttr(const char* path, struct stat* st, fuse_file_info*) {
 // the kernel asks for it a buffer at a time, at the offsets given here.
 struct OpenListing {
     bool read = false;
+    uint64_t changes = 0;  // the file system's count of changes when it was taken
     std::vector<fat::Listed> listed;
 };
 
@@ -83,7 +84,13 @@ int ReadDir(const char* path, void* buf, fuse_fill_dir_t fill, off_t off, fuse_f
     if (off == 0 || !open->read) {
         if (int rc = Fs()->List(path, open->listed)) return rc;
         open->read = true;
+        open->changes = Fs()->Changes();
     }
+    // After a change the listing goes on with the entries it began with,
+    // each handed on with what it holds now: the kernel would take what
+    // the listing found for current.
+    const bool current = open->changes == Fs()->Changes();
+    const std::string folder = std::strcmp(path, "/") == 0 ? "" : path;
     const off_t end = static_cast<off_t>(open->listed.size()) + 2;
     for (off_t at = off; at < end; ++at) {
         const off_t next = at + 1;
@@ -92,10 +99,13 @@ int ReadDir(const char* path, void* buf, fuse_fill_dir_t fill, off_t off, fuse_f
             continue;
         }
         const fat::Listed& l = open->listed[static_cast<size_t>(at - 2)];
+        fat::Status now = l.status;
+        // A refused entry, and one gone since, is looked up on its own,
+        // which answers EIO or ENOENT.
+        const bool known = !l.refused && (current || Fs()->Stat(folder + "/" + l.name, now) == 0);
         struct stat st;
-        Fill(l.status, &st);
-        // A refused entry is looked up on its own, which answers EIO.
-        if (fill(buf, l.name.c_str(), &st, next, l.refused ? fuse_fill_dir_flags{} : plus)) break;
+        Fill(now, &st);
+        if (fill(buf, l.name.c_str(), &st, next, known ? plus : fuse_fill_dir_flags{})) break;
     }
     return 0;
 }

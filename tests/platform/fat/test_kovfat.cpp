@@ -2,6 +2,7 @@
 // mtools, changed through a real FUSE mount, then checked by fsck.fat and
 // read back with mtools.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -581,6 +582,35 @@ TEST_F(Kovfat, TheDosLayerAsksOnceAFolderForItsNames) {
     // One more for the first folder, which finds the drive an image's.
     EXPECT_LE(Count(requests, "user.DOSSHORTNAMES"), size_t{kFolders} + 2);
     EXPECT_LE(Count(requests, "opcode: GETATTR"), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// The kernel takes a listing a part at a time; a file written between two
+// parts is handed on with what it holds now, never with what the listing
+// found when it began: its size stays the written one.
+TEST_F(Kovfat, AFileWrittenWhileItsFolderIsListedKeepsItsSize) {
+    constexpr int kFiles = 900;
+    fattest::MakeDisk(image_, 32 * 1024);
+    const std::string many = root_ + "/MANY";
+    fs::create_directories(many);
+    for (int k = 0; k < kFiles; ++k) WriteHost(many + "/F" + std::to_string(k) + ".TXT", "x");
+    fattest::Put(image_, many, "::");
+    Serve();
+    const std::string last = "F" + std::to_string(kFiles - 1) + ".TXT";
+    DIR* dir = ::opendir(At("MANY").c_str());
+    ASSERT_NE(dir, nullptr);
+    // The first part of the listing holds the first entries only.
+    ASSERT_NE(::readdir(dir), nullptr);
+    WriteHost(At("MANY/" + last), std::string(5000, 'w'));
+    std::set<std::string> seen;
+    while (dirent* e = ::readdir(dir)) seen.insert(e->d_name);
+    ::closedir(dir);
+    EXPECT_EQ(seen.count(last), 1u);
+    EXPECT_EQ(fs::file_size(At("MANY/" + last)), 5000u);
+    EXPECT_TRUE(ReadHost(At("MANY/" + last)) == std::string(5000, 'w'));
 }
 
 }  // namespace
