@@ -245,10 +245,25 @@ int GetXattr(const char* path, const char* name, char* value, size_t size) {
     return static_cast<int>(text.size());
 }
 
+// The kernel learns of a change of a directory's entries from the requests
+// that make one, all but a short name or attributes given to an entry: then
+// it is told that the directory's times changed, so that a listing kept by
+// them is not taken for current. (It forgets the directory's attributes and
+// cached listing; nothing of the request waits on either.)
+void FolderChanged(const char* path) {
+    std::string folder = path;
+    folder.erase(folder.find_last_of('/'));
+    fuse_invalidate_path(fuse_get_context()->fuse, folder.empty() ? "/" : folder.c_str());
+}
+
 int SetXattr(const char* path, const char* name, const char* value, size_t size, int) {
     const std::string text(value, size);
     if (std::strcmp(name, kLabelName) == 0 && std::strcmp(path, "/") == 0) return Fs()->SetLabel(text);
-    if (std::strcmp(name, kShortName) == 0) return Fs()->SetShortName(path, text);
+    if (std::strcmp(name, kShortName) == 0) {
+        const int rc = Fs()->SetShortName(path, text);
+        if (rc == 0) FolderChanged(path);
+        return rc;
+    }
     if (std::strcmp(name, kAttrName) != 0) return -ENOTSUP;
     char* end = nullptr;
     const unsigned long attr = std::strtoul(text.c_str(), &end, 16);
@@ -258,7 +273,9 @@ int SetXattr(const char* path, const char* name, const char* value, size_t size,
     // A file's read-only bit is its write permission (chmod).
     uint8_t mask = fat::kHidden | fat::kSystem | fat::kArchive;
     if (s.directory) mask |= fat::kReadOnly;
-    return Fs()->SetAttributes(path, static_cast<uint8_t>(attr), mask);
+    const int rc = Fs()->SetAttributes(path, static_cast<uint8_t>(attr), mask);
+    if (rc == 0 && std::strcmp(path, "/") != 0) FolderChanged(path);
+    return rc;
 }
 
 int RemoveXattr(const char* path, const char* name) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -611,6 +612,47 @@ TEST_F(Kovfat, AFileWrittenWhileItsFolderIsListedKeepsItsSize) {
     EXPECT_EQ(seen.count(last), 1u);
     EXPECT_EQ(fs::file_size(At("MANY/" + last)), 5000u);
     EXPECT_TRUE(ReadHost(At("MANY/" + last)) == std::string(5000, 'w'));
+}
+
+}  // namespace
+
+namespace {
+
+// Another program gives an entry another short name (as the DOS layer of a
+// DOS program's run does after a create): the shell's next listing of the
+// folder shows it, though the kernel had the folder's times.
+TEST_F(Kovfat, AShortNameSetByAnotherProgramReachesTheNextListing) {
+    fattest::MakeFloppy(image_);
+    ASSERT_EQ(fattest::Tool({"mmd", "-i", image_, "::SUB"}).exitCode, 0);
+    fattest::PutText(image_, "::SUB/Long Name.txt", "long");
+    Serve();
+    // A folder written a while ago, whose listing the layer keeps.
+    fs::last_write_time(At("SUB"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    machine::MachineConfig config;
+    config.drives[0] = {true, point_, true, false};
+    config.drives[2] = {true, root_, false, false};
+    machine::Install(config);
+    auto names = [] {
+        std::set<std::string> found;
+        dos::SearchRec rec;
+        for (uint16_t rc = dos::FindFirst("A:\\SUB\\*.*", dos::faArchive, rec); rc == 0; rc = dos::FindNext(rec))
+            found.insert(rec.name);
+        return found;
+    };
+    ASSERT_EQ(names(), (std::set<std::string>{"LONGNA~1.TXT"}));
+    struct stat before, after;
+    ASSERT_EQ(::stat(At("SUB").c_str(), &before), 0);
+    const std::string wanted = "LONGNAME.TXT";
+    ASSERT_EQ(::setxattr(At("SUB/Long Name.txt").c_str(), "user.DOSSHORTNAME", wanted.data(), wanted.size(), 0), 0);
+    // The folder's change time moves with the change of a name in it.
+    ASSERT_EQ(::stat(At("SUB").c_str(), &after), 0);
+    EXPECT_TRUE(after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
+    EXPECT_EQ(names(), (std::set<std::string>{"LONGNAME.TXT"}));
+    // So does it with a change of an entry's attributes.
+    ASSERT_EQ(::setxattr(At("SUB/Long Name.txt").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+    struct stat hidden;
+    ASSERT_EQ(::stat(At("SUB").c_str(), &hidden), 0);
+    EXPECT_TRUE(hidden.st_ctim.tv_sec != after.st_ctim.tv_sec || hidden.st_ctim.tv_nsec != after.st_ctim.tv_nsec);
 }
 
 }  // namespace
