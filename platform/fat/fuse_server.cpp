@@ -300,10 +300,13 @@ void* Init(fuse_conn_info* conn, fuse_config* cfg) {
     // Without an open request an O_TRUNC comes as a change of the size.
     if (gOpenWithoutAsking) conn->want &= ~FUSE_CAP_ATOMIC_O_TRUNC;
     conn->want &= ~FUSE_CAP_READDIRPLUS_AUTO;
-    // Every change goes through this server, so the kernel may keep what it
-    // learned; deleting is immediate, as on DOS.
+    // Every change goes through this server and the kernel sees each (the
+    // one it does not, a folder's entry given another short name or other
+    // attributes, it is told of), so it keeps what it learned for as long
+    // as a run is likely to last: a later listing or copy asks nothing
+    // again. Deleting is immediate, as on DOS.
     cfg->hard_remove = 1;
-    cfg->entry_timeout = cfg->attr_timeout = 5;
+    cfg->entry_timeout = cfg->attr_timeout = 3600;
     cfg->kernel_cache = 1;
     cfg->use_ino = 0;
     return fuse_get_context()->private_data;
