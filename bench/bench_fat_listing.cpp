@@ -145,6 +145,7 @@ void BM_ListFatRoot(benchmark::State& state) {
     }
     std::sort(ratios.begin(), ratios.end());
     state.counters["time_vs_host"] = ratios[ratios.size() / 2];
+    state.counters["time_vs_host_goal"] = 3;
     state.counters["us_per_entry"] = 1e6 * ours / static_cast<double>(ratios.size()) / count;
 }
 BENCHMARK(BM_ListFatRoot)->Arg(4096)->Arg(16384)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -171,6 +172,7 @@ void BM_ListFatRootAgain(benchmark::State& state) {
     }
     std::sort(ratios.begin(), ratios.end());
     state.counters["time_vs_host"] = ratios[ratios.size() / 2];
+    state.counters["time_vs_host_goal"] = 3;
 }
 BENCHMARK(BM_ListFatRootAgain)->Arg(16384)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
