@@ -9,6 +9,8 @@
 // which is not in the copy's. Both sides read the image through the page
 // cache: the mount reads all of its directories and tables when it checks
 // it, and mcopy's copy of the image stays in the cache between its runs.
+// BM_FirstUseOfAColdFloppyImage takes the mount and the copy together
+// against mcopy, both images dropped from the page cache first.
 // BM_CopyFromHostFolder is the same copy out of a host folder holding the
 // same tree: what the shell's copy costs without FUSE and the image.
 #include <benchmark/benchmark.h>
@@ -177,6 +179,58 @@ void BM_FirstCopyFromFloppyImage(benchmark::State& state) {
     state.counters["mount_ms"] = 1000 * bench::Median(mounts);
 }
 BENCHMARK(BM_FirstCopyFromFloppyImage)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Drops what the page cache holds of a file, as after a reboot.
+void DropCached(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// The same from images the page cache does not hold: kov's mount and the
+// copy together against mcopy, each reading its image from the disk first
+// ("first_use_vs_mcopy"; no goal, shown beside the copy's own figure).
+void BM_FirstUseOfAColdFloppyImage(benchmark::State& state) {
+    Floppy& floppy = TheFloppy();
+    if (!floppy.ok) {
+        state.SkipWithError("no floppy image (mkfs.fat, mtools)");
+        return;
+    }
+    std::vector<double> ratios;
+    int run = 0;
+    for (auto _ : state) {
+        const bool mcopyFirst = run++ % 2 == 1;
+        auto coldMcopy = [&] {
+            DropCached(floppy.base + "/mcopy.img");
+            return TimedMcopy(floppy);
+        };
+        const double m1 = mcopyFirst ? coldMcopy() : 0;
+        fs::remove_all(floppy.base + "/C/TREE");
+        DropCached(floppy.image);
+        machine::MachineConfig config = floppy.Config();
+        std::vector<std::string> errors, notes;
+        launcher::Mounts mounted;
+        const auto t0 = Clock::now();
+        if (!mounted.MountAll(config, errors, notes)) {
+            state.SkipWithError(("no FUSE mount of the floppy image: " + (errors.empty() ? "" : errors[0])).c_str());
+            return;
+        }
+        machine::Install(config);
+        StartOn(0);
+        TimedCopyToC();
+        const double t = Seconds(t0);
+        mounted.UnmountAll();
+        state.SetIterationTime(t);
+        if (!fs::exists(floppy.base + "/C/TREE/D7/F31.DAT")) state.SkipWithError("the copy failed");
+        const double m = mcopyFirst ? m1 : coldMcopy();
+        if (m <= 0) state.SkipWithError("mcopy failed");
+        ratios.push_back(t / m);
+    }
+    state.counters["first_use_vs_mcopy"] = bench::Median(ratios);
+}
+BENCHMARK(BM_FirstUseOfAColdFloppyImage)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CopyFromHostFolder(benchmark::State& state) {
     Floppy& floppy = TheFloppy();
