@@ -1,14 +1,21 @@
-// Copying 1 MiB of small files (256 of 4 KiB in 8 directories) from a FAT12
-// floppy image, served by kovfat through FUSE, to a host folder through the
-// shell's copy, against `mcopy -s` of the same tree out of the same image.
-// BM_CopyFromFloppyImage prints "time_vs_mcopy" (ours / mcopy's; target
-// <= 2), the median of runs paired one by one. BM_CopyFromHostFolder is the
-// same copy out of a host folder holding the same tree: what the shell's copy
-// costs without FUSE and the image.
+// A user's first copy of a run from a floppy image: 1 MiB of small files (256
+// of 4 KiB in 8 directories) on a FAT12 image, mounted afresh before every
+// copy as kov mounts it at its start (its own look at the image, then
+// kovfat's, which checks it again), copied through the shell's copy to a
+// host folder, against `mcopy -s` of the same tree out of a copy of the image.
+// BM_FirstCopyFromFloppyImage prints "time_vs_mcopy" (ours / mcopy's; goal
+// <= 1.5, "time_vs_mcopy_goal"), the median of runs paired one by one, the two
+// sides taking turns at going first, and "mount_ms", the mount's own time,
+// which is not in the copy's. Both sides read the image through the page
+// cache: the mount reads all of its directories and tables when it checks
+// it, and mcopy's copy of the image stays in the cache between its runs.
+// BM_FirstUseOfAColdFloppyImage takes the mount and the copy together
+// against mcopy, both images dropped from the page cache first.
+// BM_CopyFromHostFolder is the same copy out of a host folder holding the
+// same tree: what the shell's copy costs without FUSE and the image.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,9 +24,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "launcher/mounts.h"
+#include "bench/child_run.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 #include "shell/core/globals.h"
@@ -52,25 +60,14 @@ int Spawn(std::vector<std::string> args, pid_t* background = nullptr) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool Mounted(const std::string& point) {
-    std::ifstream in("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.find(" " + point + " ") != std::string::npos) return true;
-    return false;
-}
-
 struct Floppy {
-    std::string base, image, point;
-    pid_t server = -1;
+    std::string base, image;
     bool ok = false;
     Floppy() {
         char tmpl[] = "/tmp/kov-bench-image-XXXXXX";
         base = ::mkdtemp(tmpl);
         image = base + "/floppy.img";
-        point = base + "/A";
         fs::create_directories(base + "/C");
-        fs::create_directories(point);
         for (int d = 0; d < kDirs; ++d) {
             const std::string dir = base + "/TREE/D" + std::to_string(d);
             fs::create_directories(dir);
@@ -89,35 +86,37 @@ struct Floppy {
         fs::copy_file(image, base + "/mcopy.img");
         fs::create_directories(base + "/B");
         fs::copy(base + "/TREE", base + "/B/TREE", fs::copy_options::recursive);
-        if (Spawn({std::string(KOV_DIST_DIR) + "/kovfat", image, point}, &server) != 0) return;
-        const auto until = Clock::now() + std::chrono::seconds(10);
-        while (!Mounted(point) && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!Mounted(point)) return;
-        machine::MachineConfig config;
-        config.drives[0] = {true, point, true, false};
-        config.drives[1] = {true, base + "/B", false, false};
-        config.drives[2] = {true, base + "/C", false, false};
-        machine::Install(config);
-        InstallDir = "C:\\UTILS\\";
-        dos::ChDir("A:\\");
-        dos::SetCurrentDrive(0);
-        CurrentDir = "A:\\";
+        // kov finds kovfat beside itself, else on the PATH.
+        const char* path = std::getenv("PATH");
+        ::setenv("PATH", (std::string(KOV_DIST_DIR) + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
         ok = true;
     }
     ~Floppy() {
-        if (server > 0) {
-            ::umount2(point.c_str(), 0);
-            int status;
-            ::waitpid(server, &status, 0);
-        }
         std::error_code ec;
-        if (!Mounted(point)) fs::remove_all(base, ec);
+        fs::remove_all(base, ec);
+    }
+    // The machine of a run: A: the image (its mount point once mounted),
+    // B: the host tree, C: where the copies go.
+    machine::MachineConfig Config() const {
+        machine::MachineConfig config;
+        config.drives[0] = {true, image, true, false};
+        config.drives[1] = {true, base + "/B", false, false};
+        config.drives[2] = {true, base + "/C", false, false};
+        return config;
     }
 };
 
 Floppy& TheFloppy() {
     static Floppy floppy;
     return floppy;
+}
+
+void StartOn(int drive) {
+    InstallDir = "C:\\UTILS\\";
+    const std::string root = std::string(1, char('A' + drive)) + ":\\";
+    dos::SetCurrentDrive(drive);
+    dos::ChDir(root);
+    CurrentDir = root;
 }
 
 // The shell's copy of TREE from the current drive into C:, timed.
@@ -132,41 +131,117 @@ double TimedCopyToC() {
     return Seconds(t0);
 }
 
-void BM_CopyFromFloppyImage(benchmark::State& state) {
+double TimedMcopy(const Floppy& floppy) {
+    fs::remove_all(floppy.base + "/MCOPY");
+    fs::create_directories(floppy.base + "/MCOPY");
+    const auto m0 = Clock::now();
+    Spawn({"mcopy", "-s", "-n", "-i", floppy.base + "/mcopy.img", "::TREE", floppy.base + "/MCOPY"});
+    const double t = Seconds(m0);
+    return fs::exists(floppy.base + "/MCOPY/TREE/D7/F31.DAT") ? t : -1;
+}
+
+void BM_FirstCopyFromFloppyImage(benchmark::State& state) {
     Floppy& floppy = TheFloppy();
     if (!floppy.ok) {
-        state.SkipWithError("no FUSE mount of the floppy image (FUSE, mkfs.fat, mtools, kovfat)");
+        state.SkipWithError("no floppy image (mkfs.fat, mtools)");
         return;
     }
-    std::vector<double> ratios;
+    std::vector<double> ratios, mounts;
     double ours = 0;
+    int run = 0;
     for (auto _ : state) {
+        const bool mcopyFirst = run++ % 2 == 1;
+        const double m1 = mcopyFirst ? TimedMcopy(floppy) : 0;
         fs::remove_all(floppy.base + "/C/TREE");
-        fs::remove_all(floppy.base + "/MCOPY");
-        fs::create_directories(floppy.base + "/MCOPY");
+        machine::MachineConfig config = floppy.Config();
+        std::vector<std::string> errors, notes;
+        launcher::Mounts mounted;
+        const auto mount0 = Clock::now();
+        if (!mounted.MountAll(config, errors, notes)) {
+            state.SkipWithError(("no FUSE mount of the floppy image: " + (errors.empty() ? "" : errors[0])).c_str());
+            return;
+        }
+        mounts.push_back(Seconds(mount0));
+        machine::Install(config);
+        StartOn(0);
         const double t = TimedCopyToC();
+        mounted.UnmountAll();
         state.SetIterationTime(t);
         ours += t;
         if (!fs::exists(floppy.base + "/C/TREE/D7/F31.DAT")) state.SkipWithError("the copy failed");
-        const auto m0 = Clock::now();
-        Spawn({"mcopy", "-s", "-n", "-i", floppy.base + "/mcopy.img", "::TREE", floppy.base + "/MCOPY"});
-        ratios.push_back(t / Seconds(m0));
+        const double m = mcopyFirst ? m1 : TimedMcopy(floppy);
+        if (m <= 0) state.SkipWithError("mcopy failed");
+        ratios.push_back(t / m);
     }
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["time_vs_mcopy"] = ratios[ratios.size() / 2];
+    state.counters["time_vs_mcopy"] = bench::Median(ratios);
+    state.counters["time_vs_mcopy_goal"] = 1.5;
     state.counters["ms_per_copy"] = 1000 * ours / static_cast<double>(ratios.size());
+    state.counters["mount_ms"] = 1000 * bench::Median(mounts);
 }
-BENCHMARK(BM_CopyFromFloppyImage)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstCopyFromFloppyImage)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Drops what the page cache holds of a file, as after a reboot.
+void DropCached(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// The same from images the page cache does not hold: kov's mount and the
+// copy together against mcopy, each reading its image from the disk first
+// ("first_use_vs_mcopy"; no goal, shown beside the copy's own figure).
+void BM_FirstUseOfAColdFloppyImage(benchmark::State& state) {
+    Floppy& floppy = TheFloppy();
+    if (!floppy.ok) {
+        state.SkipWithError("no floppy image (mkfs.fat, mtools)");
+        return;
+    }
+    std::vector<double> ratios;
+    int run = 0;
+    for (auto _ : state) {
+        const bool mcopyFirst = run++ % 2 == 1;
+        auto coldMcopy = [&] {
+            DropCached(floppy.base + "/mcopy.img");
+            return TimedMcopy(floppy);
+        };
+        const double m1 = mcopyFirst ? coldMcopy() : 0;
+        fs::remove_all(floppy.base + "/C/TREE");
+        DropCached(floppy.image);
+        machine::MachineConfig config = floppy.Config();
+        std::vector<std::string> errors, notes;
+        launcher::Mounts mounted;
+        const auto t0 = Clock::now();
+        if (!mounted.MountAll(config, errors, notes)) {
+            state.SkipWithError(("no FUSE mount of the floppy image: " + (errors.empty() ? "" : errors[0])).c_str());
+            return;
+        }
+        machine::Install(config);
+        StartOn(0);
+        TimedCopyToC();
+        const double t = Seconds(t0);
+        mounted.UnmountAll();
+        state.SetIterationTime(t);
+        if (!fs::exists(floppy.base + "/C/TREE/D7/F31.DAT")) state.SkipWithError("the copy failed");
+        const double m = mcopyFirst ? m1 : coldMcopy();
+        if (m <= 0) state.SkipWithError("mcopy failed");
+        ratios.push_back(t / m);
+    }
+    state.counters["first_use_vs_mcopy"] = bench::Median(ratios);
+}
+BENCHMARK(BM_FirstUseOfAColdFloppyImage)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CopyFromHostFolder(benchmark::State& state) {
     Floppy& floppy = TheFloppy();
     if (!floppy.ok) {
-        state.SkipWithError("no FUSE mount of the floppy image (FUSE, mkfs.fat, mtools, kovfat)");
+        state.SkipWithError("no floppy image (mkfs.fat, mtools)");
         return;
     }
-    dos::SetCurrentDrive(1);
-    dos::ChDir("B:\\");
-    CurrentDir = "B:\\";
+    machine::MachineConfig config = floppy.Config();
+    config.drives[0] = {};
+    machine::Install(config);
+    StartOn(1);
     double ours = 0;
     int runs = 0;
     for (auto _ : state) {
@@ -177,9 +252,6 @@ void BM_CopyFromHostFolder(benchmark::State& state) {
         ++runs;
         if (!fs::exists(floppy.base + "/C/TREE/D7/F31.DAT")) state.SkipWithError("the copy failed");
     }
-    dos::SetCurrentDrive(0);
-    dos::ChDir("A:\\");
-    CurrentDir = "A:\\";
     state.counters["ms_per_copy"] = 1000 * ours / runs;
 }
 BENCHMARK(BM_CopyFromHostFolder)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);

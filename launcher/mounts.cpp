@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -25,7 +26,6 @@
 #include "launcher/mount_engines.h"
 #include "launcher/mount_table.h"
 #include "launcher/run_command.h"
-#include "platform/fat/file_system.h"
 #include "platform/fat/volume.h"
 #include "platform/process/printable.h"
 
@@ -62,6 +62,20 @@ std::string LastLine(const std::string& path) {
     while (std::getline(in, line))
         if (!line.empty()) last = line;
     return proc::Printable(last, 400);
+}
+
+// What kovfat's log says of the faults of an image it serves read-only
+// ("kovfat: IMAGE: served read-only: FAULTS"): FAULTS, "" when it serves it
+// as it is.
+std::string ServedReadOnly(const std::string& log) {
+    std::ifstream in(log, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string mark = ": served read-only: ";
+    const size_t at = text.rfind(mark);
+    if (at == std::string::npos) return "";
+    std::string faults = text.substr(at + mark.size());
+    while (!faults.empty() && (faults.back() == '\n' || faults.back() == '\r')) faults.pop_back();
+    return faults;
 }
 
 // The folder of a server that ended by itself holds only what was created
@@ -113,7 +127,7 @@ pid_t StartServer(const std::vector<std::string>& argv, const std::string& errFi
 // Waits until point is mounted; false when the server ended first or the
 // time ran out (the server is then stopped).
 bool WaitMounted(const std::string& point, pid_t server, Clock::duration limit) {
-    const auto until = Clock::now() + limit;
+    const auto start = Clock::now(), until = start + limit;
     for (;;) {
         if (IsMountPoint(point)) return true;
         int status = 0;
@@ -123,7 +137,10 @@ bool WaitMounted(const std::string& point, pid_t server, Clock::duration limit) 
             ::waitpid(server, &status, 0);
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // kovfat mounts a few milliseconds after its start, which a user
+        // waits for at kov's: it is looked for every millisecond at first.
+        const bool early = Clock::now() - start < std::chrono::milliseconds(50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(early ? 1 : 5));
     }
 }
 
@@ -335,16 +352,12 @@ bool Mounts::MountAll(machine::MachineConfig& config, std::vector<std::string>& 
             }
             if (machine::ReadOnlyKind(kind)) map.readonly = true;
         } else if (image) {
+            // An image that holds no FAT file system is refused here with
+            // the cause; kovfat checks the whole file system as it starts.
             std::string why;
-            std::unique_ptr<fat::Volume> volume = fat::Volume::Open(map.folder, true, why);
-            if (!volume) {
+            if (!fat::Volume::Open(map.folder, true, why)) {
                 fail(why);
                 continue;
-            }
-            // kovfat serves a damaged image read-only; the user is told why.
-            if (const fat::FileSystem examined(std::move(volume)); !examined.Faults().empty() && !map.readonly) {
-                notes.push_back(where + "served read-only: " + fat::FaultSummary(examined.Faults()));
-                map.readonly = true;
             }
             std::error_code ec;
             std::string server = machine::ProgramFolder(ec) + "/kovfat";
@@ -416,6 +429,16 @@ bool Mounts::MountAll(machine::MachineConfig& config, std::vector<std::string>& 
             ::rmdir(point.c_str());
             ::unlink(log.c_str());
             continue;
+        }
+        // kovfat serves a damaged image read-only and says why before it
+        // mounts; the user is told so, and the shell finds the drive
+        // write-protected.
+        if (image && !map.readonly) {
+            const std::string faults = ServedReadOnly(log);
+            if (!faults.empty()) {
+                notes.push_back(where + "served read-only: " + faults);
+                map.readonly = true;
+            }
         }
         auto watch = std::make_unique<Watch>();
         watch->server = server;

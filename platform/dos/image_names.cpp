@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -45,14 +46,45 @@ bool FuseDevice(dev_t dev, int fd, const char* path) {
     return fuse;
 }
 
+// The device of an open folder or a path, without a request to its server:
+// a device asks nothing of the attributes, which a listing has just made
+// stale (its time of access).
+bool DeviceOf(int fd, const char* path, dev_t& dev) {
+    struct statx sx;
+    if (::statx(fd >= 0 ? fd : AT_FDCWD, fd >= 0 ? "" : path, fd >= 0 ? AT_EMPTY_PATH : 0, 0, &sx) != 0)
+        return false;
+    dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    return true;
+}
+
 bool OnFuse(int dirFd) {
-    struct stat st;
-    return ::fstat(dirFd, &st) == 0 && FuseDevice(st.st_dev, dirFd, nullptr);
+    dev_t dev;
+    return DeviceOf(dirFd, nullptr, dev) && FuseDevice(dev, dirFd, nullptr);
 }
 
 bool OnFuse(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && FuseDevice(st.st_dev, -1, path.c_str());
+    dev_t dev;
+    return DeviceOf(-1, path.c_str(), dev) && FuseDevice(dev, -1, path.c_str());
+}
+
+// The FUSE devices on which a folder answered the short names: kovfat's,
+// which serves every folder of its device so. Their other folders are
+// known to be image folders without a request of their own.
+std::mutex gImageDevicesLock;
+std::unordered_map<dev_t, bool> gImageDevices;
+
+bool KnownImageDevice(int dirFd) {
+    dev_t dev;
+    if (!DeviceOf(dirFd, nullptr, dev)) return false;
+    const std::lock_guard<std::mutex> hold(gImageDevicesLock);
+    return gImageDevices.count(dev) != 0;
+}
+
+void NoteImageDevice(int dirFd) {
+    dev_t dev;
+    if (!DeviceOf(dirFd, nullptr, dev)) return;
+    const std::lock_guard<std::mutex> hold(gImageDevicesLock);
+    gImageDevices.emplace(dev, true);
 }
 
 void AddPairs(const std::string& data, AliasTable& table) {
@@ -108,6 +140,7 @@ bool ImageFolderNames(int dirFd, AliasTable& table) {
     }
     if (n < 0 && errno != E2BIG && errno != ERANGE) return false;
     if (!OnFuse(dirFd)) return false;  // a host folder's attribute of that name is no FAT's
+    NoteImageDevice(dirFd);
     table = AliasTable{};
     table.known = true;
     if (n >= 0) AddPairs(data, table);
@@ -141,7 +174,11 @@ std::shared_ptr<const ImageAttributes> ImageFolderAttributes(const std::string& 
 bool IsImageFolder(int dirFd) {
     // The device is known after the first look; the attribute is asked for
     // only where a server could answer.
-    return OnFuse(dirFd) && (::fgetxattr(dirFd, kShortNames, nullptr, 0) >= 0 || errno == E2BIG || errno == ERANGE);
+    if (!OnFuse(dirFd)) return false;
+    if (KnownImageDevice(dirFd)) return true;
+    const bool image = ::fgetxattr(dirFd, kShortNames, nullptr, 0) >= 0 || errno == E2BIG || errno == ERANGE;
+    if (image) NoteImageDevice(dirFd);
+    return image;
 }
 
 uint32_t ImageAwareTime(int64_t seconds, int fd, const std::string& path) {

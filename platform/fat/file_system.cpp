@@ -229,7 +229,7 @@ int FileSystem::List(const std::string& path, std::vector<Listed>& out) {
     }
     for (const Entry& e : dir->entries)
         if (IsListed(e)) {
-            out.push_back({ListedName(e), StatusOf(e)});
+            out.push_back({ListedName(e), StatusOf(e), Refused(dir->cluster, e.slot)});
             if (out.back().status.directory) out.back().status.changed = changed_;
         }
     return 0;

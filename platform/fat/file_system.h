@@ -40,6 +40,7 @@ struct Status {
 struct Listed {
     std::string name;  // UTF-8
     Status status;
+    bool refused = false;  // the check refused it: every request on it answers EIO
 };
 
 class FileSystem {
@@ -90,6 +91,9 @@ public:
     const std::vector<std::string>& Faults() const { return faults_; }
     void ServeReadOnly() { v_->ServeReadOnly(); }
     int Sync() { return v_->Sync(); }
+    // How many changes were asked for so far: what was read before holds
+    // while it stays the same.
+    uint64_t Changes() const { return changes_; }
 
 private:
     // An entry found by path with the directory that holds it; the root
@@ -116,6 +120,7 @@ private:
     // valid until the cache next changes.
     int Cached(uint32_t cluster, const Directory*& dir);
     int Done(int rc) {
+        ++changes_;
         cache_.clear();
         clock_gettime(CLOCK_REALTIME, &changed_);
         const int f = v_->Flush();
@@ -136,6 +141,7 @@ private:
     std::vector<std::string> faults_;
     std::set<std::pair<uint32_t, int>> refused_;  // directory cluster and slot of each entry refused
     timespec changed_ = Now();
+    uint64_t changes_ = 0;
     static timespec Now() {
         timespec t{};
         clock_gettime(CLOCK_REALTIME, &t);

@@ -1,5 +1,6 @@
 // kovfat: serves the FAT file system of a disk image as a folder through
-// FUSE, for as long as kov runs. Usage: kovfat IMAGE MOUNTPOINT [--readonly]
+// FUSE, for as long as kov runs. Usage: kovfat [--readonly] [--debug] [--]
+// IMAGE MOUNTPOINT
 //
 // Names are the entries' long names where they have them, else their short
 // names; attributes are the user.DOSATTRIB
@@ -62,19 +63,55 @@ int GetAttr(const char* path, struct stat* st, fuse_file_info*) {
     return 0;
 }
 
-int ReadDir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags flags) {
-    // With the attributes in the listing the kernel needs no look-up of
-    // each entry, which a DOS listing of the directory would cost.
-    const auto plus = (flags & FUSE_READDIR_PLUS) ? FUSE_FILL_DIR_PLUS : fuse_fill_dir_flags{};
+// The listing of an open directory, taken when it is read from its start:
+// the kernel asks for it a buffer at a time, at the offsets given here.
+struct OpenListing {
+    bool read = false;
+    uint64_t changes = 0;  // the file system's count of changes when it was taken
     std::vector<fat::Listed> listed;
-    if (int rc = Fs()->List(path, listed)) return rc;
-    fill(buf, ".", nullptr, 0, fuse_fill_dir_flags{});
-    fill(buf, "..", nullptr, 0, fuse_fill_dir_flags{});
-    for (const auto& l : listed) {
-        struct stat st;
-        Fill(l.status, &st);
-        fill(buf, l.name.c_str(), &st, 0, plus);
+};
+
+OpenListing* ListingOf(fuse_file_info* fi) { return reinterpret_cast<OpenListing*>(fi->fh); }
+
+int ReadDir(const char* path, void* buf, fuse_fill_dir_t fill, off_t off, fuse_file_info* fi,
+            fuse_readdir_flags flags) {
+    // With the attributes in the listing the kernel needs no look-up of
+    // each entry, which a DOS listing of the directory or `ls -l` would
+    // cost. The library hands the kernel attributes only for entries
+    // filled at their offsets (1 ".", 2 "..", then the entries).
+    const auto plus = (flags & FUSE_READDIR_PLUS) ? FUSE_FILL_DIR_PLUS : fuse_fill_dir_flags{};
+    OpenListing* open = ListingOf(fi);
+    if (off == 0 || !open->read) {
+        if (int rc = Fs()->List(path, open->listed)) return rc;
+        open->read = true;
+        open->changes = Fs()->Changes();
     }
+    // After a change the listing goes on with the entries it began with,
+    // each handed on with what it holds now: the kernel would take what
+    // the listing found for current.
+    const bool current = open->changes == Fs()->Changes();
+    const std::string folder = std::strcmp(path, "/") == 0 ? "" : path;
+    const off_t end = static_cast<off_t>(open->listed.size()) + 2;
+    for (off_t at = off; at < end; ++at) {
+        const off_t next = at + 1;
+        if (at < 2) {
+            if (fill(buf, at == 0 ? "." : "..", nullptr, next, fuse_fill_dir_flags{})) break;
+            continue;
+        }
+        const fat::Listed& l = open->listed[static_cast<size_t>(at - 2)];
+        fat::Status now = l.status;
+        // A refused entry, and one gone since, is looked up on its own,
+        // which answers EIO or ENOENT.
+        const bool known = !l.refused && (current || Fs()->Stat(folder + "/" + l.name, now) == 0);
+        struct stat st;
+        Fill(now, &st);
+        if (fill(buf, l.name.c_str(), &st, next, known ? plus : fuse_fill_dir_flags{})) break;
+    }
+    return 0;
+}
+
+int ReleaseDir(const char*, fuse_file_info* fi) {
+    delete ListingOf(fi);
     return 0;
 }
 
@@ -94,6 +131,7 @@ int OpenDir(const char* path, fuse_file_info* fi) {
     if (!s.directory) return -ENOTDIR;
     fi->cache_readdir = 1;
     fi->keep_cache = 1;
+    fi->fh = reinterpret_cast<uint64_t>(new OpenListing);
     return 0;
 }
 
@@ -199,7 +237,7 @@ int GetXattr(const char* path, const char* name, char* value, size_t size) {
         if (int rc = Fs()->Attributes(path, text)) return rc;
         if (text.size() > XATTR_SIZE_MAX) return -E2BIG;
     } else {
-        return -ENODATA;
+        return std::strncmp(name, "user.", 5) == 0 ? -ENODATA : -ENOTSUP;
     }
     if (size == 0) return static_cast<int>(text.size());
     if (size < text.size()) return -ERANGE;
@@ -207,10 +245,25 @@ int GetXattr(const char* path, const char* name, char* value, size_t size) {
     return static_cast<int>(text.size());
 }
 
+// The kernel learns of a change of a directory's entries from the requests
+// that make one, all but a short name or attributes given to an entry: then
+// it is told that the directory's times changed, so that a listing kept by
+// them is not taken for current. (It forgets the directory's attributes and
+// cached listing; nothing of the request waits on either.)
+void FolderChanged(const char* path) {
+    std::string folder = path;
+    folder.erase(folder.find_last_of('/'));
+    fuse_invalidate_path(fuse_get_context()->fuse, folder.empty() ? "/" : folder.c_str());
+}
+
 int SetXattr(const char* path, const char* name, const char* value, size_t size, int) {
     const std::string text(value, size);
     if (std::strcmp(name, kLabelName) == 0 && std::strcmp(path, "/") == 0) return Fs()->SetLabel(text);
-    if (std::strcmp(name, kShortName) == 0) return Fs()->SetShortName(path, text);
+    if (std::strcmp(name, kShortName) == 0) {
+        const int rc = Fs()->SetShortName(path, text);
+        if (rc == 0) FolderChanged(path);
+        return rc;
+    }
     if (std::strcmp(name, kAttrName) != 0) return -ENOTSUP;
     char* end = nullptr;
     const unsigned long attr = std::strtoul(text.c_str(), &end, 16);
@@ -220,7 +273,9 @@ int SetXattr(const char* path, const char* name, const char* value, size_t size,
     // A file's read-only bit is its write permission (chmod).
     uint8_t mask = fat::kHidden | fat::kSystem | fat::kArchive;
     if (s.directory) mask |= fat::kReadOnly;
-    return Fs()->SetAttributes(path, static_cast<uint8_t>(attr), mask);
+    const int rc = Fs()->SetAttributes(path, static_cast<uint8_t>(attr), mask);
+    if (rc == 0 && std::strcmp(path, "/") != 0) FolderChanged(path);
+    return rc;
 }
 
 int RemoveXattr(const char* path, const char* name) {
@@ -244,10 +299,14 @@ void* Init(fuse_conn_info* conn, fuse_config* cfg) {
     gOpenWithoutAsking = (conn->capable & FUSE_CAP_NO_OPEN_SUPPORT) != 0;
     // Without an open request an O_TRUNC comes as a change of the size.
     if (gOpenWithoutAsking) conn->want &= ~FUSE_CAP_ATOMIC_O_TRUNC;
-    // Every change goes through this server, so the kernel may keep what it
-    // learned; deleting is immediate, as on DOS.
+    conn->want &= ~FUSE_CAP_READDIRPLUS_AUTO;
+    // Every change goes through this server and the kernel sees each (the
+    // one it does not, a folder's entry given another short name or other
+    // attributes, it is told of), so it keeps what it learned for as long
+    // as a run is likely to last: a later listing or copy asks nothing
+    // again. Deleting is immediate, as on DOS.
     cfg->hard_remove = 1;
-    cfg->entry_timeout = cfg->attr_timeout = 5;
+    cfg->entry_timeout = cfg->attr_timeout = 3600;
     cfg->kernel_cache = 1;
     cfg->use_ino = 0;
     return fuse_get_context()->private_data;
@@ -258,10 +317,11 @@ void Destroy(void* data) { static_cast<fat::FileSystem*>(data)->Sync(); }
 }  // namespace
 
 int main(int argc, char** argv) {
-    // kovfat [--readonly] [--] IMAGE MOUNTPOINT, or the older IMAGE MOUNTPOINT
-    // [--readonly]. After "--" nothing reads as an option, whatever the
-    // image's name.
-    bool readOnly = false;
+    // kovfat [--readonly] [--debug] [--] IMAGE MOUNTPOINT, or the older IMAGE
+    // MOUNTPOINT [--readonly]. After "--" nothing reads as an option,
+    // whatever the image's name. --debug writes every request the kernel
+    // makes on standard error: what a change costs in round trips.
+    bool readOnly = false, debug = false;
     std::vector<const char*> names;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
@@ -269,13 +329,15 @@ int main(int argc, char** argv) {
             options = false;
         else if (options && std::strcmp(argv[i], "--readonly") == 0)
             readOnly = true;
+        else if (options && std::strcmp(argv[i], "--debug") == 0)
+            debug = true;
         else if (options && argv[i][0] == '-')
             names.push_back(nullptr);
         else
             names.push_back(argv[i]);
     }
     if (names.size() != 2 || !names[0] || !names[1] || !*names[0] || !*names[1]) {
-        std::fprintf(stderr, "usage: kovfat [--readonly] [--] IMAGE MOUNTPOINT\n");
+        std::fprintf(stderr, "usage: kovfat [--readonly] [--debug] [--] IMAGE MOUNTPOINT\n");
         return 2;
     }
     const char* image = names[0];
@@ -313,6 +375,7 @@ int main(int argc, char** argv) {
     ops.getattr = GetAttr;
     ops.readdir = ReadDir;
     ops.opendir = OpenDir;
+    ops.releasedir = ReleaseDir;
     ops.open = Open;
     ops.create = Create;
     ops.read = Read;
@@ -337,6 +400,7 @@ int main(int argc, char** argv) {
     std::string fuseOptions = "fsname=kovfat,subtype=kovfat,default_permissions";
     if (readOnly) fuseOptions += ",ro";
     std::vector<std::string> args = {"kovfat", "-f", "-s", "-o", fuseOptions, "--", mountPoint};
+    if (debug) args.insert(args.begin() + 1, "-d");
     std::vector<char*> cargs;
     for (auto& a : args) cargs.push_back(a.data());
     return fuse_main(static_cast<int>(cargs.size()), cargs.data(), &ops, &fs);

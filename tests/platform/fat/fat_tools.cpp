@@ -328,15 +328,26 @@ bool IsMountPoint(const std::string& path) {
 
 std::string KovfatPath() { return std::string(KOV_DIST_DIR) + "/kovfat"; }
 
-Served::Served(const std::string& image, const std::string& point, bool readOnly) : point_(point) {
+Served::Served(const std::string& image, const std::string& point, bool readOnly, const std::string& trace)
+    : point_(point) {
     fs::create_directories(point);
+    const std::string server = KovfatPath();
+    // As kov starts it: the names after "--".
+    std::vector<const char*> argv = {"kovfat"};
+    if (readOnly) argv.push_back("--readonly");
+    if (!trace.empty()) argv.push_back("--debug");
+    for (const char* a : {"--", image.c_str(), point.c_str()}) argv.push_back(a);
+    argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
         ::dup2(in, 0);
-        // As kov starts it: the names after "--".
-        if (readOnly) ::execl(KovfatPath().c_str(), "kovfat", "--readonly", "--", image.c_str(), point.c_str(), nullptr);
-        else ::execl(KovfatPath().c_str(), "kovfat", "--", image.c_str(), point.c_str(), nullptr);
+        if (!trace.empty()) {
+            const int out = ::open(trace.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0) ::_exit(127);
+            ::dup2(out, 2);
+        }
+        ::execv(server.c_str(), const_cast<char* const*>(argv.data()));
         ::_exit(127);
     }
     pid_ = pid;

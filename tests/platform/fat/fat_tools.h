@@ -35,10 +35,12 @@ std::string Get(const std::string& image, const std::string& file);
 // fsck.fat -n: exit code 0 and no complaint.
 ToolResult Check(const std::string& image);
 
-// kovfat serving image on point for as long as it lives.
+// kovfat serving image on point for as long as it lives; with a trace file,
+// kovfat --debug writes every request it is asked into it.
 class Served {
 public:
-    Served(const std::string& image, const std::string& point, bool readOnly = false);
+    Served(const std::string& image, const std::string& point, bool readOnly = false,
+           const std::string& trace = "");
     ~Served();
     bool ok() const { return pid_ > 0; }
     void Stop();   // unmounts and waits for the server

@@ -2,12 +2,14 @@
 // mtools, changed through a real FUSE mount, then checked by fsck.fat and
 // read back with mtools.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -492,6 +494,165 @@ TEST_F(Kovfat, TheDosLayerTakesTheFatsShortNamesInAFolderOfManyLongNames) {
     }
     Stop();
     EXPECT_EQ(fattest::Check(image_).exitCode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// A listing hands the kernel every entry's attributes with its name, and
+// kovfat keeps no attributes outside user.*: a security label or an access
+// list is not supported there, which `ls -l` learns once for the drive. A
+// long listing of a folder costs the server no request an entry, and the
+// DOS attributes still answer.
+TEST_F(Kovfat, ALongListingCostsNoRequestAnEntry) {
+    constexpr int kFiles = 300;
+    fattest::MakeDisk(image_, 32 * 1024);
+    const std::string many = root_ + "/MANY";
+    fs::create_directories(many);
+    for (int k = 0; k < kFiles; ++k) WriteHost(many + "/F" + std::to_string(k) + ".TXT", std::to_string(k));
+    fattest::Put(image_, many, "::");
+    const std::string trace = root_ + "/trace.log";
+    served_ = std::make_unique<fattest::Served>(image_, point_, false, trace);
+    ASSERT_TRUE(served_->ok()) << "kovfat did not mount " << image_;
+    const fattest::ToolResult listed = fattest::Tool({"ls", "-l", At("MANY")});
+    ASSERT_EQ(listed.exitCode, 0) << listed.output;
+    EXPECT_EQ(Count(listed.output, ".TXT\n"), size_t{kFiles}) << listed.output;
+    EXPECT_EQ(Count(listed.output, "-rw-r--r-- 1 "), size_t{kFiles}) << listed.output;
+    // The namespaces kovfat keeps nothing in are not supported; a name of
+    // its own namespace that it does not keep is no attribute.
+    const std::string file = At("MANY/F7.TXT");
+    char buf[64];
+    for (const char* name : {"security.selinux", "system.posix_acl_access", "trusted.x"}) {
+        EXPECT_LT(::getxattr(file.c_str(), name, buf, sizeof buf), 0) << name;
+        EXPECT_EQ(errno, ENOTSUP) << name;
+    }
+    EXPECT_LT(::getxattr(file.c_str(), "user.nothing", buf, sizeof buf), 0);
+    EXPECT_EQ(errno, ENODATA);
+    EXPECT_EQ(Xattr(file, "user.DOSATTRIB"), "0x20");
+    Stop();
+    const std::string requests = ReadHost(trace);
+    ASSERT_GT(Count(requests, "opcode: READDIRPLUS"), 0u) << requests.substr(0, 4000);
+    // The folder itself and F7.TXT are looked up; no entry is asked for
+    // after the listing, by name or for its attributes.
+    EXPECT_LE(Count(requests, "opcode: LOOKUP"), 2u);
+    EXPECT_LE(Count(requests, "opcode: GETATTR"), 3u);
+    // Two attributes ls asks for, once each; the six asked for here.
+    EXPECT_LE(Count(requests, "opcode: GETXATTR"), 2u + 6u);
+}
+
+}  // namespace
+
+namespace {
+
+// The DOS layer's listing of an image folder asks kovfat for the folder's
+// short names once, and nothing of the folder's own attributes, which the
+// listing has just made stale: a folder costs its listing and one request.
+TEST_F(Kovfat, TheDosLayerAsksOnceAFolderForItsNames) {
+    constexpr int kFolders = 6;
+    fattest::MakeFloppy(image_);
+    const std::string tree = root_ + "/TREE";
+    for (int d = 0; d < kFolders; ++d) {
+        fs::create_directories(tree + "/D" + std::to_string(d));
+        for (int f = 0; f < 4; ++f) WriteHost(tree + "/D" + std::to_string(d) + "/F" + std::to_string(f) + ".TXT", "x");
+    }
+    fattest::Put(image_, tree, "::");
+    const std::string trace = root_ + "/trace.log";
+    served_ = std::make_unique<fattest::Served>(image_, point_, false, trace);
+    ASSERT_TRUE(served_->ok()) << "kovfat did not mount " << image_;
+    machine::MachineConfig config;
+    config.drives[0] = {true, point_, true, false};
+    config.drives[2] = {true, root_, false, false};
+    machine::Install(config);
+    for (int d = 0; d < kFolders; ++d) {
+        int found = 0;
+        dos::SearchRec rec;
+        for (uint16_t rc = dos::FindFirst("A:\\TREE\\D" + std::to_string(d) + "\\*.*", dos::faAnyFile & ~dos::faVolumeID, rec);
+             rc == 0; rc = dos::FindNext(rec))
+            found += rec.name.rfind("F", 0) == 0;
+        EXPECT_EQ(found, 4) << d;
+    }
+    Stop();
+    const std::string requests = ReadHost(trace);
+    // One more for the first folder, which finds the drive an image's.
+    EXPECT_LE(Count(requests, "user.DOSSHORTNAMES"), size_t{kFolders} + 2);
+    EXPECT_LE(Count(requests, "opcode: GETATTR"), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// The kernel takes a listing a part at a time; a file written between two
+// parts is handed on with what it holds now, never with what the listing
+// found when it began: its size stays the written one.
+TEST_F(Kovfat, AFileWrittenWhileItsFolderIsListedKeepsItsSize) {
+    constexpr int kFiles = 900;
+    fattest::MakeDisk(image_, 32 * 1024);
+    const std::string many = root_ + "/MANY";
+    fs::create_directories(many);
+    for (int k = 0; k < kFiles; ++k) WriteHost(many + "/F" + std::to_string(k) + ".TXT", "x");
+    fattest::Put(image_, many, "::");
+    Serve();
+    const std::string last = "F" + std::to_string(kFiles - 1) + ".TXT";
+    DIR* dir = ::opendir(At("MANY").c_str());
+    ASSERT_NE(dir, nullptr);
+    // The first part of the listing holds the first entries only.
+    ASSERT_NE(::readdir(dir), nullptr);
+    WriteHost(At("MANY/" + last), std::string(5000, 'w'));
+    std::set<std::string> seen;
+    while (dirent* e = ::readdir(dir)) seen.insert(e->d_name);
+    ::closedir(dir);
+    EXPECT_EQ(seen.count(last), 1u);
+    EXPECT_EQ(fs::file_size(At("MANY/" + last)), 5000u);
+    EXPECT_TRUE(ReadHost(At("MANY/" + last)) == std::string(5000, 'w'));
+}
+
+}  // namespace
+
+namespace {
+
+// Another program gives an entry another short name (as the DOS layer of a
+// DOS program's run does after a create): the shell's next listing of the
+// folder shows it, though the kernel had the folder's times.
+TEST_F(Kovfat, AShortNameSetByAnotherProgramReachesTheNextListing) {
+    fattest::MakeFloppy(image_);
+    ASSERT_EQ(fattest::Tool({"mmd", "-i", image_, "::SUB"}).exitCode, 0);
+    fattest::PutText(image_, "::SUB/Long Name.txt", "long");
+    Serve();
+    // A folder written a while ago, whose listing the layer keeps.
+    fs::last_write_time(At("SUB"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    machine::MachineConfig config;
+    config.drives[0] = {true, point_, true, false};
+    config.drives[2] = {true, root_, false, false};
+    machine::Install(config);
+    auto names = [] {
+        std::set<std::string> found;
+        dos::SearchRec rec;
+        for (uint16_t rc = dos::FindFirst("A:\\SUB\\*.*", dos::faArchive, rec); rc == 0; rc = dos::FindNext(rec))
+            found.insert(rec.name);
+        return found;
+    };
+    ASSERT_EQ(names(), (std::set<std::string>{"LONGNA~1.TXT"}));
+    struct stat before, after;
+    ASSERT_EQ(::stat(At("SUB").c_str(), &before), 0);
+    const std::string wanted = "LONGNAME.TXT";
+    ASSERT_EQ(::setxattr(At("SUB/Long Name.txt").c_str(), "user.DOSSHORTNAME", wanted.data(), wanted.size(), 0), 0);
+    // The folder's change time moves with the change of a name in it.
+    ASSERT_EQ(::stat(At("SUB").c_str(), &after), 0);
+    EXPECT_TRUE(after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
+    EXPECT_EQ(names(), (std::set<std::string>{"LONGNAME.TXT"}));
+    // So does it with a change of an entry's attributes.
+    ASSERT_EQ(::setxattr(At("SUB/Long Name.txt").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+    struct stat hidden;
+    ASSERT_EQ(::stat(At("SUB").c_str(), &hidden), 0);
+    EXPECT_TRUE(hidden.st_ctim.tv_sec != after.st_ctim.tv_sec || hidden.st_ctim.tv_nsec != after.st_ctim.tv_nsec);
 }
 
 }  // namespace

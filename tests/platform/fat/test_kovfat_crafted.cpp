@@ -324,6 +324,31 @@ TEST_F(CraftedFaults, ARefusedEntryAnswersEioAndNoDeleteReachesThroughIt) {
     }
 }
 
+// Through the mount a listing names a refused entry but hands the kernel
+// none of its attributes: a look at it after the listing, as a copy or
+// `ls -l` makes, still answers EIO.
+TEST_F(CraftedFaults, ARefusedEntryListedThroughTheMountAnswersEio) {
+    const struct {
+        const Fault& fault;
+        std::string dir, name;
+    } cases[] = {{kFaults[1], "", "LOOPED.BIN"}, {kFaults[3], "", "B.BIN"}, {kFaults[5], "DIR1/SUB", "LOOP"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault.what);
+        MakeFiles();
+        Craft(c.fault);
+        Serve();
+        const std::string dir = c.dir.empty() ? point_ : At(c.dir);
+        EXPECT_EQ(Names(dir).count(c.name), 1u);
+        struct stat st;
+        errno = 0;
+        EXPECT_NE(::lstat((dir + "/" + c.name).c_str(), &st), 0);
+        EXPECT_EQ(errno, EIO);
+        struct stat other;
+        EXPECT_EQ(::lstat((point_ + "/A.BIN").c_str(), &other), 0);
+        StopCleanly();
+    }
+}
+
 // The clusters a reachable chain uses are never given to a write: not one
 // marked free that a file uses, nor one that a refused chain runs into
 // after the file that held it first is deleted.
