@@ -74,8 +74,10 @@ std::string ServedReadOnly(const std::string& log) {
     const size_t at = text.rfind(mark);
     if (at == std::string::npos) return "";
     std::string faults = text.substr(at + mark.size());
-    while (!faults.empty() && (faults.back() == '\n' || faults.back() == '\r')) faults.pop_back();
-    return faults;
+    faults = faults.substr(0, faults.find('\n'));
+    // The faults name the image's own entries, whose names may hold control
+    // characters: they reach the user's terminal only as printable text.
+    return faults.empty() ? faults : proc::Printable(faults, 2000);
 }
 
 // The folder of a server that ended by itself holds only what was created

@@ -120,6 +120,29 @@ TEST_F(CraftedImageDrives, ADirectoryCycleIsNamedAndNoDelNorCopyReachesThroughIt
     EXPECT_NE(fsck.output.find("/DIR1/SUB/LOOP"), std::string::npos) << fsck.output;
 }
 
+// The faults kov names come from the image's own entries: a long name that
+// holds an escape character reaches the terminal as printable text, never
+// as a control sequence.
+TEST_F(CraftedImageDrives, TheNameOfADamagedEntryReachesTheTerminalPrintable) {
+    const std::string image = m.root + "/probe-escape.img";
+    fattest::MakeFloppy(image);
+    fattest::Tool({"mmd", "-i", image, "::DIR1", "::DIR1/LOOP"});
+    fattest::RawImage raw(image);
+    const size_t loop = raw.Entry("DIR1/LOOP");
+    raw.bytes[loop + 1] = '\x1b';  // LOOP becomes L, ESC, OP
+    raw.SetFat(raw.Cluster(loop), 0);
+    raw.SetCluster(loop, raw.Cluster(raw.Entry("DIR1")));
+    raw.Save();
+    MapA(image);
+    const e2e::ProcessResult r = RunKov("wait 2\nkey Esc\n");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find(": served read-only: the image is damaged (fsck.fat can repair it): "
+                            "\\DIR1\\L\\x1BOP: leads back"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << r.output;
+}
+
 // An image shorter than its file system, and one whose FAT cannot hold its
 // clusters, stop kov with the line and the cause.
 TEST_F(CraftedImageDrives, AnImageItsBootSectorDoesNotFitStopsKovWithTheCause) {
