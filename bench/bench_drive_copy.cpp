@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/mount_tools.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 #include "shell/core/globals.h"
@@ -36,40 +37,16 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 constexpr int kDirs = 8, kFilesPerDir = 32, kFileSize = 4096;
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
 int Spawn(std::vector<std::string> args, pid_t* background = nullptr) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    if (rc != 0) return -1;
-    if (background) {
-        *background = pid;
-        return 0;
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return bench::SpawnTool(std::move(args), background, bench::Output::Quiet);
 }
+double Seconds(Clock::time_point since) { return bench::SecondsSince(since); }
 
-bool Mounted(const std::string& point) {
-    std::ifstream in("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.find(" " + point + " ") != std::string::npos) return true;
-    return false;
-}
+using bench::Mounted;
 
 int FreePort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

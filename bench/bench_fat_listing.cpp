@@ -23,42 +23,21 @@
 #include <thread>
 #include <vector>
 
+#include "bench/mount_tools.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+using bench::Clock;
 
 int Spawn(std::vector<std::string> args, pid_t* background = nullptr) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    if (background) {
-        *background = pid;
-        return 0;
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return bench::SpawnTool(std::move(args), background, bench::Output::NoStdout);
 }
+double Seconds(Clock::time_point since) { return bench::SecondsSince(since); }
 
-bool Mounted(const std::string& point) {
-    std::ifstream in("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.find(" " + point + " ") != std::string::npos) return true;
-    return false;
-}
+using bench::Mounted;
 
 // A host folder of count empty files F00001.TXT... and a FAT16 image whose
 // root holds the same.

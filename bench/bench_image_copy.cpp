@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/mount_tools.h"
 #include "launcher/mounts.h"
 #include "bench/child_run.h"
 #include "platform/dos/dos.h"
@@ -39,26 +40,14 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 constexpr int kDirs = 8, kFilesPerDir = 32, kFileSize = 4096;
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
 int Spawn(std::vector<std::string> args, pid_t* background = nullptr) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    if (background) {
-        *background = pid;
-        return 0;
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return bench::SpawnTool(std::move(args), background, bench::Output::Shown);
 }
+double Seconds(Clock::time_point since) { return bench::SecondsSince(since); }
 
 struct Floppy {
     std::string base, image;
