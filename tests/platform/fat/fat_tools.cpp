@@ -315,6 +315,21 @@ void MakeSmallFatProbe(const std::string& path) {
     raw.Save();
 }
 
+std::string ReadHost(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void WriteHost(const std::string& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+std::set<std::string> Names(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
 bool IsMountPoint(const std::string& path) {
     std::ifstream in("/proc/self/mountinfo");
     std::string line;

@@ -2,6 +2,7 @@
 // checked with fsck.fat, and served through kovfat on a real FUSE mount.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ bool Listed(const std::string& dirLines, const std::string& shortName, const std
 std::string Get(const std::string& image, const std::string& file);
 // fsck.fat -n: exit code 0 and no complaint.
 ToolResult Check(const std::string& image);
+
+// A host file's bytes, and a host file written with bytes.
+std::string ReadHost(const std::string& path);
+void WriteHost(const std::string& path, const std::string& data);
+// The names in a host folder.
+std::set<std::string> Names(const std::string& folder);
 
 // kovfat serving image on point for as long as it lives; with a trace file,
 // kovfat --debug writes every request it is asked into it.
