@@ -320,9 +320,21 @@ bool IsDefaultMachine() {
     return fs::equivalent(named, standard, ec);
 }
 
+std::string ProgramPath(std::error_code& ec) {
+    // The link is read at the first call only: kov asks for it at every
+    // step of its start.
+    static std::error_code readError;
+    static const std::string path = [] {
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", readError);
+        return readError ? std::string() : exe.string();
+    }();
+    ec = readError;
+    return path;
+}
+
 std::string ProgramFolder(std::error_code& ec) {
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.parent_path().string();
+    const std::string exe = ProgramPath(ec);
+    return ec ? std::string() : std::filesystem::path(exe).parent_path().string();
 }
 
 }  // namespace machine
