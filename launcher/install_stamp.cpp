@@ -33,7 +33,7 @@ std::string Identity(const std::string& path, long long& changed) {
 // The lines of the stamp: the folders, then for each regular file of the
 // distribution its identity and that of its copy, then COMMAND.COM in C:\.
 // changed: the latest change time among them.
-bool StampLines(const InstallPlaces& p, const std::vector<std::string>& names, std::string& out,
+void StampLines(const InstallPlaces& p, const std::vector<std::string>& names, std::string& out,
                 long long& changed) {
     out = std::string(kHeader) + "\n";
     out += "dist " + p.dist + "\nutils " + p.utils + "\nroot " + p.root + "\n";
@@ -43,7 +43,6 @@ bool StampLines(const InstallPlaces& p, const std::vector<std::string>& names, s
         out += "file " + name + " " + Identity(p.dist + "/" + name, changed) + " " +
                Identity(p.utils + "/" + name, changed) + "\n";
     out += "root/COMMAND.COM " + Identity(p.root + "/COMMAND.COM", changed) + "\n";
-    return true;
 }
 
 // The names of the regular files of the distribution, sorted.
