@@ -43,6 +43,7 @@ bool KeyOfScan(uint8_t scan, VTermKey& key, VTermModifier& mod) {
 }  // namespace
 
 void Screen::Key(uint8_t ch, uint8_t scan) {
+    impl_->Ready();
     VTerm* vt = impl_->vt;
     if (ch == 0) {
         VTermKey key{};

@@ -81,23 +81,29 @@ const VTermScreenCallbacks kCallbacks = {
 
 }  // namespace
 
-Screen::Screen() : impl_(std::make_unique<Impl>()) {
-    impl_->vt = Vt().new_(kRows, kCols);
-    Vt().set_utf8(impl_->vt, 1);
-    Vt().output_set_callback(impl_->vt, &OnOutput, impl_.get());
-    impl_->screen = Vt().obtain_screen(impl_->vt);
-    impl_->state = Vt().obtain_state(impl_->vt);
-    Vt().screen_set_callbacks(impl_->screen, &kCallbacks, impl_.get());
+void Screen::Impl::Ready() {
+    if (vt) return;
+    vt = Vt().new_(kRows, kCols);
+    Vt().set_utf8(vt, 1);
+    Vt().output_set_callback(vt, &OnOutput, this);
+    screen = Vt().obtain_screen(vt);
+    state = Vt().obtain_state(vt);
+    Vt().screen_set_callbacks(screen, &kCallbacks, this);
     // Full-screen programs switch to the second screen and back, so that
     // what was on the screen before them is seen again after them.
-    Vt().screen_enable_altscreen(impl_->screen, 1);
-    Vt().screen_reset(impl_->screen, 1);
+    Vt().screen_enable_altscreen(screen, 1);
+    Vt().screen_reset(screen, 1);
 }
 
-Screen::~Screen() { Vt().free(impl_->vt); }
+Screen::Screen() : impl_(std::make_unique<Impl>()) {}
+
+Screen::~Screen() {
+    if (impl_->vt) Vt().free(impl_->vt);
+}
 
 void Screen::Feed(const char* bytes, size_t count) {
     if (count == 0) return;
+    impl_->Ready();
     Vt().input_write(impl_->vt, bytes, count);
     Vt().screen_flush_damage(impl_->screen);
 }
@@ -109,9 +115,9 @@ void Screen::SetSend(std::function<void(const char*, size_t)> send) { impl_->sen
 Cell Screen::At(int row, int col) const {
     Cell out;
     VTermScreenCell cell{};
-    if (row < 0 || row >= kRows || col < 0 || col >= kCols ||
-        !Vt().screen_get_cell(impl_->screen, VTermPos{row, col}, &cell))
-        return out;
+    if (row < 0 || row >= kRows || col < 0 || col >= kCols) return out;
+    impl_->Ready();
+    if (!Vt().screen_get_cell(impl_->screen, VTermPos{row, col}, &cell)) return out;
     const char32_t u = cell.chars[0];
     uint8_t ch = ' ';
     // A character the code page lacks shows a stand-in, marked in reversed
@@ -144,12 +150,14 @@ std::string Screen::RowText(int row) const {
 
 int Screen::CursorRow() const {
     VTermPos pos{};
+    impl_->Ready();
     Vt().state_get_cursorpos(impl_->state, &pos);
     return pos.row;
 }
 
 int Screen::CursorCol() const {
     VTermPos pos{};
+    impl_->Ready();
     Vt().state_get_cursorpos(impl_->state, &pos);
     return pos.col;
 }
@@ -163,7 +171,7 @@ bool Screen::TakeChanged() {
 }
 
 void Screen::Clear() {
-    Vt().screen_reset(impl_->screen, 1);
+    if (impl_->vt) Vt().screen_reset(impl_->screen, 1);  // one not made yet is blank
     impl_->cursorVisible = true;
     impl_->changed = true;
 }
