@@ -17,10 +17,11 @@ namespace {
 
 constexpr const char* kHeader = "kov install stamp 1";
 
-// The identity of a file or folder as a line's field; "-" when it is not there.
-std::string Identity(const std::string& path, long long& changed) {
+// The identity of a file or folder (name in the folder dir, or a path) as a
+// line's field; "-" when it is not there.
+std::string Identity(int dir, const std::string& name, long long& changed) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return "-";
+    if (::fstatat(dir, name.c_str(), &st, 0) != 0) return "-";
     const long long ctime = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
     changed = std::max(changed, ctime);
     char text[160];
@@ -37,12 +38,17 @@ void StampLines(const InstallPlaces& p, const std::vector<std::string>& names, s
                 long long& changed) {
     out = std::string(kHeader) + "\n";
     out += "dist " + p.dist + "\nutils " + p.utils + "\nroot " + p.root + "\n";
-    out += "dist/ " + Identity(p.dist, changed) + "\n";
-    out += "utils/ " + Identity(p.utils, changed) + "\n";
+    out += "dist/ " + Identity(AT_FDCWD, p.dist, changed) + "\n";
+    out += "utils/ " + Identity(AT_FDCWD, p.utils, changed) + "\n";
+    // The files by their names in the folders, each path walked once.
+    const int dist = ::open(p.dist.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int utils = ::open(p.utils.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     for (const std::string& name : names)
-        out += "file " + name + " " + Identity(p.dist + "/" + name, changed) + " " +
-               Identity(p.utils + "/" + name, changed) + "\n";
-    out += "root/COMMAND.COM " + Identity(p.root + "/COMMAND.COM", changed) + "\n";
+        out += "file " + name + " " + (dist >= 0 ? Identity(dist, name, changed) : "?") + " " +
+               (utils >= 0 ? Identity(utils, name, changed) : "?") + "\n";
+    if (dist >= 0) ::close(dist);
+    if (utils >= 0) ::close(utils);
+    out += "root/COMMAND.COM " + Identity(AT_FDCWD, p.root + "/COMMAND.COM", changed) + "\n";
 }
 
 // The names of the regular files of the distribution, sorted.
