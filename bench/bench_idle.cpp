@@ -3,13 +3,15 @@
 //
 //   BM_IdleShellInWindow   KOV.PRG waiting in its window with the date window
 //                          on: CPU as a share of a core (target < 0.2%), waits a
-//                          second (1: the clock's second; its redraw waits for
-//                          no answer of the X server), threads (1) and peak
-//                          memory (at most 17 MiB)
+//                          second (target <= 1: the clock's second; its redraw
+//                          waits for no answer of the X server), threads (1) and
+//                          peak memory (at most 17 MiB)
 //   BM_IdleShellThroughKov KOV.PRG waiting in kov's window, started by kov as
 //                          a user starts it: CPU of kov and the shell together
 //                          as a share of a core (target < 0.1%) and their
 //                          wake-ups a second (target <= 2), each also alone
+//                          (kov's target <= 1: it shows each tick of the clock)
+//   Both at the window's scale 1 and 2 (KOV_SCALE; the argument).
 //   BM_CursorMoveOverFrame in this process, the window display: CPU of showing
 //                          a mouse move that changes only the cursor over CPU of
 //                          showing a wholly changed picture (target <= 0.1); poll_us is
@@ -81,6 +83,7 @@ void BM_IdleShellInWindow(benchmark::State& state) {
     // the date and time window on, so that its clock ticks every second.
     for (auto _ : state) {
         const pid_t pid = bench::Spawn({shell}, {"DISPLAY=" + bench::X().display, "KOV_DISPLAY=sdl",
+                                                  "KOV_SCALE=" + std::to_string(state.range(0)),
                                                   "KOV_MACHINE=" + root + "/machine"});
         if (pid < 0) {
             state.SkipWithError("the shell did not start");
@@ -102,9 +105,11 @@ void BM_IdleShellInWindow(benchmark::State& state) {
     }
     std::error_code ec;
     fs::remove_all(root, ec);
-    state.SetLabel("target: cpu_percent < 0.2, waits_per_s about 1 (the clock), 1 thread, peak <= 17 MiB");
+    state.SetLabel("scale " + std::to_string(state.range(0)) +
+                   ": target cpu_percent < 0.2, waits_per_s <= 1 (the clock), 1 thread, peak <= 17 MiB");
 }
-BENCHMARK(BM_IdleShellInWindow)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+// At scale 1 and 2: a line of the clock is four times the pixels at 2.
+BENCHMARK(BM_IdleShellInWindow)->Arg(1)->Arg(2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The first child of a process (the shell kov runs), -1 when none.
 pid_t FirstChild(pid_t pid) {
@@ -128,6 +133,7 @@ void BM_IdleShellThroughKov(benchmark::State& state) {
     std::ofstream(root + "/machine") << "drive C " << root << "/C\ncurrent C:\\\nlauncher C:\\UTILS\\KOV.COM\n";
     for (auto _ : state) {
         const pid_t kov = bench::Spawn({dist + "/kov"}, {"DISPLAY=" + bench::X().display, "KOV_DISPLAY=sdl",
+                                                         "KOV_SCALE=" + std::to_string(state.range(0)),
                                                          "KOV_MACHINE=" + root + "/machine"});
         if (kov < 0) {
             state.SkipWithError("kov did not start");
@@ -157,9 +163,10 @@ void BM_IdleShellThroughKov(benchmark::State& state) {
     }
     std::error_code ec;
     fs::remove_all(root, ec);
-    state.SetLabel("target: cpu_percent < 0.1, waits_per_s <= 2");
+    state.SetLabel("scale " + std::to_string(state.range(0)) +
+                   ": target cpu_percent < 0.1, waits_per_s <= 2, kov_waits_per_s <= 1");
 }
-BENCHMARK(BM_IdleShellThroughKov)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleShellThroughKov)->Arg(1)->Arg(2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 double ThreadCpu() {
     timespec t{};

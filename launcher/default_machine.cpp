@@ -9,6 +9,7 @@
 
 #include "common/launcher_block.h"
 #include "common/patch_block.h"
+#include "launcher/install_stamp.h"
 #include "launcher/kov_com.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
@@ -235,6 +236,12 @@ bool InstallDefaultMachine(std::string& error) {
         return false;
     }
     dos::ResolvedPath image, utils, root;
+    // Nothing changed since the last check left C:\UTILS up to date (the
+    // stamp names KOV.COM there too): nothing to do.
+    const std::string stamp = machine::DefaultMachineDir() + "/installed";
+    if (dos::Resolve("C:\\UTILS", utils) == dos::errOk && utils.exists && dos::Resolve("C:\\", root) == dos::errOk &&
+        StampHolds(stamp, {dist.string(), utils.hostPath, root.hostPath}))
+        return true;
     const bool installed = dos::Resolve("C:\\UTILS\\KOV.COM", image) == dos::errOk && image.exists;
     uint16_t rc = installed ? static_cast<uint16_t>(dos::errOk) : dos::MkDir("C:\\UTILS");
     if ((rc != dos::errOk && rc != dos::errAccessDenied) ||
@@ -245,7 +252,9 @@ bool InstallDefaultMachine(std::string& error) {
     }
     if (!installed)
         std::printf("Installing the distribution from %s into C:\\UTILS\n", Show(dist).c_str());
-    return CopyDistribution(dist.string(), utils.hostPath, root.hostPath, installed, error) >= 0;
+    if (CopyDistribution(dist.string(), utils.hostPath, root.hostPath, installed, error) < 0) return false;
+    WriteStamp(stamp, {dist.string(), utils.hostPath, root.hostPath});
+    return true;
 }
 
 }  // namespace launcher

@@ -81,7 +81,7 @@ bool LoadImage(std::vector<uint8_t>& image, std::string& shellHostPath, std::str
     }
     // Started as its own shell, kov would start itself again and again.
     std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    const fs::path self = machine::ProgramPath(ec);
     if (!ec && fs::equivalent(self, resolved.hostPath, ec)) {
         error = "the shell " + proc::Printable(shell) + " named in " + name +
                 " is this launcher, not the shell";

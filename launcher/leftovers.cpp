@@ -1,5 +1,6 @@
 #include "launcher/leftovers.h"
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -74,16 +76,20 @@ void ForgetTemporaries() {
 }
 
 void CleanStaleTemporaries(const std::string& mountBase) {
-    std::error_code ec;
+    // One read of the folder, as every start and end of kov makes it: the
+    // names alone tell the records, nothing else is looked at.
+    DIR* dir = ::opendir(mountBase.c_str());
+    if (!dir) return;
     std::vector<std::string> records;
-    for (const auto& e : std::filesystem::directory_iterator(mountBase, ec)) {
-        const std::string name = e.path().filename().string();
+    const pid_t self = ::getpid();
+    while (const dirent* e = ::readdir(dir)) {
         char* end = nullptr;
-        const long pid = std::strtol(name.c_str(), &end, 10);
-        if (pid <= 0 || std::string(end) != kSuffix) continue;
-        if (pid == ::getpid() || Alive(static_cast<pid_t>(pid))) continue;
-        records.push_back(e.path().string());
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (pid <= 0 || std::strcmp(end, kSuffix) != 0) continue;
+        if (pid == self || Alive(static_cast<pid_t>(pid))) continue;
+        records.push_back(mountBase + "/" + e->d_name);
     }
+    ::closedir(dir);
     for (const std::string& record : records) RemoveRecord(record);
 }
 

@@ -133,8 +133,12 @@ public:
                 Draw(surface, cursor, 0, top, kW, bottom - top + 1);
                 rects[n++] = SDL_Rect{layout_.offX, layout_.offY + top * sc, kW * sc, (bottom - top + 1) * sc};
             }
+            // A cursor that stayed where it was is in the rows drawn
+            // already, as they were composed with it.
+            const bool cursorChanged = !SameCursor(cursor, shownCursor_);
             const CursorImage* both[2] = {&shownCursor_, &cursor};
             for (const CursorImage* c : both) {
+                if (!cursorChanged) break;
                 int x = 0, y = 0, w = 0, h = 0;
                 if (!services_.cursorRect(*c, x, y, w, h)) continue;
                 Draw(surface, cursor, x, y, w, h);

@@ -5,6 +5,9 @@
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/display/sdl_x11.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -142,8 +145,17 @@ bool X11Put::Put(SDL_Surface* surface, const SDL_Rect* rects, int count) {
     image.green_mask = c_->visual->green_mask;
     image.blue_mask = c_->visual->blue_mask;
     if (!XInitImage(&image)) return false;
-    for (int i = 0; i < count; ++i) {
-        const SDL_Rect& r = rects[i];
+    // The largest rectangle last: Xlib sends an image too large for its
+    // buffer at once, together with what the buffer holds, so that the
+    // update leaves in one write. A later write would find the socket
+    // still full of the large one (it takes a new write only when most of
+    // it was read) and wait for the X server, a wake-up at a scale of 2 and
+    // more for every tick of the clock.
+    std::vector<SDL_Rect> sorted(rects, rects + count);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const SDL_Rect& a, const SDL_Rect& b) {
+        return static_cast<long>(a.w) * a.h < static_cast<long>(b.w) * b.h;
+    });
+    for (const SDL_Rect& r : sorted) {
         // Clipped to the surface, as SDL clips its own updates.
         const int x = SDL_max(r.x, 0), y = SDL_max(r.y, 0);
         const int w = SDL_min(r.x + r.w, surface->w) - x, h = SDL_min(r.y + r.h, surface->h) - y;

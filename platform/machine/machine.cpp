@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 
 #include "common/launcher_block.h"
 #include "platform/machine/machine.h"
@@ -19,10 +20,14 @@
 namespace machine {
 namespace {
 
+struct FreeState {
+    void operator()(SharedState* state) const { std::free(state); }
+};
+
 struct Holder {
     Machine machine;
     bool loaded = false;
-    std::unique_ptr<SharedState> privateState;
+    std::unique_ptr<SharedState, FreeState> privateState;
 };
 
 Holder& TheHolder() {
@@ -176,8 +181,16 @@ void Install(const MachineConfig& config, SharedState* state) {
     if (state) {
         h.machine.state = state;
     } else {
-        if (!h.privateState) h.privateState = std::make_unique<SharedState>();
-        InitState(*h.privateState, config);
+        // A new state comes zeroed from calloc (fresh pages for its size):
+        // only what FillFreshState writes is touched, as the launcher,
+        // which makes a shared state at once, never uses most of it.
+        if (!h.privateState) {
+            h.privateState.reset(static_cast<SharedState*>(std::calloc(1, sizeof(SharedState))));
+            if (!h.privateState) throw std::bad_alloc();
+            FillFreshState(*h.privateState, config);
+        } else {
+            InitState(*h.privateState, config);
+        }
         h.machine.state = h.privateState.get();
     }
     h.loaded = true;

@@ -96,6 +96,8 @@ std::vector<std::string> CheckMachine(const MachineConfig& config);
 // The host folder of this program's executable (the distribution folder for
 // the installed programs); "" with ec set when it cannot be read.
 std::string ProgramFolder(std::error_code& ec);
+// The host path of this program's executable, read once a process.
+std::string ProgramPath(std::error_code& ec);
 
 struct SharedState;
 

@@ -1,5 +1,9 @@
 // Reading and writing the machine file.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -227,19 +231,32 @@ private:
 
 MachineConfig ParseMachineText(const std::string& text, const std::string& sourceName) {
     Parser parser(sourceName);
-    std::istringstream in(text);
-    std::string line;
+    // Line by line as getline splits them (a last line may lack its end);
+    // without a stream, whose locale every start of kov would set up.
     int number = 0;
-    while (std::getline(in, line)) parser.Line(++number, line);
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        parser.Line(++number, text.substr(at, end - at));
+        at = end + 1;
+    }
     return parser.Done();
 }
 
 MachineConfig ParseMachineFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw MachineFileError(proc::Printable(path, 4096) + ":0: cannot read the machine file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseMachineText(text.str(), path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string text;
+    bool ok = fd >= 0;
+    if (ok) {
+        char buf[8192];
+        ssize_t got;
+        while ((got = ::read(fd, buf, sizeof buf)) > 0 || (got < 0 && errno == EINTR))
+            if (got > 0) text.append(buf, static_cast<size_t>(got));
+        ok = got == 0;
+        ::close(fd);
+    }
+    if (!ok) throw MachineFileError(proc::Printable(path, 4096) + ":0: cannot read the machine file");
+    return ParseMachineText(text, path);
 }
 
 std::string FormatMachineFile(const MachineConfig& config) {
@@ -320,9 +337,30 @@ bool IsDefaultMachine() {
     return fs::equivalent(named, standard, ec);
 }
 
+std::string ProgramPath(std::error_code& ec) {
+    // The link is read at the first call only: kov asks for it at every
+    // step of its start.
+    static std::error_code readError;
+    static const std::string path = [] {
+        std::string exe(4096, '\0');
+        const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
+        if (n <= 0 || static_cast<size_t>(n) >= exe.size()) {
+            readError = std::error_code(n < 0 ? errno : ENAMETOOLONG, std::generic_category());
+            return std::string();
+        }
+        exe.resize(static_cast<size_t>(n));
+        return exe;
+    }();
+    ec = readError;
+    return path;
+}
+
 std::string ProgramFolder(std::error_code& ec) {
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.parent_path().string();
+    const std::string exe = ProgramPath(ec);
+    if (ec) return std::string();
+    const size_t slash = exe.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return slash == 0 ? std::string("/") : exe.substr(0, slash);
 }
 
 }  // namespace machine

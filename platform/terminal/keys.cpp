@@ -3,6 +3,7 @@
 
 #include "platform/dos/cp437.h"
 #include "platform/terminal/screen_impl.h"
+#include "platform/terminal/vterm_library.h"
 
 namespace term {
 
@@ -42,23 +43,24 @@ bool KeyOfScan(uint8_t scan, VTermKey& key, VTermModifier& mod) {
 }  // namespace
 
 void Screen::Key(uint8_t ch, uint8_t scan) {
+    impl_->Ready();
     VTerm* vt = impl_->vt;
     if (ch == 0) {
         VTermKey key{};
         VTermModifier mod{};
-        if (KeyOfScan(scan, key, mod)) vterm_keyboard_key(vt, key, mod);
+        if (KeyOfScan(scan, key, mod)) Vt().keyboard_key(vt, key, mod);
         return;
     }
     switch (ch) {
-        case 13: vterm_keyboard_key(vt, VTERM_KEY_ENTER, VTERM_MOD_NONE); return;
-        case 8: vterm_keyboard_key(vt, VTERM_KEY_BACKSPACE, VTERM_MOD_NONE); return;
-        case 9: vterm_keyboard_key(vt, VTERM_KEY_TAB, VTERM_MOD_NONE); return;
-        case 27: vterm_keyboard_key(vt, VTERM_KEY_ESCAPE, VTERM_MOD_NONE); return;
+        case 13: Vt().keyboard_key(vt, VTERM_KEY_ENTER, VTERM_MOD_NONE); return;
+        case 8: Vt().keyboard_key(vt, VTERM_KEY_BACKSPACE, VTERM_MOD_NONE); return;
+        case 9: Vt().keyboard_key(vt, VTERM_KEY_TAB, VTERM_MOD_NONE); return;
+        case 27: Vt().keyboard_key(vt, VTERM_KEY_ESCAPE, VTERM_MOD_NONE); return;
         default: break;
     }
     if (ch <= 26) {
         // Ctrl with a letter: the letter with Ctrl held, as the terminal sends it.
-        vterm_keyboard_unichar(vt, static_cast<uint32_t>('a' + ch - 1), VTERM_MOD_CTRL);
+        Vt().keyboard_unichar(vt, static_cast<uint32_t>('a' + ch - 1), VTERM_MOD_CTRL);
         return;
     }
     if (ch < 32) {
@@ -66,7 +68,7 @@ void Screen::Key(uint8_t ch, uint8_t scan) {
         if (impl_->send) impl_->send(&c, 1);
         return;
     }
-    vterm_keyboard_unichar(vt, static_cast<uint32_t>(cp437::ToUnicode(ch)), VTERM_MOD_NONE);
+    Vt().keyboard_unichar(vt, static_cast<uint32_t>(cp437::ToUnicode(ch)), VTERM_MOD_NONE);
 }
 
 }  // namespace term

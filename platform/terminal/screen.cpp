@@ -3,6 +3,7 @@
 
 #include "platform/dos/cp437.h"
 #include "platform/terminal/screen_impl.h"
+#include "platform/terminal/vterm_library.h"
 
 namespace term {
 
@@ -39,7 +40,7 @@ uint8_t PcColour(const VTermScreen* screen, VTermColor c, uint8_t fallback) {
         const uint8_t i = c.indexed.idx;
         return static_cast<uint8_t>(kPcOfAnsi[i & 7] | (i & 8));
     }
-    vterm_screen_convert_color_to_rgb(screen, &c);
+    Vt().screen_convert_color_to_rgb(screen, &c);
     return NearestPc(c.rgb.red, c.rgb.green, c.rgb.blue);
 }
 
@@ -80,25 +81,31 @@ const VTermScreenCallbacks kCallbacks = {
 
 }  // namespace
 
-Screen::Screen() : impl_(std::make_unique<Impl>()) {
-    impl_->vt = vterm_new(kRows, kCols);
-    vterm_set_utf8(impl_->vt, 1);
-    vterm_output_set_callback(impl_->vt, &OnOutput, impl_.get());
-    impl_->screen = vterm_obtain_screen(impl_->vt);
-    impl_->state = vterm_obtain_state(impl_->vt);
-    vterm_screen_set_callbacks(impl_->screen, &kCallbacks, impl_.get());
+void Screen::Impl::Ready() {
+    if (vt) return;
+    vt = Vt().new_(kRows, kCols);
+    Vt().set_utf8(vt, 1);
+    Vt().output_set_callback(vt, &OnOutput, this);
+    screen = Vt().obtain_screen(vt);
+    state = Vt().obtain_state(vt);
+    Vt().screen_set_callbacks(screen, &kCallbacks, this);
     // Full-screen programs switch to the second screen and back, so that
     // what was on the screen before them is seen again after them.
-    vterm_screen_enable_altscreen(impl_->screen, 1);
-    vterm_screen_reset(impl_->screen, 1);
+    Vt().screen_enable_altscreen(screen, 1);
+    Vt().screen_reset(screen, 1);
 }
 
-Screen::~Screen() { vterm_free(impl_->vt); }
+Screen::Screen() : impl_(std::make_unique<Impl>()) {}
+
+Screen::~Screen() {
+    if (impl_->vt) Vt().free(impl_->vt);
+}
 
 void Screen::Feed(const char* bytes, size_t count) {
     if (count == 0) return;
-    vterm_input_write(impl_->vt, bytes, count);
-    vterm_screen_flush_damage(impl_->screen);
+    impl_->Ready();
+    Vt().input_write(impl_->vt, bytes, count);
+    Vt().screen_flush_damage(impl_->screen);
 }
 
 uint32_t Screen::Bells() const { return impl_->bells; }
@@ -108,9 +115,9 @@ void Screen::SetSend(std::function<void(const char*, size_t)> send) { impl_->sen
 Cell Screen::At(int row, int col) const {
     Cell out;
     VTermScreenCell cell{};
-    if (row < 0 || row >= kRows || col < 0 || col >= kCols ||
-        !vterm_screen_get_cell(impl_->screen, VTermPos{row, col}, &cell))
-        return out;
+    if (row < 0 || row >= kRows || col < 0 || col >= kCols) return out;
+    impl_->Ready();
+    if (!Vt().screen_get_cell(impl_->screen, VTermPos{row, col}, &cell)) return out;
     const char32_t u = cell.chars[0];
     uint8_t ch = ' ';
     // A character the code page lacks shows a stand-in, marked in reversed
@@ -143,13 +150,15 @@ std::string Screen::RowText(int row) const {
 
 int Screen::CursorRow() const {
     VTermPos pos{};
-    vterm_state_get_cursorpos(impl_->state, &pos);
+    impl_->Ready();
+    Vt().state_get_cursorpos(impl_->state, &pos);
     return pos.row;
 }
 
 int Screen::CursorCol() const {
     VTermPos pos{};
-    vterm_state_get_cursorpos(impl_->state, &pos);
+    impl_->Ready();
+    Vt().state_get_cursorpos(impl_->state, &pos);
     return pos.col;
 }
 
@@ -162,7 +171,7 @@ bool Screen::TakeChanged() {
 }
 
 void Screen::Clear() {
-    vterm_screen_reset(impl_->screen, 1);
+    if (impl_->vt) Vt().screen_reset(impl_->screen, 1);  // one not made yet is blank
     impl_->cursorVisible = true;
     impl_->changed = true;
 }

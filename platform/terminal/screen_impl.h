@@ -11,6 +11,10 @@
 namespace term {
 
 struct Screen::Impl {
+    // Made at the first use that needs it: a screen nothing was written to
+    // is blank, and kov keeps one for every scripted run, most of which run
+    // no program on it.
+    void Ready();
     VTerm* vt = nullptr;
     VTermScreen* screen = nullptr;
     VTermState* state = nullptr;

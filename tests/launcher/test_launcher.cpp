@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <optional>
 #include <string>
@@ -429,6 +430,71 @@ TEST(LauncherDefaultMachine, FirstStartInstallsTheDistribution) {
     auto runs = testutil::Lines(DiskMachine::ReadFile(m.root + "/shell.log"));
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_NE(runs[1].find("options=2B"), std::string::npos) << runs[1];
+}
+
+// A start that finds nothing changed since the last check leaves C:\UTILS
+// to a stamp of what that check saw; what the user or a build changed after
+// it is still brought up to date by the rules of every start.
+TEST(LauncherDefaultMachine, ChangesAfterTheLastCheckAreStillSeen) {
+    DiskMachine m;
+    const std::string dist = m.root + "/dist", xdg = m.root + "/xdg";
+    m.CopyExecutable(KOV_LAUNCHER, dist + "/kov");
+    m.CopyExecutable(KOV_FAKE_SHELL, dist + "/KOV.PRG");
+    m.CopyExecutable(KOV_ECHO_ARGS, dist + "/COMMAND.COM");
+    fs::copy_file(KOV_DIST_DIR "/KOV.COM", dist + "/KOV.COM");
+    const auto now = fs::file_time_type::clock::now();
+    auto put = [&](const std::string& path, const std::string& text, std::chrono::seconds age) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;  // in place: the folder stays as it was
+        fs::last_write_time(path, now - age);
+    };
+    put(dist + "/V.COM", "viewer 1", std::chrono::seconds(100));
+    testutil::RunOptions options;
+    options.env["KOV_MACHINE"] = std::nullopt;
+    options.env["XDG_DATA_HOME"] = xdg;
+    options.env["HOME"] = m.root;
+    options.env["FAKE_SHELL_PLAN"] = m.root + "/plan";  // none: each run ends as a used-up script
+    options.env["FAKE_SHELL_LOG"] = m.root + "/shell.log";
+    const std::string c = xdg + "/kov/C", utils = c + "/UTILS", stamp = xdg + "/kov/installed";
+    // Starts until one leaves a stamp (none is kept of files changed within
+    // the clock's last tick).
+    auto checked = [&] {
+        for (int i = 0; i < 20; ++i) {
+            ProcResult r = testutil::Run({dist + "/kov"}, options);
+            EXPECT_EQ(r.exitCode, lblock::kExitScriptEnded) << r.output;
+            if (fs::exists(stamp)) return true;
+            std::this_thread::yield();
+        }
+        return false;
+    };
+    ASSERT_TRUE(checked());
+    ASSERT_EQ(DiskMachine::ReadFile(utils + "/V.COM"), "viewer 1");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string path, want;
+    } cases[] = {
+        {"a copy written over in place with an older date than the build's goes back to the build's",
+         [&] { put(utils + "/V.COM", "the user's old viewer", std::chrono::seconds(1000)); }, utils + "/V.COM",
+         "viewer 1"},
+        {"a copy the user removed comes back", [&] { fs::remove(utils + "/V.COM"); }, utils + "/V.COM", "viewer 1"},
+        {"a program the build made newer in place replaces the copy",
+         [&] { put(dist + "/V.COM", "viewer 2", std::chrono::seconds(50)); }, utils + "/V.COM", "viewer 2"},
+        {"a copy the user changed since stays",
+         [&] { put(utils + "/V.COM", "the user's viewer", std::chrono::seconds(0)); }, utils + "/V.COM",
+         "the user's viewer"},
+        {"COMMAND.COM removed from C:\\ comes back", [&] { fs::remove(c + "/COMMAND.COM"); }, c + "/COMMAND.COM",
+         DiskMachine::ReadFile(dist + "/COMMAND.COM")},
+        {"a program new in the build is put in", [&] { put(dist + "/NEW.COM", "new", std::chrono::seconds(10)); },
+         utils + "/NEW.COM", "new"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(checked());
+        k.change();
+        ProcResult r = testutil::Run({dist + "/kov"}, options);
+        EXPECT_EQ(r.exitCode, lblock::kExitScriptEnded) << r.output;
+        EXPECT_EQ(DiskMachine::ReadFile(k.path), k.want);
+    }
 }
 
 }  // namespace

@@ -238,6 +238,11 @@ TEST_F(WindowPicture, ShowsTheComposedPictureAndItsChanges) {
     window_->Present(cursor);
     EXPECT_EQ(Shown(), Expected(cursor)) << "a change of the picture is shown";
 
+    gfx::SetFillStyle(gfx::SolidFill, 2);
+    gfx::Bar(120, 110, 199, 139);  // under the cursor, which stays
+    window_->Present(cursor);
+    EXPECT_EQ(Shown(), Expected(cursor)) << "a change under a cursor that stays keeps the cursor on it";
+
     cursor.x = 300;
     window_->Present(cursor);
     EXPECT_EQ(Shown(), Expected(cursor)) << "a move of the cursor is shown, and the picture it left";
