@@ -3,10 +3,15 @@
 // it, and a listing of a folder of thousands costs as much as the rest of the
 // start. A listing is handed out again only when it cannot have changed.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/dos/dos_internal.h"
 #include "platform/dos/listing_store.h"
@@ -28,6 +33,46 @@ constexpr int64_t kSettledNs = 2'000'000'000;
 constexpr off_t kStoredListingDirSize = 32 * 1024;
 
 int64_t Ns(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// More new entries than this since the earlier listing, and the births are
+// looked at on several threads during the read, as for a folder never stored.
+constexpr size_t kMostNewBirths = 4096;
+
+// The listing of a large folder that changed since its listing was stored:
+// the names are read and given as ever, the births of the entries the
+// stored listing had (the same host name and inode number) are taken from
+// it, and only the new entries are looked at. False (entries undefined) when
+// the folder cannot be read or too much of it is new.
+bool ListFromEarlier(const std::string& hostDir, const std::string& rootReal, const std::vector<NamedEntry>& earlier,
+                     std::vector<NamedEntry>& entries) {
+    const int fd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ListDirectoryAt(fd, hostDir, rootReal, entries);
+    if (ok) {
+        std::unordered_map<std::string_view, const NamedEntry*> byHost;
+        byHost.reserve(earlier.size());
+        for (const NamedEntry& e : earlier) byHost.emplace(e.host, &e);
+        std::vector<NamedEntry*> fresh;
+        for (NamedEntry& e : entries) {
+            const auto it = byHost.find(e.host);
+            if (it != byHost.end() && e.ino != 0 && it->second->ino == e.ino && it->second->born != INT64_MAX)
+                e.born = it->second->born;
+            else fresh.push_back(&e);
+        }
+        ok = fresh.size() <= kMostNewBirths;
+        for (size_t i = 0; ok && i < fresh.size(); ++i) {
+            struct statx sx;
+            if (::statx(fd, fresh[i]->host.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) != 0) {
+                fresh[i]->born = INT64_MAX;  // gone since, or not to be looked at: last
+                continue;
+            }
+            ok = (sx.stx_mask & STATX_BTIME) != 0;
+            fresh[i]->born = static_cast<int64_t>(sx.stx_btime.tv_sec) * 1'000'000'000 + sx.stx_btime.tv_nsec;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
 
 struct Kept {
     std::string hostDir, rootReal;
@@ -74,10 +119,16 @@ std::shared_ptr<const std::vector<NamedEntry>> Listing(const std::string& hostDi
     // not read again. Its change time must have settled too: a change in
     // the same step of the clock after the read would otherwise leave a
     // stored listing that matches, read by every start after.
-    const bool storable = settled && Ns(st.st_ctim) < Ns(now) - kSettledNs && st.st_size >= kStoredListingDirSize;
-    const ListingSpot spot = storable ? ListingSpotOf(hostDir, rootReal, st) : ListingSpot{};
-    const bool stored = LoadStoredListing(spot, *entries);
-    if (!stored && !ListDirectory(hostDir, rootReal, *entries, settled)) return nullptr;
+    const bool large = known && st.st_size >= kStoredListingDirSize;
+    const bool storable = large && settled && Ns(st.st_ctim) < Ns(now) - kSettledNs;
+    const ListingSpot spot = large ? ListingSpotOf(hostDir, rootReal, st) : ListingSpot{};
+    const bool stored = storable && LoadStoredListing(spot, *entries);
+    // One that changed since is read, with the births its stored listing
+    // gave kept for the entries that are still the same.
+    std::vector<NamedEntry> earlier;
+    const bool fromEarlier =
+        !stored && LoadEarlierListing(spot, earlier) && ListFromEarlier(hostDir, rootReal, earlier, *entries);
+    if (!stored && !fromEarlier && !ListDirectory(hostDir, rootReal, *entries, settled)) return nullptr;
     k = Kept{};
     // Whether a link leads out of the drive can change without a change of
     // the directory, so a listing with links (or entries of a type the read
@@ -87,7 +138,7 @@ std::shared_ptr<const std::vector<NamedEntry>> Listing(const std::string& hostDi
         links = links || e.type == DT_LNK || e.type == DT_UNKNOWN;
         births = births && e.born != NamedEntry::kNoBirth;
     }
-    if (!spot.file.empty() && !stored && !links && births && entries->size() >= kStoredListingMin) {
+    if (storable && !spot.file.empty() && !stored && !links && births && entries->size() >= kStoredListingMin) {
         // Stored in the order of writing, which a search then takes as it is.
         std::sort(entries->begin(), entries->end(), [](const NamedEntry& a, const NamedEntry& b) {
             return a.born != b.born ? a.born < b.born : a.dos < b.dos;

@@ -205,6 +205,71 @@ TEST_F(StoredListingTest, AnAliasGivenSinceTheListingWasStoredShows) {
     EXPECT_EQ(r.hostPath, C("LONG/long file name 5.text"));
 }
 
+// What a search reports of every entry, in its order.
+std::vector<std::string> Reported(const std::string& pattern) {
+    std::vector<std::string> out;
+    dos::SearchRec rec;
+    for (uint16_t e = dos::FindFirst(pattern, dos::faDirectory, rec); e == dos::errOk; e = dos::FindNext(rec))
+        out.push_back(rec.name + " " + std::to_string(rec.attr) + " " + std::to_string(rec.time) + " " +
+                      std::to_string(rec.size));
+    return out;
+}
+
+// A folder changed since its listing was stored is listed from what the
+// stored listing still tells and a look at what is new: the same as a
+// reading of the whole folder, in order, sizes, dates and names, right after
+// the changes and once they have settled.
+TEST_F(StoredListingTest, AChangedFolderListsAsAFullReadingDoes) {
+    auto name = [](int i) { return i % 9 == 0 ? "long file name " + std::to_string(i) + ".text" : DatName(i); };
+    MakeSettledFolder("BIG", name);
+    List("C:\\BIG\\*.*");
+    ASSERT_FALSE(StoredFile().empty());
+    // The listing as a reading of the whole folder gives it: nothing stored.
+    auto fullReading = [this] {
+        fs::remove_all(Store());
+        Forget();
+        return Reported("C:\\BIG\\*.*");
+    };
+    // Every kind of change at once, on other entries in each pass.
+    auto change = [&](int pass) {
+        const std::string big = C("BIG") + "/", tag = std::to_string(pass);
+        auto at = [&](int i) { return big + name(i + 10 * pass); };
+        Touch(big + "NEW" + tag + ".DAT", "new");                   // added
+        Touch(big + "a new long name " + tag + ".text", "long");
+        fs::create_directory(big + "NEWDIR" + tag);
+        fs::remove(at(1));                                        // removed
+        fs::remove(at(2));                                        // removed and made again,
+        Touch(at(2), "again");                                    // most often with its inode number
+        fs::remove(at(9));                                        // the same for a long name
+        Touch(at(9), "again, long");
+        fs::rename(at(3), big + "RENAMED" + tag + ".DAT");          // renamed
+        Touch(big + "OTHER.TMP", "other");                        // replaced by another
+        fs::rename(big + "OTHER.TMP", at(4));
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool settle = pass == 1;
+        SCOPED_TRACE(settle ? "once the changes have settled" : "right after the changes");
+        // Stored as the folder is now, then changed.
+        if (pass > 0) {
+            Settle("BIG");
+            Forget();
+            List("C:\\BIG\\*.*");
+            ASSERT_FALSE(StoredFile().empty());
+        }
+        change(pass);
+        if (settle) Settle("BIG");
+        Forget();
+        const std::vector<std::string> listed = Reported("C:\\BIG\\*.*");
+        // A second start reads what the first stored, if it stored one.
+        Forget();
+        const std::vector<std::string> again = Reported("C:\\BIG\\*.*");
+        const std::vector<std::string> full = fullReading();
+        ASSERT_GT(full.size(), size_t{kCount / 2});
+        EXPECT_EQ(listed, full);
+        EXPECT_EQ(again, full);
+    }
+}
+
 TEST_F(StoredListingTest, TheStoreKeepsOnlyTheLatestListings) {
     fs::create_directories(Store());
     const timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
