@@ -96,10 +96,13 @@ std::shared_ptr<const std::vector<NamedEntry>> Listing(const std::string& hostDi
         if (auto kept = RunListing(hostDir)) return kept;
         auto entries = std::make_shared<std::vector<NamedEntry>>();
         bool leftOut = false;
+        // Looked at before the read: a change during it leaves a listing
+        // the next look does not find as it was.
+        const DirStamp stamp = StampDir(hostDir);
         if (!ListDirectory(hostDir, rootReal, *entries, false, &leftOut)) return nullptr;
         std::shared_ptr<const std::vector<NamedEntry>> listed = std::move(entries);
         // A listing that leaves links out cannot tell that a name is free.
-        if (!leftOut) RunKeepListing(hostDir, listed);
+        if (!leftOut) RunKeepListing(hostDir, listed, stamp);
         return listed;
     }
     Kept& k = Last();
