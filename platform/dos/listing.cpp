@@ -4,11 +4,13 @@
 // start. A listing is handed out again only when it cannot have changed.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <string_view>
 #include <unordered_map>
@@ -49,14 +51,25 @@ bool ListFromEarlier(const std::string& hostDir, const std::string& rootReal, co
     if (fd < 0) return false;
     bool ok = ListDirectoryAt(fd, hostDir, rootReal, entries);
     if (ok) {
-        std::unordered_map<std::string_view, const NamedEntry*> byHost;
-        byHost.reserve(earlier.size());
-        for (const NamedEntry& e : earlier) byHost.emplace(e.host, &e);
+        // The earlier entries by inode number, in an open-addressed table
+        // at most half full: cheaper than a table of the names.
+        size_t size = 16;
+        while (size < earlier.size() * 2) size *= 2;
+        std::vector<uint32_t> table(size, UINT32_MAX);
+        auto slotOf = [size](uint64_t ino) { return static_cast<size_t>(ino * 0x9E3779B97F4A7C15ull >> 20) & (size - 1); };
+        for (size_t i = 0; i < earlier.size() && i < UINT32_MAX; ++i) {
+            size_t slot = slotOf(earlier[i].ino);
+            while (table[slot] != UINT32_MAX) slot = (slot + 1) & (size - 1);
+            table[slot] = static_cast<uint32_t>(i);
+        }
         std::vector<NamedEntry*> fresh;
         for (NamedEntry& e : entries) {
-            const auto it = byHost.find(e.host);
-            if (it != byHost.end() && e.ino != 0 && it->second->ino == e.ino && it->second->born != INT64_MAX)
-                e.born = it->second->born;
+            const NamedEntry* same = nullptr;
+            for (size_t slot = slotOf(e.ino); !same && table[slot] != UINT32_MAX; slot = (slot + 1) & (size - 1)) {
+                const NamedEntry& old = earlier[table[slot]];
+                if (old.ino == e.ino && old.host == e.host) same = &old;
+            }
+            if (same && e.ino != 0 && same->born != INT64_MAX) e.born = same->born;
             else fresh.push_back(&e);
         }
         ok = fresh.size() <= kMostNewBirths;
@@ -74,12 +87,54 @@ bool ListFromEarlier(const std::string& hostDir, const std::string& rootReal, co
     return ok;
 }
 
+// A watch of a large folder set before it is read: while no change shows
+// on it, the listing read is what another reading would give, however
+// recently the folder had changed before. The shell's start looks a name up
+// and then lists the folder, and each reading of 50,000 names costs several
+// times the rest of a start.
+struct Watch {
+    int fd = -1;
+    Watch() = default;
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+    Watch(Watch&& o) noexcept : fd(o.fd) { o.fd = -1; }
+    Watch& operator=(Watch&& o) noexcept {
+        std::swap(fd, o.fd);
+        return *this;
+    }
+    ~Watch() {
+        if (fd >= 0) ::close(fd);
+    }
+    // Starts watching hostDir (its entries made, removed or renamed, itself
+    // moved or removed); false when it cannot be watched.
+    bool Start(const std::string& hostDir) {
+        fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd < 0) return false;
+        constexpr uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+        if (::inotify_add_watch(fd, hostDir.c_str(), kChanges | IN_ONLYDIR) >= 0) return true;
+        ::close(fd);
+        fd = -1;
+        return false;
+    }
+    // Nothing has shown on the folder since the watch started.
+    bool Quiet() const {
+        if (fd < 0) return false;
+        alignas(inotify_event) char buf[sizeof(inotify_event) + 256];
+        return ::read(fd, buf, sizeof buf) < 0 && errno == EAGAIN;
+    }
+};
+
 struct Kept {
     std::string hostDir, rootReal;
     dev_t dev = 0;
     ino_t ino = 0;
     int64_t mtime = 0, ctime = 0;
     std::shared_ptr<const std::vector<NamedEntry>> entries;
+    // The last listing of a large folder read with every entry's birth, of
+    // the directory as dev and ino name it, handed out again or not: what
+    // the next reading of it takes the births of unchanged entries from.
+    std::shared_ptr<const std::vector<NamedEntry>> births;
+    Watch watch;  // when entries were read under a watch
 };
 
 Kept& Last() {
@@ -109,7 +164,8 @@ std::shared_ptr<const std::vector<NamedEntry>> Listing(const std::string& hostDi
     struct stat st;
     const bool known = ::stat(hostDir.c_str(), &st) == 0;
     if (known && k.entries && k.hostDir == hostDir && k.rootReal == rootReal && k.dev == st.st_dev &&
-        k.ino == st.st_ino && k.mtime == Ns(st.st_mtim) && k.ctime == Ns(st.st_ctim))
+        k.ino == st.st_ino && k.mtime == Ns(st.st_mtim) && k.ctime == Ns(st.st_ctim) &&
+        (k.watch.fd < 0 || k.watch.Quiet()))
         return k.entries;
 
     timespec now{};
@@ -125,12 +181,20 @@ std::shared_ptr<const std::vector<NamedEntry>> Listing(const std::string& hostDi
     const bool large = known && st.st_size >= kStoredListingDirSize;
     const bool storable = large && settled && Ns(st.st_ctim) < Ns(now) - kSettledNs;
     const ListingSpot spot = large ? ListingSpotOf(hostDir, rootReal, st) : ListingSpot{};
+    // A large folder on a file system that sees every change made to it is
+    // watched from before the read: a listing of it read since it last
+    // changed is handed out again while the watch shows no change.
+    Watch watch;
+    const bool watched = large && !settled && LocalFileSystem(hostDir, st.st_dev) && watch.Start(hostDir);
     const bool stored = storable && LoadStoredListing(spot, *entries);
     // One that changed since is read, with the births its stored listing
     // gave kept for the entries that are still the same.
-    std::vector<NamedEntry> earlier;
-    const bool fromEarlier =
-        !stored && LoadEarlierListing(spot, earlier) && ListFromEarlier(hostDir, rootReal, earlier, *entries);
+    std::vector<NamedEntry> stale;
+    const bool inMemory = k.births && k.hostDir == hostDir && k.rootReal == rootReal && k.dev == st.st_dev &&
+                          k.ino == st.st_ino;
+    const std::vector<NamedEntry>* earlier = inMemory ? k.births.get() : &stale;
+    const bool fromEarlier = !stored && !spot.file.empty() && (inMemory || LoadEarlierListing(spot, stale)) &&
+                             ListFromEarlier(hostDir, rootReal, *earlier, *entries);
     if (!stored && !fromEarlier && !ListDirectory(hostDir, rootReal, *entries, settled)) return nullptr;
     k = Kept{};
     // Whether a link leads out of the drive can change without a change of
@@ -148,14 +212,16 @@ std::shared_ptr<const std::vector<NamedEntry>> Listing(const std::string& hostDi
         });
         StoreListing(spot, *entries);
     }
-    if (settled && !links) {
+    if ((settled || large) && !links) {
         k.hostDir = hostDir;
         k.rootReal = rootReal;
         k.dev = st.st_dev;
         k.ino = st.st_ino;
         k.mtime = Ns(st.st_mtim);
         k.ctime = Ns(st.st_ctim);
-        k.entries = entries;
+        if (settled || watched) k.entries = entries;
+        if (watched) k.watch = std::move(watch);
+        if (large && births && !spot.file.empty()) k.births = entries;
     }
     return entries;
 }

@@ -174,26 +174,27 @@ DirStamp StampDir(const std::string& hostDir) {
     stamp.ctime = Ns(sx.stx_ctime);
     const int64_t now = static_cast<int64_t>(clock.tv_sec) * 1'000'000'000 + clock.tv_nsec;
     if (stamp.ctime >= now - kStampSettledNs) return stamp;
-    // The local file systems that set a directory's times themselves, to the
-    // step of the kernel's clock, at every change of it; not one whose times
-    // come from a server or from a FAT's two seconds.
-    // The answer for the device looked at last is taken again.
-    static dev_t lastDev = 0;
-    static bool lastExact = false;
-    if (stamp.dev != lastDev || lastDev == 0) {
-        struct statfs fs;
-        if (::statfs(hostDir.c_str(), &fs) != 0) return stamp;
-        switch (static_cast<unsigned long>(fs.f_type)) {
-            case EXT4_SUPER_MAGIC:
-            case TMPFS_MAGIC:
-            case BTRFS_SUPER_MAGIC:
-            case XFS_SUPER_MAGIC: lastExact = true; break;
-            default: lastExact = false; break;
-        }
-        lastDev = stamp.dev;
-    }
-    stamp.vouches = lastExact;
+    if (!LocalFileSystem(hostDir, stamp.dev)) return stamp;
+    stamp.vouches = true;
     return stamp;
+}
+
+bool LocalFileSystem(const std::string& path, dev_t dev) {
+    // The answer for the device looked at last is taken again.
+    thread_local dev_t lastDev = 0;
+    thread_local bool lastLocal = false;
+    if (dev == lastDev && dev != 0) return lastLocal;
+    struct statfs fs;
+    if (::statfs(path.c_str(), &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case EXT4_SUPER_MAGIC:
+        case TMPFS_MAGIC:
+        case BTRFS_SUPER_MAGIC:
+        case XFS_SUPER_MAGIC: lastLocal = true; break;
+        default: lastLocal = false; break;
+    }
+    lastDev = dev;
+    return lastLocal;
 }
 
 bool InRun() { return TheRun().depth > 0; }

@@ -67,6 +67,11 @@ struct DirStamp {
     int64_t mtime = 0, ctime = 0;
 };
 DirStamp StampDir(const std::string& hostDir);
+// Whether path (on device dev) lies on a local file system that sets the
+// times of a directory itself, to the step of the kernel's clock, at every
+// change of it, and sees every change made to it: not one whose times and
+// changes come from a server, nor a FAT's two seconds.
+bool LocalFileSystem(const std::string& path, dev_t dev);
 // Keeps a listing just read (stamp: taken before the read; none for a
 // listing the layer made up itself). A listing with links is not kept:
 // whether a link leads out of the drive can change without a change of its

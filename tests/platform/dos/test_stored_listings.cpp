@@ -270,6 +270,38 @@ TEST_F(StoredListingTest, AChangedFolderListsAsAFullReadingDoes) {
     }
 }
 
+// A large folder that keeps changing is listed as it is at each listing,
+// though a listing read since its last change is handed out again.
+TEST_F(StoredListingTest, AFolderThatKeepsChangingIsListedAsItIsEachTime) {
+    MakeSettledFolder("BIG", DatName);
+    List("C:\\BIG\\*.*");
+    ASSERT_FALSE(StoredFile().empty());
+    const std::string big = C("BIG") + "/";
+    const std::vector<std::function<void()>> changes = {
+        [&] { Touch(big + "ADDED1.DAT"); },
+        [&] { Touch(big + "ADDED2.DAT"); },
+        [&] { fs::remove(big + "ADDED1.DAT"); },
+        [&] { fs::rename(big + DatName(5), big + "MOVED.DAT"); },
+        [&] { fs::remove(big + DatName(6)); Touch(big + DatName(6), "again"); },
+        [&] { fs::create_directory(big + "NEWDIR"); },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        changes[i]();
+        const std::vector<std::string> truth = OrderOfWriting(C("BIG"));
+        auto names = [] {
+            std::vector<std::string> out;
+            dos::SearchRec rec;
+            for (uint16_t e = dos::FindFirst("C:\\BIG\\*.*", dos::faDirectory, rec); e == dos::errOk;
+                 e = dos::FindNext(rec))
+                if (rec.name != "." && rec.name != "..") out.push_back(rec.name);
+            return out;
+        };
+        EXPECT_EQ(names(), truth);
+        EXPECT_EQ(names(), truth);  // the same listing again
+    }
+}
+
 TEST_F(StoredListingTest, TheStoreKeepsOnlyTheLatestListings) {
     fs::create_directories(Store());
     const timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
