@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <string_view>
-#include <unordered_map>
 
 #include "platform/dos/dos_internal.h"
 #include "platform/dos/listing_store.h"
@@ -45,7 +43,8 @@ constexpr size_t kMostNewBirths = 4096;
 // stored listing had (the same host name and inode number) are taken from
 // it, and only the new entries are looked at. False (entries undefined) when
 // the folder cannot be read or too much of it is new.
-bool ListFromEarlier(const std::string& hostDir, const std::string& rootReal, const std::vector<NamedEntry>& earlier,
+template <typename Earlier>
+bool ListFromEarlier(const std::string& hostDir, const std::string& rootReal, const std::vector<Earlier>& earlier,
                      std::vector<NamedEntry>& entries) {
     const int fd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -64,9 +63,9 @@ bool ListFromEarlier(const std::string& hostDir, const std::string& rootReal, co
         }
         std::vector<NamedEntry*> fresh;
         for (NamedEntry& e : entries) {
-            const NamedEntry* same = nullptr;
+            const Earlier* same = nullptr;
             for (size_t slot = slotOf(e.ino); !same && table[slot] != UINT32_MAX; slot = (slot + 1) & (size - 1)) {
-                const NamedEntry& old = earlier[table[slot]];
+                const Earlier& old = earlier[table[slot]];
                 if (old.ino == e.ino && old.host == e.host) same = &old;
             }
             if (same && e.ino != 0 && same->born != INT64_MAX) e.born = same->born;
@@ -189,12 +188,14 @@ std::shared_ptr<const std::vector<NamedEntry>> Listing(const std::string& hostDi
     const bool stored = storable && LoadStoredListing(spot, *entries);
     // One that changed since is read, with the births its stored listing
     // gave kept for the entries that are still the same.
-    std::vector<NamedEntry> stale;
     const bool inMemory = k.births && k.hostDir == hostDir && k.rootReal == rootReal && k.dev == st.st_dev &&
                           k.ino == st.st_ino;
-    const std::vector<NamedEntry>* earlier = inMemory ? k.births.get() : &stale;
-    const bool fromEarlier = !stored && !spot.file.empty() && (inMemory || LoadEarlierListing(spot, stale)) &&
-                             ListFromEarlier(hostDir, rootReal, *earlier, *entries);
+    bool fromEarlier = false;
+    if (!stored && !spot.file.empty()) {
+        EarlierBirths stale;
+        fromEarlier = inMemory ? ListFromEarlier(hostDir, rootReal, *k.births, *entries)
+                               : LoadEarlierBirths(spot, stale) && ListFromEarlier(hostDir, rootReal, stale.entries, *entries);
+    }
     if (!stored && !fromEarlier && !ListDirectory(hostDir, rootReal, *entries, settled)) return nullptr;
     k = Kept{};
     // Whether a link leads out of the drive can change without a change of

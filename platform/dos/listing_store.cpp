@@ -134,8 +134,9 @@ bool LoadStoredListing(const ListingSpot& spot, std::vector<NamedEntry>& out) {
     return Parse(data, spot.stamp.size(), out);
 }
 
-bool LoadEarlierListing(const ListingSpot& spot, std::vector<NamedEntry>& out) {
-    std::string data;
+bool LoadEarlierBirths(const ListingSpot& spot, EarlierBirths& out) {
+    out.entries.clear();
+    std::string& data = out.data;
     if (spot.file.empty() || !ReadAll(spot.file, data)) return false;
     if (data.compare(0, spot.head.size(), spot.head) != 0) return false;
     // The times of the directory and the stamp of its alias table, as they
@@ -147,7 +148,25 @@ bool LoadEarlierListing(const ListingSpot& spot, std::vector<NamedEntry>& out) {
         ++at;
     }
     if (data.compare(at, spot.tail.size(), spot.tail) != 0) return false;
-    return Parse(data, at + spot.tail.size(), out);
+    at += spot.tail.size();
+    // Only what the births are matched by is taken; the DOS names are given
+    // again from the folder as it is.
+    uint32_t count = 0;
+    if (!Take(data, at, count) || count > (data.size() - at) / 22) return false;
+    out.entries.resize(count);
+    for (EarlierBirths::Entry& e : out.entries) {
+        unsigned char type = 0;
+        uint16_t hostLength = 0;
+        uint8_t dosLength = 0;
+        if (!Take(data, at, type) || !Take(data, at, e.born) || !Take(data, at, e.ino) || !Take(data, at, hostLength) ||
+            hostLength == 0 || data.size() - at < hostLength)
+            return false;
+        e.host = std::string_view(data).substr(at, hostLength);
+        at += hostLength;
+        if (!Take(data, at, dosLength) || data.size() - at < dosLength) return false;
+        at += dosLength;
+    }
+    return at == data.size();
 }
 
 void StoreListing(const ListingSpot& spot, const std::vector<NamedEntry>& entries) {
