@@ -114,7 +114,7 @@ std::string ParentDos(const std::string& dosDir) {
 }
 
 // Whether a kept directory is still what its DOS path leads to: a drive's
-// folder is still found at its host path; any other directory is still the
+// folder is still the drive's and found at its host path; any other directory is still the
 // entry of its name in its parent, itself still what its own path leads to,
 // and no link. The run reached none of them through a link it did not check
 // as it went.
@@ -130,7 +130,10 @@ void CheckDirs(Run& run) {
         struct stat st;
         bool holds = false;
         if (parent.empty()) {
-            holds = ::stat(kept.dir->host.c_str(), &st) == 0;
+            // Still the drive's folder, as the machine maps it now.
+            const int drive = dos[0] - 'A';
+            holds = drive >= 0 && drive < 26 && M().config.drives[drive].mapped &&
+                    M().config.drives[drive].folder == kept.dir->host && ::stat(kept.dir->host.c_str(), &st) == 0;
         } else if (const auto up = run.dirs.find(parent); up != run.dirs.end()) {
             const std::string& host = kept.dir->host;
             holds = ::fstatat(up->second.dir->fd, host.substr(host.rfind('/') + 1).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;

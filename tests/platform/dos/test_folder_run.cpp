@@ -154,6 +154,19 @@ TEST_F(FolderRunTest, AFolderSwappedForAnotherOfItsNameIsReadAgainWhenTheRunLook
     EXPECT_FALSE(fs::exists(C("A/B.OLD/MADE.TXT")));
 }
 
+TEST_F(FolderRunTest, ADriveMappedToAnotherFolderIsFollowedWhenTheRunLooksAgain) {
+    Settled({C(), C("A"), C("A/B")});
+    const dos::FolderRun run;
+    Warm();
+    ASSERT_EQ(Make("C:\\FIRST.TXT"), dos::errOk);
+    machine::Current().config.drives[2].folder = base_ + "/D";
+    LookedAgain();
+    ASSERT_EQ(Make("C:\\SECOND.TXT"), dos::errOk);
+    EXPECT_TRUE(fs::exists(base_ + "/D/SECOND.TXT"));
+    EXPECT_FALSE(fs::exists(C("SECOND.TXT")));
+    EXPECT_FALSE(Exists("C:\\A\\B\\OLD.TXT"));
+}
+
 // Past its bound the run drops the listing it used longest ago, not all.
 TEST_F(FolderRunTest, AFullRunDropsTheListingUsedLongestAgo) {
     constexpr int kFolders = 70;
