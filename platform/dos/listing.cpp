@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/dos/births.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/dos/listing_store.h"
 #include "platform/dos/run_cache.h"
@@ -34,15 +35,15 @@ constexpr off_t kStoredListingDirSize = 32 * 1024;
 
 int64_t Ns(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
-// More new entries than this since the earlier listing, and the births are
-// looked at on several threads during the read, as for a folder never stored.
+// More new entries than this since the earlier listing, and their births are
+// looked at on several threads.
 constexpr size_t kMostNewBirths = 4096;
 
 // The listing of a large folder that changed since its listing was stored:
 // the names are read and given as ever, the births of the entries the
 // stored listing had (the same host name and inode number) are taken from
 // it, and only the new entries are looked at. False (entries undefined) when
-// the folder cannot be read or too much of it is new.
+// the folder cannot be read or keeps no births.
 template <typename Earlier>
 bool ListFromEarlier(const std::string& hostDir, const std::string& rootReal, const std::vector<Earlier>& earlier,
                      std::vector<NamedEntry>& entries) {
@@ -71,10 +72,19 @@ bool ListFromEarlier(const std::string& hostDir, const std::string& rootReal, co
             if (same && e.ino != 0 && same->born != INT64_MAX) e.born = same->born;
             else fresh.push_back(&e);
         }
-        ok = fresh.size() <= kMostNewBirths;
+        if (fresh.size() > kMostNewBirths) {
+            // Many new ones: looked at on several threads.
+            BirthReader reader(fd);
+            for (const NamedEntry* e : fresh) reader.Add(e->host);
+            reader.Start();
+            const std::vector<int64_t> born = reader.Finish();
+            ok = born.size() == fresh.size();
+            for (size_t i = 0; ok && i < fresh.size(); ++i) fresh[i]->born = born[i];
+            fresh.clear();
+        }
         for (size_t i = 0; ok && i < fresh.size(); ++i) {
             struct statx sx;
-            if (::statx(fd, fresh[i]->host.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) != 0) {
+            if (::statx(fd, fresh[i]->host.c_str(), 0, STATX_BTIME, &sx) != 0) {
                 fresh[i]->born = INT64_MAX;  // gone since, or not to be looked at: last
                 continue;
             }

@@ -246,9 +246,10 @@ TEST_F(StoredListingTest, AChangedFolderListsAsAFullReadingDoes) {
         Touch(big + "OTHER.TMP", "other");                        // replaced by another
         fs::rename(big + "OTHER.TMP", at(4));
     };
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < 3; ++pass) {
         const bool settle = pass == 1;
-        SCOPED_TRACE(settle ? "once the changes have settled" : "right after the changes");
+        SCOPED_TRACE(pass == 0 ? "right after the changes" : pass == 1 ? "once the changes have settled"
+                                                                        : "with more new entries than old ones");
         // Stored as the folder is now, then changed.
         if (pass > 0) {
             Settle("BIG");
@@ -257,6 +258,8 @@ TEST_F(StoredListingTest, AChangedFolderListsAsAFullReadingDoes) {
             ASSERT_FALSE(StoredFile().empty());
         }
         change(pass);
+        if (pass == 2)
+            for (int i = 0; i < kCount; ++i) Touch(C("BIG") + "/NEW" + std::to_string(i) + ".TXT", std::string(i % 7, 'n'));
         if (settle) Settle("BIG");
         Forget();
         const std::vector<std::string> listed = Reported("C:\\BIG\\*.*");
