@@ -7,6 +7,8 @@
 //                          and the shell's peak memory                          (5-6 MiB)
 //   BM_LargeFolderStartup  50,000-entry start / 512-entry start                 (target <= 4)
 //                          50,000-entry start / `ls -la` of the 50,000          (target < 1)
+//   BM_LargeFolderStartupAfterChange  the first 50,000-entry start after a file
+//                          was added to the folder / 512-entry start            (target <= 4)
 //   BM_ShotOverPlainStart  a start that writes a screenshot / one that does not (target <= 1.2)
 //   BM_StartThroughKovOverLs  `kov` as a user runs it (the default machine of a
 //                          fresh home, installed by a first start, its C:
@@ -144,19 +146,23 @@ void BM_StartupOverLs(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupOverLs)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Waits until the large folder has been there a while (its change time
+// settled), so that the next start stores its listing and the starts after
+// read it.
+void SettleLargeFolder(const Folder& folder) {
+    struct stat st;
+    if (::stat(folder.drive.c_str(), &st) != 0) return;
+    const double settled = static_cast<double>(st.st_ctim.tv_sec) + st.st_ctim.tv_nsec / 1e9 + 2.1;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const double wait = settled - (static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9);
+    if (wait > 0) ::usleep(static_cast<useconds_t>(wait * 1e6));
+}
+
 void BM_LargeFolderStartup(benchmark::State& state) {
     if (!Usable(state)) return;
     Fixture& f = F();
-    // As a folder that has been there a while: its change time settled, so
-    // that the listing is stored by the first start and read by the rest.
-    struct stat st;
-    if (::stat(f.large->drive.c_str(), &st) == 0) {
-        const double settled = static_cast<double>(st.st_ctim.tv_sec) + st.st_ctim.tv_nsec / 1e9 + 2.1;
-        timespec now{};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        const double wait = settled - (static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9);
-        if (wait > 0) ::usleep(static_cast<useconds_t>(wait * 1e6));
-    }
+    SettleLargeFolder(*f.large);
     std::vector<double> large, small, ls;
     for (auto _ : state) {
         for (int i = 0; i < 9; ++i) {
@@ -174,6 +180,38 @@ void BM_LargeFolderStartup(benchmark::State& state) {
     state.SetLabel("target: over_512 <= 4, over_ls < 1");
 }
 BENCHMARK(BM_LargeFolderStartup)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The first start after the 50,000-entry folder changed: one file is added
+// to it (as another program would) before each such start, paired with the
+// 512-entry start, the two taking turns at going first. The folder's
+// listing was stored before the first addition.
+void BM_LargeFolderStartupAfterChange(benchmark::State& state) {
+    if (!Usable(state)) return;
+    Fixture& f = F();
+    SettleLargeFolder(*f.large);
+    if (!Ended(state, StartShell(*f.large, f.plainScript))) return;  // stores its listing
+    std::vector<double> large, small;
+    std::vector<std::string> added;
+    for (auto _ : state) {
+        for (int i = 0; i < 15; ++i) {
+            const bool largeFirst = i % 2 == 0;
+            if (!largeFirst) small.push_back(StartShell(*f.small, f.plainScript).wallSeconds);
+            added.push_back(f.large->drive + "/ADDED" + std::to_string(i) + ".DAT");
+            const int fd = ::open(added.back().c_str(), O_CREAT | O_WRONLY, 0644);
+            if (fd >= 0) ::close(fd);
+            const bench::ChildRun l = StartShell(*f.large, f.plainScript);
+            if (!Ended(state, l)) return;
+            large.push_back(l.wallSeconds);
+            if (largeFirst) small.push_back(StartShell(*f.small, f.plainScript).wallSeconds);
+        }
+    }
+    for (const std::string& path : added) ::unlink(path.c_str());
+    state.counters["over_512"] = bench::Median(large) / bench::Median(small);
+    state.counters["shell_ms"] = bench::Median(large) * 1e3;
+    state.counters["small_ms"] = bench::Median(small) * 1e3;
+    state.SetLabel("target: over_512 <= 4");
+}
+BENCHMARK(BM_LargeFolderStartupAfterChange)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_ShotOverPlainStart(benchmark::State& state) {
     if (!Usable(state)) return;

@@ -29,6 +29,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.append(reinterpret_cast<const char*>(data), size);
     fuzz::WriteHostFile(spot.file, reinterpret_cast<const uint8_t*>(file.data()), file.size());
 
+    // The births of an earlier listing of the folder are taken from the
+    // same file: each host name lies inside it.
+    EarlierBirths earlier;
+    if (LoadEarlierBirths(spot, earlier)) {
+        const char* begin = earlier.data.data();
+        for (const EarlierBirths::Entry& e : earlier.entries)
+            if (e.host.empty() || e.host.data() < begin || e.host.data() + e.host.size() > begin + earlier.data.size()) {
+                std::fprintf(stderr, "an earlier birth names what the file does not hold\n");
+                std::abort();
+            }
+    }
+
     std::vector<NamedEntry> entries;
     if (!LoadStoredListing(spot, entries)) return 0;
     for (const NamedEntry& e : entries) {

@@ -26,6 +26,7 @@ struct HostEntry {
     std::string name;
     unsigned char type;  // DT_DIR, ...; DT_UNKNOWN when not given
     uint32_t read;       // its place in the directory read
+    uint64_t ino;
     bool operator<(const HostEntry& o) const { return name < o.name; }
 };
 
@@ -65,7 +66,7 @@ bool ReadHostEntries(int openDir, const std::string& hostDir, const std::string&
                     continue;
                 }
             }
-            listed.push_back({std::string(n), e->d_type, static_cast<uint32_t>(listed.size())});
+            listed.push_back({std::string(n), e->d_type, static_cast<uint32_t>(listed.size()), e->d_ino});
             if (births) births->Add(listed.back().name);
         }
         if (!large && static_cast<size_t>(got) > sizeof small / 2) {
@@ -108,7 +109,10 @@ bool AllShortAndUnique(std::vector<HostEntry>& listed, std::vector<NamedEntry>& 
         table[slot] = static_cast<uint32_t>(i);
     }
     out.resize(count);
-    for (size_t i = 0; i < count; ++i) out[i] = {std::move(listed[i].name), std::move(candidate[i]), listed[i].type};
+    for (size_t i = 0; i < count; ++i) {
+        out[i] = {std::move(listed[i].name), std::move(candidate[i]), listed[i].type};
+        out[i].ino = listed[i].ino;
+    }
     return true;
 }
 
@@ -195,7 +199,10 @@ void AssignNames(const std::vector<HostEntry>& listed, AliasTable& table, std::v
         k.kept.names.emplace_back(listed[i].name, alias);
     }
     out.resize(listed.size());
-    for (size_t i = 0; i < listed.size(); ++i) out[i] = {listed[i].name, std::move(k.dos[i]), listed[i].type};
+    for (size_t i = 0; i < listed.size(); ++i) {
+        out[i] = {listed[i].name, std::move(k.dos[i]), listed[i].type};
+        out[i].ino = listed[i].ino;
+    }
     k.kept.known = table.known;
     table = std::move(k.kept);
 }
@@ -212,6 +219,7 @@ void NameAll(int dirFd, const std::string& hostDir, std::vector<HostEntry>& list
             out[i].dos = listed[i].name;
             out[i].host = std::move(listed[i].name);
             out[i].type = listed[i].type;
+            out[i].ino = listed[i].ino;
         }
         return;
     }

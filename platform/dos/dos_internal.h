@@ -85,6 +85,7 @@ struct NamedEntry {
     // INT64_MAX for an entry that could not be looked at.
     int64_t born = kNoBirth;
     static constexpr int64_t kNoBirth = INT64_MIN;
+    uint64_t ino = 0;  // its inode number as the read gave it (0 where not known)
 };
 // The entries of a host directory with their DOS names (real names and
 // aliases), in no order to rely on. Links that lead outside the drive or

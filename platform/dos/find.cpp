@@ -38,6 +38,8 @@ struct FindState {
     // The heap is no heap but the entries last written first, to be taken
     // from the back: the listing came in the order of writing.
     bool ordered = false;
+    // The births came from the listing, and each look checks the one it takes.
+    bool listedBirths = false;
     struct Stat {
         int64_t born = 0;             // creation time, ns
         int64_t mtime = 0;            // modification time, s
@@ -81,8 +83,14 @@ bool LookNow(FindState& s, uint32_t index) {
     st.looked = true;
     const std::string path = s.hostDir + "/" + (*s.listing)[index].host;
     struct statx sx;
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &sx) != 0) return errno == EACCES;
-    st = {st.born, sx.stx_mtime.tv_sec, static_cast<int64_t>(sx.stx_size), sx.stx_mode, true, true};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return errno == EACCES;
+    int64_t born = st.born;
+    // A listing that took the births of unchanged entries from an earlier
+    // one may hold the birth of a file removed since whose inode number a
+    // new file of the same name was given: the look tells the real one.
+    if (s.listedBirths && (sx.stx_mask & STATX_BTIME) && born != INT64_MAX)
+        born = static_cast<int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
+    st = {born, sx.stx_mtime.tv_sec, static_cast<int64_t>(sx.stx_size), sx.stx_mode, true, true};
     return true;
 }
 
@@ -134,6 +142,23 @@ bool Advance(FindState& s, SearchRec& rec) {
         if (!s.ordered) std::pop_heap(s.heap.begin(), s.heap.end(), Later{&s});
         const uint32_t index = s.heap.back();
         s.heap.pop_back();
+        if (!s.stats[index].looked) {
+            const int64_t listed = s.stats[index].born;
+            if (!LookNow(s, index)) continue;
+            if (s.stats[index].born != listed) {
+                // Born later than the listing said: it goes back among the
+                // rest, where its real birth puts it (after every entry
+                // taken so far, born no later than the birth it was listed
+                // with).
+                if (s.ordered) {
+                    s.ordered = false;
+                    std::make_heap(s.heap.begin(), s.heap.end(), Later{&s});
+                }
+                s.heap.push_back(index);
+                std::push_heap(s.heap.begin(), s.heap.end(), Later{&s});
+                continue;
+            }
+        }
         FindState::Found f;
         if (Examine(s, index, f)) {
             Deliver(f, rec);
@@ -197,6 +222,7 @@ bool BirthsOfListing(FindState& s, const std::string& mask) {
     const std::vector<NamedEntry>& names = *s.listing;
     if (names.empty() || names[0].born == NamedEntry::kNoBirth) return false;
     const bool all = mask == "*.*";  // every name, as the shell asks
+    s.listedBirths = true;
     for (size_t i = 0; i < names.size(); ++i) {
         if (!all && !WildcardMatch(mask, names[i].dos)) continue;
         s.stats[i].born = names[i].born;

@@ -15,7 +15,7 @@ namespace dos::detail {
 
 namespace {
 
-constexpr char kMagic[] = "KOVLIST1";
+constexpr char kMagic[] = "KOVLIST2";
 constexpr char kSub[] = "listings";
 // The store keeps the listings of this many folders, the latest written.
 constexpr size_t kMaxStored = 16;
@@ -43,8 +43,8 @@ bool ReadAll(const std::string& path, std::string& data) {
     return ok;
 }
 
-// Entries after the stamp: the count, then per entry its type, birth, host
-// name (two bytes of length) and DOS name (one byte of length).
+// Entries after the stamp: the count, then per entry its type, birth, inode
+// number, host name (two bytes of length) and DOS name (one byte of length).
 template <typename T>
 void Put(std::string& out, T v) {
     out.append(reinterpret_cast<const char*>(&v), sizeof v);
@@ -70,12 +70,12 @@ bool TakeName(const std::string& in, size_t& at, size_t length, bool dos, std::s
 
 bool Parse(const std::string& data, size_t at, std::vector<NamedEntry>& out) {
     uint32_t count = 0;
-    if (!Take(data, at, count) || count > (data.size() - at) / 12) return false;
+    if (!Take(data, at, count) || count > (data.size() - at) / 22) return false;
     std::vector<NamedEntry> entries(count);
     for (NamedEntry& e : entries) {
         uint16_t hostLength = 0;
         uint8_t dosLength = 0;
-        if (!Take(data, at, e.type) || !Take(data, at, e.born) || !Take(data, at, hostLength) ||
+        if (!Take(data, at, e.type) || !Take(data, at, e.born) || !Take(data, at, e.ino) || !Take(data, at, hostLength) ||
             !TakeName(data, at, hostLength, false, e.host) || !Take(data, at, dosLength) || !TakeName(data, at, dosLength, true, e.dos))
             return false;
         if (e.type == DT_LNK || e.type == DT_UNKNOWN || e.born == NamedEntry::kNoBirth) return false;
@@ -115,11 +115,11 @@ ListingSpot ListingSpotOf(const std::string& hostDir, const std::string& rootRea
         StoreKeyOf(fd, kSub, key)) {
         const std::string aliases = AliasTableStamp(key);
         if (!aliases.empty()) {
-            spot.stamp = std::string(kMagic) + '\0' + key.born + '\0';
-            for (int64_t v : {static_cast<int64_t>(st.st_dev), static_cast<int64_t>(st.st_ino), Ns(st.st_mtim),
-                              Ns(st.st_ctim)})
-                spot.stamp += std::to_string(v) + '\0';
-            spot.stamp += aliases + '\0' + hostDir + '\0' + rootReal + '\0';
+            spot.head = std::string(kMagic) + '\0' + key.born + '\0' + std::to_string(st.st_dev) + '\0' +
+                        std::to_string(st.st_ino) + '\0';
+            spot.tail = hostDir + '\0' + rootReal + '\0';
+            spot.stamp = spot.head + std::to_string(Ns(st.st_mtim)) + '\0' + std::to_string(Ns(st.st_ctim)) + '\0' +
+                         aliases + '\0' + spot.tail;
             spot.file = key.file;
         }
     }
@@ -134,6 +134,41 @@ bool LoadStoredListing(const ListingSpot& spot, std::vector<NamedEntry>& out) {
     return Parse(data, spot.stamp.size(), out);
 }
 
+bool LoadEarlierBirths(const ListingSpot& spot, EarlierBirths& out) {
+    out.entries.clear();
+    std::string& data = out.data;
+    if (spot.file.empty() || !ReadAll(spot.file, data)) return false;
+    if (data.compare(0, spot.head.size(), spot.head) != 0) return false;
+    // The times of the directory and the stamp of its alias table, as they
+    // were: three fields, each ended by a NUL.
+    size_t at = spot.head.size();
+    for (int field = 0; field < 3; ++field) {
+        at = data.find('\0', at);
+        if (at == std::string::npos) return false;
+        ++at;
+    }
+    if (data.compare(at, spot.tail.size(), spot.tail) != 0) return false;
+    at += spot.tail.size();
+    // Only what the births are matched by is taken; the DOS names are given
+    // again from the folder as it is.
+    uint32_t count = 0;
+    if (!Take(data, at, count) || count > (data.size() - at) / 22) return false;
+    out.entries.resize(count);
+    for (EarlierBirths::Entry& e : out.entries) {
+        unsigned char type = 0;
+        uint16_t hostLength = 0;
+        uint8_t dosLength = 0;
+        if (!Take(data, at, type) || !Take(data, at, e.born) || !Take(data, at, e.ino) || !Take(data, at, hostLength) ||
+            hostLength == 0 || data.size() - at < hostLength)
+            return false;
+        e.host = std::string_view(data).substr(at, hostLength);
+        at += hostLength;
+        if (!Take(data, at, dosLength) || data.size() - at < dosLength) return false;
+        at += dosLength;
+    }
+    return at == data.size();
+}
+
 void StoreListing(const ListingSpot& spot, const std::vector<NamedEntry>& entries) {
     if (spot.file.empty() || entries.size() < kStoredListingMin || entries.size() > UINT32_MAX) return;
     std::string data = spot.stamp;
@@ -143,6 +178,7 @@ void StoreListing(const ListingSpot& spot, const std::vector<NamedEntry>& entrie
         if (e.host.empty() || e.host.size() > UINT16_MAX || e.dos.empty() || e.dos.size() > UINT8_MAX) return;
         Put(data, e.type);
         Put(data, e.born);
+        Put(data, e.ino);
         Put(data, static_cast<uint16_t>(e.host.size()));
         data += e.host;
         Put(data, static_cast<uint8_t>(e.dos.size()));

@@ -8,7 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos/dos_internal.h"
@@ -27,6 +29,9 @@ constexpr size_t kStoredListingMin = 4096;
 struct ListingSpot {
     std::string file;   // "" when the store cannot be used
     std::string stamp;
+    // The parts of the stamp that name the directory (not its times nor its
+    // alias table's): what a listing stored of it earlier starts with.
+    std::string head, tail;
 };
 // st: the stat of hostDir, taken by the caller.
 ListingSpot ListingSpotOf(const std::string& hostDir, const std::string& rootReal, const struct stat& st);
@@ -34,6 +39,19 @@ ListingSpot ListingSpotOf(const std::string& hostDir, const std::string& rootRea
 // The stored listing into out when it was stored for the directory as the
 // spot describes it; false (out untouched) otherwise.
 bool LoadStoredListing(const ListingSpot& spot, std::vector<NamedEntry>& out);
+// The births of the entries of the listing stored for the same directory
+// in an earlier state (its times or its alias table since changed): by host
+// name and inode number. False when there is none.
+struct EarlierBirths {
+    struct Entry {
+        std::string_view host;  // into data
+        uint64_t ino;
+        int64_t born;
+    };
+    std::string data;
+    std::vector<Entry> entries;
+};
+bool LoadEarlierBirths(const ListingSpot& spot, EarlierBirths& out);
 // Stores a listing read after the spot was taken. The caller has made sure
 // that it can be kept: the directory had settled before the read, and no
 // entry is a link or of an untold type.

@@ -1,23 +1,34 @@
 #include "platform/dos/run_cache.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace dos {
 namespace detail {
 namespace {
 
-// More directories than this, or more listings, and the run starts afresh:
-// a run over a large tree keeps what it works in now, not all it has seen.
+// The run keeps at most this many directories and listings: past them the
+// one used longest ago goes, so that a run over a large tree keeps what it
+// works in now, not all it has seen.
 constexpr size_t kMaxDirs = 256;
 constexpr size_t kMaxListings = 64;
-// What the run knows is at most this old: a folder that another program
-// changes, moves or swaps for a link while a long command works is seen
-// within this time, as a new look at the host would see it.
+// What the run knows is looked at again once it is this old: a folder that
+// another program changes, moves or swaps for a link while a long command
+// works is seen within this time, as a new look at the host would see it.
 constexpr long long kFreshMs = 100;
+// A directory's last change must lie this long before a look at it for the
+// look to vouch for its listing: a change after the look then gets a later
+// time, whatever the step of the clock the file system takes its times from.
+constexpr int64_t kStampSettledNs = 20'000'000;
 
 long long NowMs() {
     timespec t{};
@@ -25,21 +36,36 @@ long long NowMs() {
     return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+int64_t Ns(const statx_timestamp& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
 struct KeptListing {
     std::unordered_map<std::string, NamedEntry> byDos;
     std::unordered_map<std::string, std::string> dosOfHost;
     // What Listing hands out: made from byDos when asked for after a change.
     std::shared_ptr<const std::vector<NamedEntry>> snapshot;
+    // The directory as it was when read. The layer's own changes void it:
+    // another program's change at the same moment would look like one of
+    // them.
+    DirStamp stamp;
+    uint64_t used = 0;
+};
+
+struct KeptDir {
+    RunDirRef dir;
+    dev_t dev = 0;  // of dir->fd, as opened
+    ino_t ino = 0;
+    uint64_t used = 0;
 };
 
 struct Run {
     int depth = 0;
-    long long since = 0;  // when what is kept was first looked at
+    long long since = 0;  // when what is kept was last looked at
+    uint64_t uses = 0;    // a count of uses, for the least recently used
     struct Drive {
         bool seen = false;
         std::string folder, real;
     } drives[26];
-    std::unordered_map<std::string, RunDirRef> dirs;
+    std::unordered_map<std::string, KeptDir> dirs;
     bool linkDirs = false;  // a directory among dirs was reached through a link
     std::unordered_map<std::string, KeptListing> listings;
 };
@@ -67,10 +93,112 @@ std::string NameOf(const std::string& hostPath) { return hostPath.substr(hostPat
 KeptListing* Kept(const std::string& hostDir) {
     Run& run = TheRun();
     const auto it = run.listings.find(hostDir);
-    return it == run.listings.end() ? nullptr : &it->second;
+    if (it == run.listings.end()) return nullptr;
+    it->second.used = ++run.uses;
+    return &it->second;
+}
+
+// Removes the entry of map used longest ago.
+template <typename Map>
+void DropLeastUsed(Map& map) {
+    const auto oldest =
+        std::min_element(map.begin(), map.end(), [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+    if (oldest != map.end()) map.erase(oldest);
+}
+
+// "C:\A\B" -> "C:\A", "C:\A" -> "C:\"; "" for a drive's root.
+std::string ParentDos(const std::string& dosDir) {
+    if (dosDir.size() <= 3) return "";
+    const size_t slash = dosDir.rfind('\\');
+    return slash <= 2 ? dosDir.substr(0, 3) : dosDir.substr(0, slash);
+}
+
+// Whether a kept directory is still what its DOS path leads to: a drive's
+// folder is still the drive's and found at its host path; any other directory is still the
+// entry of its name in its parent, itself still what its own path leads to,
+// and no link. The run reached none of them through a link it did not check
+// as it went.
+void CheckDirs(Run& run) {
+    std::vector<std::string> paths;
+    paths.reserve(run.dirs.size());
+    for (const auto& [dos, kept] : run.dirs) paths.push_back(dos);
+    // A parent's path is shorter than its children's: it is checked first.
+    std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    for (const std::string& dos : paths) {
+        const KeptDir& kept = run.dirs.at(dos);
+        const std::string parent = ParentDos(dos);
+        struct stat st;
+        bool holds = false;
+        if (parent.empty()) {
+            // Still the drive's folder, as the machine maps it now.
+            const int drive = dos[0] - 'A';
+            holds = drive >= 0 && drive < 26 && M().config.drives[drive].mapped &&
+                    M().config.drives[drive].folder == kept.dir->host && ::stat(kept.dir->host.c_str(), &st) == 0;
+        } else if (const auto up = run.dirs.find(parent); up != run.dirs.end()) {
+            const std::string& host = kept.dir->host;
+            holds = ::fstatat(up->second.dir->fd, host.substr(host.rfind('/') + 1).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        }
+        if (!holds || !S_ISDIR(st.st_mode) || st.st_dev != kept.dev || st.st_ino != kept.ino) run.dirs.erase(dos);
+    }
+    // Every directory left was checked link by link from its drive's folder.
+    run.linkDirs = false;
+}
+
+bool SameStamp(const DirStamp& kept, const DirStamp& now) {
+    return kept.dev == now.dev && kept.ino == now.ino && kept.mtime == now.mtime && kept.ctime == now.ctime;
+}
+
+// Keeps the listings whose directories have not changed since they were read.
+void CheckListings(Run& run) {
+    for (auto it = run.listings.begin(); it != run.listings.end();) {
+        const DirStamp& kept = it->second.stamp;
+        bool holds = kept.vouches;
+        if (holds) {
+            const DirStamp now = StampDir(it->first);
+            holds = SameStamp(kept, now);
+        }
+        it = holds ? std::next(it) : run.listings.erase(it);
+    }
 }
 
 }  // namespace
+
+DirStamp StampDir(const std::string& hostDir) {
+    DirStamp stamp;
+    timespec clock{};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    struct statx sx;
+    if (::statx(AT_FDCWD, hostDir.c_str(), 0, STATX_TYPE | STATX_INO | STATX_MTIME | STATX_CTIME, &sx) != 0 ||
+        !S_ISDIR(sx.stx_mode) || (sx.stx_mask & (STATX_MTIME | STATX_CTIME)) != (STATX_MTIME | STATX_CTIME))
+        return stamp;
+    stamp.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    stamp.ino = sx.stx_ino;
+    stamp.mtime = Ns(sx.stx_mtime);
+    stamp.ctime = Ns(sx.stx_ctime);
+    const int64_t now = static_cast<int64_t>(clock.tv_sec) * 1'000'000'000 + clock.tv_nsec;
+    if (stamp.ctime >= now - kStampSettledNs) return stamp;
+    if (!LocalFileSystem(hostDir, stamp.dev)) return stamp;
+    stamp.vouches = true;
+    return stamp;
+}
+
+bool LocalFileSystem(const std::string& path, dev_t dev) {
+    // The answer for the device looked at last is taken again.
+    thread_local dev_t lastDev = 0;
+    thread_local bool lastLocal = false;
+    if (dev == lastDev && dev != 0) return lastLocal;
+    struct statfs fs;
+    if (::statfs(path.c_str(), &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case EXT4_SUPER_MAGIC:
+        case TMPFS_MAGIC:
+        case BTRFS_SUPER_MAGIC:
+        case XFS_SUPER_MAGIC: lastLocal = true; break;
+        default: lastLocal = false; break;
+    }
+    lastDev = dev;
+    return lastLocal;
+}
 
 bool InRun() { return TheRun().depth > 0; }
 
@@ -78,7 +206,11 @@ void RunKeepFresh() {
     Run& run = TheRun();
     const long long now = NowMs();
     if (now - run.since <= kFreshMs) return;
-    Clear(run);
+    // The drives are looked at again (a stat each); of the directories and
+    // listings only what has changed is dropped.
+    for (auto& d : run.drives) d = Run::Drive{};
+    CheckDirs(run);
+    CheckListings(run);
     run.since = now;
 }
 
@@ -111,15 +243,25 @@ RunDir::~RunDir() {
 RunDirRef RunDirOf(const std::string& dosDir) {
     Run& run = TheRun();
     const auto it = run.dirs.find(dosDir);
-    return it == run.dirs.end() ? nullptr : it->second;
+    if (it == run.dirs.end()) return nullptr;
+    // Its parents are used with it: a directory is checked through them.
+    const uint64_t use = ++run.uses;
+    it->second.used = use;
+    for (std::string up = ParentDos(dosDir); !up.empty(); up = ParentDos(up)) {
+        const auto parent = run.dirs.find(up);
+        if (parent == run.dirs.end()) break;
+        parent->second.used = use;
+    }
+    return it->second.dir;
 }
 
 RunDirRef RunKeepDir(const std::string& dosDir, const std::string& host, int fd) {
     auto dir = std::make_shared<const RunDir>(host, fd);
     Run& run = TheRun();
-    if (run.depth == 0) return dir;
-    if (run.dirs.size() >= kMaxDirs) CloseDirs(run);
-    run.dirs[dosDir] = dir;
+    struct stat st;
+    if (run.depth == 0 || ::fstat(fd, &st) != 0) return dir;
+    if (run.dirs.size() >= kMaxDirs && !run.dirs.count(dosDir)) DropLeastUsed(run.dirs);
+    run.dirs[dosDir] = KeptDir{dir, st.st_dev, st.st_ino, ++run.uses};
     return dir;
 }
 
@@ -145,13 +287,16 @@ bool RunListingWithoutLinks(const std::string& hostDir) {
     return true;
 }
 
-void RunKeepListing(const std::string& hostDir, const std::shared_ptr<const std::vector<NamedEntry>>& entries) {
+void RunKeepListing(const std::string& hostDir, const std::shared_ptr<const std::vector<NamedEntry>>& entries,
+                    const DirStamp& stamp) {
     Run& run = TheRun();
     if (run.depth == 0 || !entries) return;
     for (const NamedEntry& e : *entries)
         if (e.type == DT_LNK || e.type == DT_UNKNOWN) return;
-    if (run.listings.size() >= kMaxListings) run.listings.clear();
+    if (run.listings.size() >= kMaxListings && !run.listings.count(hostDir)) DropLeastUsed(run.listings);
     KeptListing k;
+    k.stamp = stamp;
+    k.used = ++run.uses;
     k.byDos.reserve(entries->size());
     k.dosOfHost.reserve(entries->size());
     for (const NamedEntry& e : *entries) {
@@ -185,6 +330,7 @@ void RunNoteMade(const std::string& hostPath, const std::string& dosName, unsign
     k->byDos[dosName] = NamedEntry{host, dosName, type};
     k->dosOfHost[host] = dosName;
     k->snapshot.reset();
+    k->stamp.vouches = false;
 }
 
 void RunNoteGone(const std::string& hostPath) {
@@ -195,6 +341,7 @@ void RunNoteGone(const std::string& hostPath) {
     k->byDos.erase(it->second);
     k->dosOfHost.erase(it);
     k->snapshot.reset();
+    k->stamp.vouches = false;
 }
 
 void RunDropListing(const std::string& hostDir) { TheRun().listings.erase(hostDir); }

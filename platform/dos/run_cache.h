@@ -5,6 +5,9 @@
 // a run.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,8 +17,9 @@
 namespace dos::detail {
 
 bool InRun();
-// Drops what the run has kept for longer than a moment (see run_cache.cpp);
-// called as each drive check inside a run starts.
+// Looks again at what the run has kept, once it is a moment old, and drops
+// what may have changed since (see run_cache.cpp); called as each drive
+// check inside a run starts.
 void RunKeepFresh();
 
 // A drive whose folder was found during the run is taken as still there; its
@@ -49,11 +53,31 @@ std::shared_ptr<const std::vector<NamedEntry>> RunListing(const std::string& hos
 // Whether the run keeps a listing of hostDir, without the copy that
 // RunListing makes of one changed since it was last handed out.
 bool RunHasListing(const std::string& hostDir);
-// Keeps a listing just read. A listing with links is not kept: whether a link
-// leads out of the drive can change without a change of its directory.
 // True when the run keeps a listing of hostDir and nothing in it is a link.
 bool RunListingWithoutLinks(const std::string& hostDir);
-void RunKeepListing(const std::string& hostDir, const std::shared_ptr<const std::vector<NamedEntry>>& entries);
+// What a look at a directory tells of its entries: any change of them gives
+// it another change time. Taken before the directory is read; it vouches for
+// the listing read only when taken on a file system that keeps exact times
+// of its own changes and after the directory's last change had settled
+// (a later change then always gets another time).
+struct DirStamp {
+    bool vouches = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int64_t mtime = 0, ctime = 0;
+};
+DirStamp StampDir(const std::string& hostDir);
+// Whether path (on device dev) lies on a local file system that sets the
+// times of a directory itself, to the step of the kernel's clock, at every
+// change of it, and sees every change made to it: not one whose times and
+// changes come from a server, nor a FAT's two seconds.
+bool LocalFileSystem(const std::string& path, dev_t dev);
+// Keeps a listing just read (stamp: taken before the read; none for a
+// listing the layer made up itself). A listing with links is not kept:
+// whether a link leads out of the drive can change without a change of its
+// directory.
+void RunKeepListing(const std::string& hostDir, const std::shared_ptr<const std::vector<NamedEntry>>& entries,
+                    const DirStamp& stamp = DirStamp{});
 
 enum class RunName { Found, Absent, Unknown };
 // A DOS name in the kept listing of hostDir: Found (entry filled), Absent

@@ -1,11 +1,29 @@
 // A run of operations: what the layer keeps while a command holds one must
 // never lead a path out of its drive, and the layer's own changes must be
 // seen by the next call as a fresh look at the host would see them.
+#include <dirent.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <time.h>
+
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "platform/dos/host_files.h"
 #include "tests/platform/dos/dos_fixture.h"
+
+// Every read of a directory's names the layer makes (the test program is
+// linked with getdents64 wrapped).
+namespace {
+std::atomic<long> g_dirReads{0};
+}  // namespace
+extern "C" ssize_t __real_getdents64(int fd, void* buf, size_t size);
+extern "C" ssize_t __wrap_getdents64(int fd, void* buf, size_t size) {
+    ++g_dirReads;
+    return __real_getdents64(fd, buf, size);
+}
 
 namespace dostest {
 namespace {
@@ -43,8 +61,133 @@ protected:
         ASSERT_FALSE(Exists("C:\\A\\B\\NONE.TXT"));
     }
 
+    // Waits until the last change of each folder lies a while back, as for
+    // a folder that was there before the command started.
+    static void Settled(const std::vector<std::string>& dirs) {
+        auto ns = [](const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+        for (const std::string& dir : dirs) {
+            for (;;) {
+                struct stat st;
+                timespec now{};
+                ASSERT_EQ(::stat(dir.c_str(), &st), 0) << dir;
+                ::clock_gettime(CLOCK_REALTIME, &now);
+                if (ns(st.st_ctim) < ns(now) - 60'000'000) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+    }
+
+    // Past the moment after which the run looks again at what it keeps.
+    static void LookedAgain() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
+
+    static long DirReads() { return g_dirReads.load(); }
+
     std::string outside_;
 };
+
+TEST_F(FolderRunTest, WhatDidNotChangeIsNotReadAgainWhenTheRunLooksAgain) {
+    // Only a local file system that keeps exact times of its own changes
+    // lets a look at a folder vouch for its listing.
+    struct statfs where;
+    ASSERT_EQ(::statfs(C().c_str(), &where), 0);
+    const unsigned long type = static_cast<unsigned long>(where.f_type);
+    if (type != EXT4_SUPER_MAGIC && type != TMPFS_MAGIC && type != BTRFS_SUPER_MAGIC && type != XFS_SUPER_MAGIC)
+        GTEST_SKIP() << "the test folder's file system keeps no exact times";
+    Settled({C(), C("A"), C("A/B")});
+    const dos::FolderRun run;
+    Warm();
+    const long read = DirReads();
+    for (int look = 0; look < 3; ++look) {
+        LookedAgain();
+        EXPECT_FALSE(Exists("C:\\A\\B\\NONE" + std::to_string(look) + ".TXT"));
+        EXPECT_TRUE(Exists("C:\\A\\B\\OLD.TXT"));
+    }
+    EXPECT_EQ(DirReads(), read);
+    // A change by another program is seen once the run looks again.
+    Touch(C("A/B/HOST.TXT"));
+    fs::remove(C("A/B/OLD.TXT"));
+    LookedAgain();
+    EXPECT_TRUE(Exists("C:\\A\\B\\HOST.TXT"));
+    EXPECT_FALSE(Exists("C:\\A\\B\\OLD.TXT"));
+}
+
+// The layer's own change changes the folder's times as another program's
+// does: one made at the same moment is never hidden behind it.
+TEST_F(FolderRunTest, AChangeByAnotherProgramBesideTheLayersOwnIsSeenWhenTheRunLooksAgain) {
+    struct Case {
+        const char* what;
+        bool ownFirst;
+    };
+    for (const Case c : {Case{"own change first", true}, Case{"other program first", false}}) {
+        SCOPED_TRACE(c.what);
+        const std::string tag = c.ownFirst ? "1" : "2";
+        Settled({C(), C("A"), C("A/B")});
+        const dos::FolderRun run;
+        Warm();
+        LookedAgain();
+        ASSERT_FALSE(Exists("C:\\A\\B\\HOST" + tag + ".TXT"));  // the kept listing at work
+        if (!c.ownFirst) Touch(C("A/B/HOST" + tag + ".TXT"));
+        ASSERT_EQ(Make("C:\\A\\B\\OWN" + tag + ".TXT"), dos::errOk);
+        if (c.ownFirst) Touch(C("A/B/HOST" + tag + ".TXT"));
+        LookedAgain();
+        EXPECT_TRUE(Exists("C:\\A\\B\\HOST" + tag + ".TXT"));
+        EXPECT_TRUE(Exists("C:\\A\\B\\OWN" + tag + ".TXT"));
+        int h = -1;
+        EXPECT_EQ(dos::CreateNew("C:\\A\\B\\HOST" + tag + ".TXT", 0, h), dos::errFileExists);
+    }
+}
+
+TEST_F(FolderRunTest, AFolderSwappedForAnotherOfItsNameIsReadAgainWhenTheRunLooksAgain) {
+    Settled({C(), C("A"), C("A/B")});
+    const dos::FolderRun run;
+    Warm();
+    LookedAgain();
+    ASSERT_TRUE(Exists("C:\\A\\B\\OLD.TXT"));
+    fs::rename(C("A/B"), C("A/B.OLD"));
+    fs::create_directories(C("A/B"));
+    Touch(C("A/B/NEW.TXT"));
+    LookedAgain();
+    EXPECT_TRUE(Exists("C:\\A\\B\\NEW.TXT"));
+    EXPECT_FALSE(Exists("C:\\A\\B\\OLD.TXT"));
+    ASSERT_EQ(Make("C:\\A\\B\\MADE.TXT"), dos::errOk);
+    EXPECT_TRUE(fs::exists(C("A/B/MADE.TXT")));
+    EXPECT_FALSE(fs::exists(C("A/B.OLD/MADE.TXT")));
+}
+
+TEST_F(FolderRunTest, ADriveMappedToAnotherFolderIsFollowedWhenTheRunLooksAgain) {
+    Settled({C(), C("A"), C("A/B")});
+    const dos::FolderRun run;
+    Warm();
+    ASSERT_EQ(Make("C:\\FIRST.TXT"), dos::errOk);
+    machine::Current().config.drives[2].folder = base_ + "/D";
+    LookedAgain();
+    ASSERT_EQ(Make("C:\\SECOND.TXT"), dos::errOk);
+    EXPECT_TRUE(fs::exists(base_ + "/D/SECOND.TXT"));
+    EXPECT_FALSE(fs::exists(C("SECOND.TXT")));
+    EXPECT_FALSE(Exists("C:\\A\\B\\OLD.TXT"));
+}
+
+// Past its bound the run drops the listing it used longest ago, not all.
+TEST_F(FolderRunTest, AFullRunDropsTheListingUsedLongestAgo) {
+    constexpr int kFolders = 70;
+    std::vector<std::string> dirs{C()};
+    for (int i = 0; i < kFolders; ++i) {
+        fs::create_directories(C("L" + std::to_string(i)));
+        dirs.push_back(C("L" + std::to_string(i)));
+    }
+    Settled(dirs);
+    const dos::FolderRun run;
+    for (int i = 0; i < kFolders; ++i) {
+        ASSERT_FALSE(Exists("C:\\L" + std::to_string(i) + "\\NONE.TXT"));
+        ASSERT_FALSE(Exists("C:\\L0\\NONE.TXT"));  // L0 is used all along
+    }
+    const long read = DirReads();
+    for (const int kept : {0, kFolders / 2, kFolders - 1})
+        EXPECT_FALSE(Exists("C:\\L" + std::to_string(kept) + "\\OTHER.TXT"));
+    EXPECT_EQ(DirReads(), read);
+    EXPECT_FALSE(Exists("C:\\L1\\OTHER.TXT"));  // the one used longest ago: read again
+    EXPECT_GT(DirReads(), read);
+}
 
 TEST_F(FolderRunTest, AFolderSwappedForALinkOutOfTheDriveLeadsNothingOutside) {
     const dos::FolderRun run;

@@ -205,6 +205,106 @@ TEST_F(StoredListingTest, AnAliasGivenSinceTheListingWasStoredShows) {
     EXPECT_EQ(r.hostPath, C("LONG/long file name 5.text"));
 }
 
+// What a search reports of every entry, in its order.
+std::vector<std::string> Reported(const std::string& pattern) {
+    std::vector<std::string> out;
+    dos::SearchRec rec;
+    for (uint16_t e = dos::FindFirst(pattern, dos::faDirectory, rec); e == dos::errOk; e = dos::FindNext(rec))
+        out.push_back(rec.name + " " + std::to_string(rec.attr) + " " + std::to_string(rec.time) + " " +
+                      std::to_string(rec.size));
+    return out;
+}
+
+// A folder changed since its listing was stored is listed from what the
+// stored listing still tells and a look at what is new: the same as a
+// reading of the whole folder, in order, sizes, dates and names, right after
+// the changes and once they have settled.
+TEST_F(StoredListingTest, AChangedFolderListsAsAFullReadingDoes) {
+    auto name = [](int i) { return i % 9 == 0 ? "long file name " + std::to_string(i) + ".text" : DatName(i); };
+    MakeSettledFolder("BIG", name);
+    List("C:\\BIG\\*.*");
+    ASSERT_FALSE(StoredFile().empty());
+    // The listing as a reading of the whole folder gives it: nothing stored.
+    auto fullReading = [this] {
+        fs::remove_all(Store());
+        Forget();
+        return Reported("C:\\BIG\\*.*");
+    };
+    // Every kind of change at once, on other entries in each pass.
+    auto change = [&](int pass) {
+        const std::string big = C("BIG") + "/", tag = std::to_string(pass);
+        auto at = [&](int i) { return big + name(i + 10 * pass); };
+        Touch(big + "NEW" + tag + ".DAT", "new");                   // added
+        Touch(big + "a new long name " + tag + ".text", "long");
+        fs::create_directory(big + "NEWDIR" + tag);
+        fs::remove(at(1));                                        // removed
+        fs::remove(at(2));                                        // removed and made again,
+        Touch(at(2), "again");                                    // most often with its inode number
+        fs::remove(at(9));                                        // the same for a long name
+        Touch(at(9), "again, long");
+        fs::rename(at(3), big + "RENAMED" + tag + ".DAT");          // renamed
+        Touch(big + "OTHER.TMP", "other");                        // replaced by another
+        fs::rename(big + "OTHER.TMP", at(4));
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        const bool settle = pass == 1;
+        SCOPED_TRACE(pass == 0 ? "right after the changes" : pass == 1 ? "once the changes have settled"
+                                                                        : "with more new entries than old ones");
+        // Stored as the folder is now, then changed.
+        if (pass > 0) {
+            Settle("BIG");
+            Forget();
+            List("C:\\BIG\\*.*");
+            ASSERT_FALSE(StoredFile().empty());
+        }
+        change(pass);
+        if (pass == 2)
+            for (int i = 0; i < kCount; ++i) Touch(C("BIG") + "/NEW" + std::to_string(i) + ".TXT", std::string(i % 7, 'n'));
+        if (settle) Settle("BIG");
+        Forget();
+        const std::vector<std::string> listed = Reported("C:\\BIG\\*.*");
+        // A second start reads what the first stored, if it stored one.
+        Forget();
+        const std::vector<std::string> again = Reported("C:\\BIG\\*.*");
+        const std::vector<std::string> full = fullReading();
+        ASSERT_GT(full.size(), size_t{kCount / 2});
+        EXPECT_EQ(listed, full);
+        EXPECT_EQ(again, full);
+    }
+}
+
+// A large folder that keeps changing is listed as it is at each listing,
+// though a listing read since its last change is handed out again.
+TEST_F(StoredListingTest, AFolderThatKeepsChangingIsListedAsItIsEachTime) {
+    MakeSettledFolder("BIG", DatName);
+    List("C:\\BIG\\*.*");
+    ASSERT_FALSE(StoredFile().empty());
+    const std::string big = C("BIG") + "/";
+    const std::vector<std::function<void()>> changes = {
+        [&] { Touch(big + "ADDED1.DAT"); },
+        [&] { Touch(big + "ADDED2.DAT"); },
+        [&] { fs::remove(big + "ADDED1.DAT"); },
+        [&] { fs::rename(big + DatName(5), big + "MOVED.DAT"); },
+        [&] { fs::remove(big + DatName(6)); Touch(big + DatName(6), "again"); },
+        [&] { fs::create_directory(big + "NEWDIR"); },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        changes[i]();
+        const std::vector<std::string> truth = OrderOfWriting(C("BIG"));
+        auto names = [] {
+            std::vector<std::string> out;
+            dos::SearchRec rec;
+            for (uint16_t e = dos::FindFirst("C:\\BIG\\*.*", dos::faDirectory, rec); e == dos::errOk;
+                 e = dos::FindNext(rec))
+                if (rec.name != "." && rec.name != "..") out.push_back(rec.name);
+            return out;
+        };
+        EXPECT_EQ(names(), truth);
+        EXPECT_EQ(names(), truth);  // the same listing again
+    }
+}
+
 TEST_F(StoredListingTest, TheStoreKeepsOnlyTheLatestListings) {
     fs::create_directories(Store());
     const timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
