@@ -21,12 +21,14 @@
 #include <vector>
 
 #include "platform/display/shared_screen.h"
+#include "platform/dos/copy_ahead.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 #include "shell/core/globals.h"
 #include "shell/fileops/copy_move.h"
 #include "shell/fileops/delete_rename.h"
 #include "shell/fileops/progress.h"
+#include "shell/fileops/work_list.h"
 #include "shell/panel/entry_table.h"
 
 extern char** environ;
@@ -165,10 +167,9 @@ void BM_CopyTree(benchmark::State& state) {
         Aborted = false;
         OverwriteAll = true;
         if (titled) ProgressBegin("Copying");
-        {
-            const dos::FolderRun run;  // as the Copy command holds it
-            CopyDir("D:\\", "TREE", "");
-        }
+        MarkedCount = 1;
+        WorkList[1] = {"TREE", "", dos::faDirectory};
+        CopyFiles("D:\\");
         if (titled) ProgressEnd();
         return Seconds(t0);
     };
@@ -182,6 +183,7 @@ void BM_CopyTree(benchmark::State& state) {
     const std::vector<double> ratios = TakeTurns(state, ours, theirs);
     state.counters["time_vs_cp"] = Median(ratios);
     state.counters["files"] = kDirs * kFilesPerDir;
+    state.counters["ahead"] = static_cast<double>(dos::CopyAheadJobsStarted());
 }
 BENCHMARK(BM_CopyTree)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond)->ArgName("titled")->Arg(0);
 

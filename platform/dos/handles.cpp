@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/dos/copy_ahead.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/dos/host_files.h"
 #include "platform/dos/run_cache.h"
@@ -34,6 +35,11 @@ struct OpenFile {
     bool deviceEnded = false;  // CON: Ctrl+Z was read
     bool archived = false;     // made with the archive attribute: writes need not mark it
     int execBits = -1;         // the execute permissions as opened or made, -1 when not known
+    // The look at the file the open took: its size and times stand until
+    // the handle first reads, writes or moves, so a copy asks only once.
+    bool looked = false;
+    int64_t size = 0;
+    timespec atime{}, mtime{};
 };
 
 std::vector<OpenFile>& Table() {
@@ -189,6 +195,10 @@ uint16_t Open(std::string_view path, uint8_t mode, int& handle) {
     f.canRead = access != omWrite;
     f.canWrite = access != omRead;
     f.execBits = static_cast<int>(st.st_mode & kExec);
+    f.looked = true;
+    f.size = static_cast<int64_t>(st.st_size);
+    f.atime = st.st_atim;
+    f.mtime = st.st_mtim;
     handle = AddHandle(f);
     if (handle < 0) {
         ::close(fd);
@@ -292,6 +302,7 @@ uint16_t Read(int handle, void* buf, uint32_t count, uint32_t& done) {
     done = 0;
     OpenFile* f = Lookup(handle);
     if (!f) return errInvalidHandle;
+    f->looked = false;
     if (!f->canRead) return errAccessDenied;
     if (f->device == Device::Con) return ReadConsole(*f, static_cast<uint8_t*>(buf), count, done);
     const machine::DriveFaults& faults = M().faults[f->drive];
@@ -314,6 +325,7 @@ uint16_t Write(int handle, const void* buf, uint32_t count, uint32_t& done) {
     done = 0;
     OpenFile* f = Lookup(handle);
     if (!f) return errInvalidHandle;
+    f->looked = false;
     if (!f->canWrite) return errAccessDenied;
     if (f->device != Device::None) return WriteDevice(*f, static_cast<const uint8_t*>(buf), count, done);
     if (const uint16_t err = CheckWritableOpen(f->drive)) return err;
@@ -356,6 +368,7 @@ uint16_t Seek(int handle, int64_t offset, uint8_t from, int64_t& pos) {
     pos = 0;
     OpenFile* f = Lookup(handle);
     if (!f) return errInvalidHandle;
+    f->looked = false;
     if (from > seekEnd) return errInvalidFunction;
     if (f->device != Device::None) return errOk;  // a device has no position
     const int whence = from == seekSet ? SEEK_SET : from == seekCur ? SEEK_CUR : SEEK_END;
@@ -396,6 +409,7 @@ uint16_t GetFileTime(int handle, uint32_t& time) {
 uint16_t SetFileTime(int handle, uint32_t time) {
     OpenFile* f = Lookup(handle);
     if (!f) return errInvalidHandle;
+    f->looked = false;
     if (f->device != Device::None) return errOk;  // a device keeps no date
     if (const uint16_t err = CheckWritableOpen(f->drive)) return err;
     if (const uint16_t err = ApplyTime(f->fd, time)) return err;
@@ -410,6 +424,10 @@ uint16_t FileSizeOf(int handle, int64_t& size) {
     OpenFile* f = Lookup(handle);
     if (!f) return errInvalidHandle;
     if (f->device != Device::None) return errOk;
+    if (f->looked) {
+        size = f->size;
+        return errOk;
+    }
     struct stat st;
     if (::fstat(f->fd, &st) != 0) return FromErrno(errno);
     size = static_cast<int64_t>(st.st_size);
@@ -435,6 +453,10 @@ uint16_t GetHostTimes(int handle, HostTimes& times) {
     OpenFile* f = Lookup(handle);
     if (!f) return errInvalidHandle;
     if (f->device != Device::None) return errAccessDenied;  // a device keeps no times
+    if (f->looked) {
+        times = {f->atime, f->mtime};
+        return errOk;
+    }
     struct stat st;
     if (::fstat(f->fd, &st) != 0) return FromErrno(errno);
     times = {st.st_atim, st.st_mtim};
@@ -444,6 +466,7 @@ uint16_t GetHostTimes(int handle, HostTimes& times) {
 uint16_t SetHostTimes(int handle, const HostTimes& times) {
     OpenFile* f = Lookup(handle);
     if (!f) return errInvalidHandle;
+    f->looked = false;
     if (f->device != Device::None) return errOk;
     if (const uint16_t err = CheckWritableOpen(f->drive)) return err;
     const timespec both[2] = {times.atime, times.mtime};
@@ -462,6 +485,8 @@ CopyStep CopyBetween(int fromHandle, int toHandle, uint32_t count, void* buffer,
         step.readError = errInvalidHandle;
         return step;
     }
+    from->looked = false;
+    to->looked = false;
     // The kernel copies between two files of the drives; devices, and drives
     // told to fail or to be slow (the tests' full disks, bad and slow
     // drives), take the way through the buffer, which the read and write
@@ -469,7 +494,9 @@ CopyStep CopyBetween(int fromHandle, int toHandle, uint32_t count, void* buffer,
     const bool plain = from->device == Device::None && to->device == Device::None && from->canRead &&
                        to->canWrite && !M().faults[from->drive].notReady && !M().faults[from->drive].failReads &&
                        M().faults[to->drive].failWritesAfter < 0 && M().faults[to->drive].writeDelayMs == 0;
-    if (plain && CheckWritableOpen(to->drive) == errOk) {
+    // A pair of drives the kernel was found unable to copy between goes
+    // through the buffer without asking again.
+    if (plain && !KernelCopyFails(from->drive, to->drive) && CheckWritableOpen(to->drive) == errOk) {
         bool kernelCannot = false;
         while (step.done < count) {
             const ssize_t n = ::copy_file_range(from->fd, nullptr, to->fd, nullptr, count - step.done, 0);
@@ -490,6 +517,7 @@ CopyStep CopyBetween(int fromHandle, int toHandle, uint32_t count, void* buffer,
             // Other file systems, or an error that must be told to one side:
             // the way through the buffer says which.
             kernelCannot = true;
+            if (step.done == 0 && detail::KernelCannotCopy(errno)) NoteKernelCopyFails(from->drive, to->drive);
             break;
         }
         if (step.done > 0 && !to->written) MarkArchive(*to);
@@ -510,6 +538,33 @@ CopyStep CopyBetween(int fromHandle, int toHandle, uint32_t count, void* buffer,
     step.writeFailed = Write(toHandle, buffer, got, put) != errOk || put != got;
     step.done = put;
     return step;
+}
+
+bool detail::TakeHostPair(int fromHandle, int toHandle, HostPair& pair) {
+    OpenFile* from = Lookup(fromHandle);
+    OpenFile* to = Lookup(toHandle);
+    if (!from || !to || from == to) return false;
+    const machine::Machine& m = M();
+    // As CopyBetween: devices and the tests' faulty or slow drives take the
+    // buffer of the calling thread, whose reads and writes account for them;
+    // an image's or a remote folder's server gets one file at a time, in
+    // order. A copy not made as new (attributes still to mark) stays too.
+    for (const OpenFile* f : {from, to}) {
+        if (f->device != Device::None || !m.config.drives[f->drive].source.empty()) return false;
+        const machine::DriveFaults& faults = m.faults[f->drive];
+        if (faults.notReady || faults.failReads || faults.failWritesAfter >= 0 || faults.writeDelayMs > 0)
+            return false;
+    }
+    if (!from->canRead || !to->canWrite || !to->archived || to->timeSet || to->written) return false;
+    if (CheckWritableOpen(to->drive) != errOk) return false;
+    pair.fromFd = from->fd;
+    pair.toFd = to->fd;
+    pair.fromDrive = from->drive;
+    pair.toDrive = to->drive;
+    pair.execBitsDiffer = !(from->execBits >= 0 && from->execBits == to->execBits);
+    from->fd = -1;
+    to->fd = -1;
+    return true;
 }
 
 }  // namespace dos
