@@ -3,7 +3,9 @@
 #include "platform/dos/copy_ahead.h"
 
 #include <sched.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -85,6 +87,9 @@ void CopyThroughBuffer(CopyJob& job) {
 }
 
 void Copy(CopyJob& job) {
+    if (job.pair.blockingToSet) ::fcntl(job.pair.fromFd, F_SETFL, 0);
+    if (!job.pair.attrRecord.empty())
+        ::fsetxattr(job.pair.toFd, job.pair.attrName, job.pair.attrRecord.data(), job.pair.attrRecord.size(), 0);
     bool buffered = !job.kernel;
     while (!buffered) {
         const ssize_t n = ::copy_file_range(job.pair.fromFd, nullptr, job.pair.toFd, nullptr, kKernelStep, 0);

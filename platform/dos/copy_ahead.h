@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/dos/host_files.h"
 
@@ -30,6 +32,13 @@ struct CopyAheadResult {
 // The workers a command may use here: one fewer than the processors this
 // process may run on, at most four; 0 on a single processor.
 int CopyAheadWorkers();
+
+// The two ends of a copy that may go to a worker: the source opened for
+// reading (as Open with omRead), the new file made as CreateNewLike makes
+// it with the archive attribute; what only the copy needs is left to the
+// worker, or done at the handle's first other use.
+uint16_t OpenToCopy(std::string_view path, int& handle);
+uint16_t CreateCopyTarget(std::string_view path, std::string_view original, int& handle);
 
 // Hands the copy of the open file from to the new file to (both handles are
 // closed for DOS on return, their descriptors go to the job), with times
@@ -67,6 +76,10 @@ struct HostPair {
     int fromFd = -1, toFd = -1;
     int fromDrive = 0, toDrive = 0;
     bool execBitsDiffer = true;  // the execute bits may need copying
+    bool blockingToSet = false;  // the source was opened without waiting
+    // The new file's attribute record, still to be written (empty: none).
+    const char* attrName = "";
+    std::string attrRecord;
 };
 bool TakeHostPair(int fromHandle, int toHandle, HostPair& pair);
 // The errors of the kernel's copy that say it cannot copy between the two.

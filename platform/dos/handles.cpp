@@ -2,15 +2,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/copy_ahead.h"
 #include "platform/dos/dos_internal.h"
+#include "platform/dos/dosattrib.h"
 #include "platform/dos/host_files.h"
 #include "platform/dos/run_cache.h"
 
@@ -21,6 +25,7 @@ using namespace detail;
 
 constexpr int kFirstHandle = 5;  // 0 to 4 are the standard devices
 constexpr size_t kMaxHandles = 250;
+constexpr const char* kDosAttribName = "user.DOSATTRIB";
 
 struct OpenFile {
     int fd = -1;
@@ -40,6 +45,11 @@ struct OpenFile {
     bool looked = false;
     int64_t size = 0;
     timespec atime{}, mtime{};
+    // Opened for a copy, whose worker does these itself: the descriptor
+    // still waits for nothing (O_NONBLOCK), the new file's attribute record
+    // is still to be written. Any other use of the handle does them first.
+    bool nonBlocking = false;
+    std::string pendingAttr;
 };
 
 std::vector<OpenFile>& Table() {
@@ -52,6 +62,22 @@ OpenFile* Lookup(int handle) {
     const int i = handle - kFirstHandle;
     if (i < 0 || static_cast<size_t>(i) >= t.size() || t[i].fd < 0) return nullptr;
     return &t[i];
+}
+
+// Lookup for a use of the descriptor: what a copy left to its worker is
+// done now.
+OpenFile* Ready(int handle) {
+    OpenFile* f = Lookup(handle);
+    if (!f) return nullptr;
+    if (f->nonBlocking) {
+        ::fcntl(f->fd, F_SETFL, 0);
+        f->nonBlocking = false;
+    }
+    if (!f->pendingAttr.empty()) {
+        ::fsetxattr(f->fd, kDosAttribName, f->pendingAttr.data(), f->pendingAttr.size(), 0);
+        f->pendingAttr.clear();
+    }
+    return f;
 }
 
 int AddHandle(const OpenFile& f) {
@@ -144,7 +170,7 @@ uint16_t WriteDevice(const OpenFile& f, const uint8_t* p, uint32_t count, uint32
 namespace {
 
 // OpenRegular relative to a directory, with the look at the open file.
-int OpenRegularAt(int dirFd, const std::string& name, int flags, struct stat& st) {
+int OpenRegularAt(int dirFd, const std::string& name, int flags, struct stat& st, bool keepNonBlocking = false) {
     // Without waiting: a file swapped for a pipe since the look at it must
     // not hold the open up, and is refused once it is open.
     const int fd = ::openat(dirFd, name.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
@@ -152,7 +178,7 @@ int OpenRegularAt(int dirFd, const std::string& name, int flags, struct stat& st
     // Of the flags that can be changed the open asked for none but the one
     // that goes again here.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::fcntl(fd, F_SETFL, flags & (O_APPEND | O_DIRECT | O_NOATIME)) != 0) {
+        (!keepNonBlocking && ::fcntl(fd, F_SETFL, flags & (O_APPEND | O_DIRECT | O_NOATIME)) != 0)) {
         ::close(fd);
         errno = EACCES;
         return -1;
@@ -171,7 +197,9 @@ int detail::OpenRegular(const std::string& hostPath, int flags) {
     return OpenRegularAt(AT_FDCWD, hostPath, flags, st);
 }
 
-uint16_t Open(std::string_view path, uint8_t mode, int& handle) {
+namespace {
+
+uint16_t OpenHandle(std::string_view path, uint8_t mode, int& handle, bool forCopy) {
     handle = -1;
     const uint8_t access = mode & 0x07;
     if (access > omReadWrite) return errInvalidAccess;
@@ -187,13 +215,15 @@ uint16_t Open(std::string_view path, uint8_t mode, int& handle) {
     if (!S_ISREG(st.st_mode)) return errAccessDenied;
     if (access != omRead && (AttrOf(r.hostPath, st) & faReadOnly)) return errAccessDenied;
     const int flags = access == omRead ? O_RDONLY : access == omWrite ? O_WRONLY : O_RDWR;
-    const int fd = OpenRegularAt(at.dir, at.name, flags, st);
+    const bool keepNonBlocking = forCopy && flags == O_RDONLY;
+    const int fd = OpenRegularAt(at.dir, at.name, flags, st, keepNonBlocking);
     if (fd < 0) return FromErrno(errno);
     OpenFile f;
     f.fd = fd;
     f.drive = r.drive;
     f.canRead = access != omWrite;
     f.canWrite = access != omRead;
+    f.nonBlocking = keepNonBlocking;
     f.execBits = static_cast<int>(st.st_mode & kExec);
     f.looked = true;
     f.size = static_cast<int64_t>(st.st_size);
@@ -207,13 +237,19 @@ uint16_t Open(std::string_view path, uint8_t mode, int& handle) {
     return errOk;
 }
 
+}  // namespace
+
+uint16_t Open(std::string_view path, uint8_t mode, int& handle) { return OpenHandle(path, mode, handle, false); }
+
+uint16_t OpenToCopy(std::string_view path, int& handle) { return OpenHandle(path, omRead, handle, true); }
+
 namespace {
 
 // Creates, truncating an existing file, or with exclusive only a file that
 // does not exist yet (80 otherwise). A new file made as a copy of like (a
 // DOS path, empty for none) takes like's host name where it can.
 uint16_t CreateFile(std::string_view path, uint8_t attr, bool exclusive, int& handle,
-                    std::string_view like = {}) {
+                    std::string_view like = {}, bool forCopy = false) {
     handle = -1;
     ResolvedPath r;
     HostAt at;
@@ -259,8 +295,12 @@ uint16_t CreateFile(std::string_view path, uint8_t attr, bool exclusive, int& ha
     KeepCarriedName(carried);
     if (InRun()) RunNoteMade(carried.hostPath, name, DT_REG);
     const uint8_t stored = static_cast<uint8_t>((attr & (faReadOnly | faHidden | faSysFile)) | faArchive);
-    // A file just made holds no attributes to keep.
-    if (fresh)
+    // A file just made holds no attributes to keep; one made for a copy
+    // gets its record from the copy's worker.
+    std::string pendingAttr;
+    if (fresh && forCopy)
+        pendingAttr = UpdateDosAttrib({}, stored);
+    else if (fresh)
         WriteNewAttrXattrFd(fd, stored);
     else
         WriteAttrXattrFd(fd, stored);
@@ -274,6 +314,7 @@ uint16_t CreateFile(std::string_view path, uint8_t attr, bool exclusive, int& ha
     f.canRead = true;
     f.canWrite = true;
     f.archived = true;
+    f.pendingAttr = std::move(pendingAttr);
     // Made with mode 0644: no execute permission, whatever the umask.
     if (fresh) f.execBits = 0;
     handle = AddHandle(f);
@@ -298,9 +339,13 @@ uint16_t CreateNewLike(std::string_view path, std::string_view original, uint8_t
     return CreateFile(path, attr, true, handle, original);
 }
 
+uint16_t CreateCopyTarget(std::string_view path, std::string_view original, int& handle) {
+    return CreateFile(path, faArchive, true, handle, original, true);
+}
+
 uint16_t Read(int handle, void* buf, uint32_t count, uint32_t& done) {
     done = 0;
-    OpenFile* f = Lookup(handle);
+    OpenFile* f = Ready(handle);
     if (!f) return errInvalidHandle;
     f->looked = false;
     if (!f->canRead) return errAccessDenied;
@@ -323,7 +368,7 @@ uint16_t Read(int handle, void* buf, uint32_t count, uint32_t& done) {
 
 uint16_t Write(int handle, const void* buf, uint32_t count, uint32_t& done) {
     done = 0;
-    OpenFile* f = Lookup(handle);
+    OpenFile* f = Ready(handle);
     if (!f) return errInvalidHandle;
     f->looked = false;
     if (!f->canWrite) return errAccessDenied;
@@ -379,7 +424,7 @@ uint16_t Seek(int handle, int64_t offset, uint8_t from, int64_t& pos) {
 }
 
 uint16_t Close(int handle) {
-    OpenFile* f = Lookup(handle);
+    OpenFile* f = Ready(handle);
     if (!f) return errInvalidHandle;
     // Writes after the time was set keep the time that was set.
     if (f->timeSet && f->writtenAfterTime) ApplyTime(f->fd, f->time);
@@ -407,7 +452,7 @@ uint16_t GetFileTime(int handle, uint32_t& time) {
 }
 
 uint16_t SetFileTime(int handle, uint32_t time) {
-    OpenFile* f = Lookup(handle);
+    OpenFile* f = Ready(handle);
     if (!f) return errInvalidHandle;
     f->looked = false;
     if (f->device != Device::None) return errOk;  // a device keeps no date
@@ -435,8 +480,8 @@ uint16_t FileSizeOf(int handle, int64_t& size) {
 }
 
 uint16_t CopyExecuteBits(int fromHandle, int toHandle) {
-    OpenFile* from = Lookup(fromHandle);
-    OpenFile* to = Lookup(toHandle);
+    OpenFile* from = Ready(fromHandle);
+    OpenFile* to = Ready(toHandle);
     if (!from || !to) return errInvalidHandle;
     // Known alike from the open and the making of the two: nothing to do.
     if (from->execBits >= 0 && from->execBits == to->execBits) return errOk;
@@ -464,7 +509,7 @@ uint16_t GetHostTimes(int handle, HostTimes& times) {
 }
 
 uint16_t SetHostTimes(int handle, const HostTimes& times) {
-    OpenFile* f = Lookup(handle);
+    OpenFile* f = Ready(handle);
     if (!f) return errInvalidHandle;
     f->looked = false;
     if (f->device != Device::None) return errOk;
@@ -479,8 +524,8 @@ uint16_t SetHostTimes(int handle, const HostTimes& times) {
 
 CopyStep CopyBetween(int fromHandle, int toHandle, uint32_t count, void* buffer, uint32_t bufferSize) {
     CopyStep step;
-    OpenFile* from = Lookup(fromHandle);
-    OpenFile* to = Lookup(toHandle);
+    OpenFile* from = Ready(fromHandle);
+    OpenFile* to = Ready(toHandle);
     if (!from || !to) {
         step.readError = errInvalidHandle;
         return step;
@@ -562,6 +607,10 @@ bool detail::TakeHostPair(int fromHandle, int toHandle, HostPair& pair) {
     pair.fromDrive = from->drive;
     pair.toDrive = to->drive;
     pair.execBitsDiffer = !(from->execBits >= 0 && from->execBits == to->execBits);
+    pair.blockingToSet = from->nonBlocking;
+    pair.attrName = kDosAttribName;
+    pair.attrRecord = std::move(to->pendingAttr);
+    to->pendingAttr.clear();
     from->fd = -1;
     to->fd = -1;
     return true;

@@ -166,7 +166,7 @@ CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool
     // The copy only reads its source: a read-only file, or one on a
     // write-protected disk, can be copied.
     int src = -1;
-    if (const uint16_t err = dos::Open(name, dos::omRead, src)) {
+    if (const uint16_t err = dos::OpenToCopy(name, src)) {
         // What runs ahead is shown before the box, which may be the last.
         if (!CatchUp()) return CopyOutcome::Failed;
         // A pipe or a device would be read without end, or wait for ever:
@@ -197,7 +197,7 @@ CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool
         RetryWanted = false;
         // A copy under its own name keeps the original's host name.
         err = useTypedName ? dos::CreateNew(target, dos::faArchive, dst)
-                           : dos::CreateNewLike(target, name, dos::faArchive, dst);
+                           : dos::CreateCopyTarget(target, name, dst);
         if (err != dos::errOk && err != dos::errFileExists) {
             if (!CatchUp()) break;
             name_it();
