@@ -159,15 +159,13 @@ int Processors() {
 }  // namespace
 
 int CopyAheadWorkers() {
-    static const int workers = [] {
-        const int n = Processors() - 1;
-        return n < 0 ? 0 : n > 4 ? 4 : n;
-    }();
-    return workers;
+    // Asked afresh: the processors a process may use can change.
+    return Processors() > 1 ? 1 : 0;
 }
 
 CopyJobRef StartCopyAhead(int fromHandle, int toHandle, const HostTimes& times) {
-    const int workers = CopyAheadWorkers();
+    static int workers = 0;
+    if (ThePool().threads.empty()) workers = CopyAheadWorkers();
     if (workers == 0) return nullptr;
     auto job = std::make_shared<CopyJob>();
     if (!detail::TakeHostPair(fromHandle, toHandle, job->pair)) return nullptr;

@@ -29,8 +29,11 @@ struct CopyAheadResult {
     uint16_t closeError = 0;
 };
 
-// The workers a command may use here: one fewer than the processors this
-// process may run on, at most four; 0 on a single processor.
+// The workers a command may use here: one where this process may run on
+// two processors or more, else none. The walk on the command's own thread
+// (the opens, the creates) is what takes the time of a tree of small files;
+// one worker takes the rest of each file off it, and a second only makes
+// the two contend for the same directories and journal.
 int CopyAheadWorkers();
 
 // The two ends of a copy that may go to a worker: the source opened for
