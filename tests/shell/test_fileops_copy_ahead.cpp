@@ -136,6 +136,9 @@ TEST_F(FileopsCopyAhead, AMoveStoppedByAWriteFailureKeepsEverySourceNotCopied) {
                   0);
     }
     EXPECT_GT(dos::CopyAheadJobsStarted() - before, static_cast<long long>(kBigAt)) << "the workers copied";
+    // The kernel cannot copy from tmpfs to another file system: the command
+    // found that out once and went through a buffer from then on.
+    EXPECT_TRUE(dos::KernelCopyFails(4, 3));
     for (size_t i = 0; i < order.size(); ++i) {
         SCOPED_TRACE(order[i]);
         const bool moved = i < kBigAt;
