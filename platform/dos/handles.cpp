@@ -2,14 +2,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/dos/copy_ahead.h"
 #include "platform/dos/dos_internal.h"
+#include "platform/dos/dosattrib.h"
 #include "platform/dos/host_files.h"
 #include "platform/dos/run_cache.h"
 
@@ -20,6 +25,7 @@ using namespace detail;
 
 constexpr int kFirstHandle = 5;  // 0 to 4 are the standard devices
 constexpr size_t kMaxHandles = 250;
+constexpr const char* kDosAttribName = "user.DOSATTRIB";
 
 struct OpenFile {
     int fd = -1;
@@ -34,6 +40,16 @@ struct OpenFile {
     bool deviceEnded = false;  // CON: Ctrl+Z was read
     bool archived = false;     // made with the archive attribute: writes need not mark it
     int execBits = -1;         // the execute permissions as opened or made, -1 when not known
+    // The look at the file the open took: its size and times stand until
+    // the handle first reads, writes or moves, so a copy asks only once.
+    bool looked = false;
+    int64_t size = 0;
+    timespec atime{}, mtime{};
+    // Opened for a copy, whose worker does these itself: the descriptor
+    // still waits for nothing (O_NONBLOCK), the new file's attribute record
+    // is still to be written. Any other use of the handle does them first.
+    bool nonBlocking = false;
+    std::string pendingAttr;
 };
 
 std::vector<OpenFile>& Table() {
@@ -46,6 +62,22 @@ OpenFile* Lookup(int handle) {
     const int i = handle - kFirstHandle;
     if (i < 0 || static_cast<size_t>(i) >= t.size() || t[i].fd < 0) return nullptr;
     return &t[i];
+}
+
+// Lookup for a use of the descriptor: what a copy left to its worker is
+// done now.
+OpenFile* Ready(int handle) {
+    OpenFile* f = Lookup(handle);
+    if (!f) return nullptr;
+    if (f->nonBlocking) {
+        ::fcntl(f->fd, F_SETFL, 0);
+        f->nonBlocking = false;
+    }
+    if (!f->pendingAttr.empty()) {
+        ::fsetxattr(f->fd, kDosAttribName, f->pendingAttr.data(), f->pendingAttr.size(), 0);
+        f->pendingAttr.clear();
+    }
+    return f;
 }
 
 int AddHandle(const OpenFile& f) {
@@ -138,7 +170,7 @@ uint16_t WriteDevice(const OpenFile& f, const uint8_t* p, uint32_t count, uint32
 namespace {
 
 // OpenRegular relative to a directory, with the look at the open file.
-int OpenRegularAt(int dirFd, const std::string& name, int flags, struct stat& st) {
+int OpenRegularAt(int dirFd, const std::string& name, int flags, struct stat& st, bool keepNonBlocking = false) {
     // Without waiting: a file swapped for a pipe since the look at it must
     // not hold the open up, and is refused once it is open.
     const int fd = ::openat(dirFd, name.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
@@ -146,7 +178,7 @@ int OpenRegularAt(int dirFd, const std::string& name, int flags, struct stat& st
     // Of the flags that can be changed the open asked for none but the one
     // that goes again here.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::fcntl(fd, F_SETFL, flags & (O_APPEND | O_DIRECT | O_NOATIME)) != 0) {
+        (!keepNonBlocking && ::fcntl(fd, F_SETFL, flags & (O_APPEND | O_DIRECT | O_NOATIME)) != 0)) {
         ::close(fd);
         errno = EACCES;
         return -1;
@@ -165,7 +197,9 @@ int detail::OpenRegular(const std::string& hostPath, int flags) {
     return OpenRegularAt(AT_FDCWD, hostPath, flags, st);
 }
 
-uint16_t Open(std::string_view path, uint8_t mode, int& handle) {
+namespace {
+
+uint16_t OpenHandle(std::string_view path, uint8_t mode, int& handle, bool forCopy) {
     handle = -1;
     const uint8_t access = mode & 0x07;
     if (access > omReadWrite) return errInvalidAccess;
@@ -181,14 +215,20 @@ uint16_t Open(std::string_view path, uint8_t mode, int& handle) {
     if (!S_ISREG(st.st_mode)) return errAccessDenied;
     if (access != omRead && (AttrOf(r.hostPath, st) & faReadOnly)) return errAccessDenied;
     const int flags = access == omRead ? O_RDONLY : access == omWrite ? O_WRONLY : O_RDWR;
-    const int fd = OpenRegularAt(at.dir, at.name, flags, st);
+    const bool keepNonBlocking = forCopy && flags == O_RDONLY;
+    const int fd = OpenRegularAt(at.dir, at.name, flags, st, keepNonBlocking);
     if (fd < 0) return FromErrno(errno);
     OpenFile f;
     f.fd = fd;
     f.drive = r.drive;
     f.canRead = access != omWrite;
     f.canWrite = access != omRead;
+    f.nonBlocking = keepNonBlocking;
     f.execBits = static_cast<int>(st.st_mode & kExec);
+    f.looked = true;
+    f.size = static_cast<int64_t>(st.st_size);
+    f.atime = st.st_atim;
+    f.mtime = st.st_mtim;
     handle = AddHandle(f);
     if (handle < 0) {
         ::close(fd);
@@ -197,13 +237,19 @@ uint16_t Open(std::string_view path, uint8_t mode, int& handle) {
     return errOk;
 }
 
+}  // namespace
+
+uint16_t Open(std::string_view path, uint8_t mode, int& handle) { return OpenHandle(path, mode, handle, false); }
+
+uint16_t OpenToCopy(std::string_view path, int& handle) { return OpenHandle(path, omRead, handle, true); }
+
 namespace {
 
 // Creates, truncating an existing file, or with exclusive only a file that
 // does not exist yet (80 otherwise). A new file made as a copy of like (a
 // DOS path, empty for none) takes like's host name where it can.
 uint16_t CreateFile(std::string_view path, uint8_t attr, bool exclusive, int& handle,
-                    std::string_view like = {}) {
+                    std::string_view like = {}, bool forCopy = false) {
     handle = -1;
     ResolvedPath r;
     HostAt at;
@@ -249,8 +295,12 @@ uint16_t CreateFile(std::string_view path, uint8_t attr, bool exclusive, int& ha
     KeepCarriedName(carried);
     if (InRun()) RunNoteMade(carried.hostPath, name, DT_REG);
     const uint8_t stored = static_cast<uint8_t>((attr & (faReadOnly | faHidden | faSysFile)) | faArchive);
-    // A file just made holds no attributes to keep.
-    if (fresh)
+    // A file just made holds no attributes to keep; one made for a copy
+    // gets its record from the copy's worker.
+    std::string pendingAttr;
+    if (fresh && forCopy)
+        pendingAttr = UpdateDosAttrib({}, stored);
+    else if (fresh)
         WriteNewAttrXattrFd(fd, stored);
     else
         WriteAttrXattrFd(fd, stored);
@@ -264,6 +314,7 @@ uint16_t CreateFile(std::string_view path, uint8_t attr, bool exclusive, int& ha
     f.canRead = true;
     f.canWrite = true;
     f.archived = true;
+    f.pendingAttr = std::move(pendingAttr);
     // Made with mode 0644: no execute permission, whatever the umask.
     if (fresh) f.execBits = 0;
     handle = AddHandle(f);
@@ -288,10 +339,15 @@ uint16_t CreateNewLike(std::string_view path, std::string_view original, uint8_t
     return CreateFile(path, attr, true, handle, original);
 }
 
+uint16_t CreateCopyTarget(std::string_view path, std::string_view original, int& handle) {
+    return CreateFile(path, faArchive, true, handle, original, true);
+}
+
 uint16_t Read(int handle, void* buf, uint32_t count, uint32_t& done) {
     done = 0;
-    OpenFile* f = Lookup(handle);
+    OpenFile* f = Ready(handle);
     if (!f) return errInvalidHandle;
+    f->looked = false;
     if (!f->canRead) return errAccessDenied;
     if (f->device == Device::Con) return ReadConsole(*f, static_cast<uint8_t*>(buf), count, done);
     const machine::DriveFaults& faults = M().faults[f->drive];
@@ -312,8 +368,9 @@ uint16_t Read(int handle, void* buf, uint32_t count, uint32_t& done) {
 
 uint16_t Write(int handle, const void* buf, uint32_t count, uint32_t& done) {
     done = 0;
-    OpenFile* f = Lookup(handle);
+    OpenFile* f = Ready(handle);
     if (!f) return errInvalidHandle;
+    f->looked = false;
     if (!f->canWrite) return errAccessDenied;
     if (f->device != Device::None) return WriteDevice(*f, static_cast<const uint8_t*>(buf), count, done);
     if (const uint16_t err = CheckWritableOpen(f->drive)) return err;
@@ -356,6 +413,7 @@ uint16_t Seek(int handle, int64_t offset, uint8_t from, int64_t& pos) {
     pos = 0;
     OpenFile* f = Lookup(handle);
     if (!f) return errInvalidHandle;
+    f->looked = false;
     if (from > seekEnd) return errInvalidFunction;
     if (f->device != Device::None) return errOk;  // a device has no position
     const int whence = from == seekSet ? SEEK_SET : from == seekCur ? SEEK_CUR : SEEK_END;
@@ -366,7 +424,7 @@ uint16_t Seek(int handle, int64_t offset, uint8_t from, int64_t& pos) {
 }
 
 uint16_t Close(int handle) {
-    OpenFile* f = Lookup(handle);
+    OpenFile* f = Ready(handle);
     if (!f) return errInvalidHandle;
     // Writes after the time was set keep the time that was set.
     if (f->timeSet && f->writtenAfterTime) ApplyTime(f->fd, f->time);
@@ -394,8 +452,9 @@ uint16_t GetFileTime(int handle, uint32_t& time) {
 }
 
 uint16_t SetFileTime(int handle, uint32_t time) {
-    OpenFile* f = Lookup(handle);
+    OpenFile* f = Ready(handle);
     if (!f) return errInvalidHandle;
+    f->looked = false;
     if (f->device != Device::None) return errOk;  // a device keeps no date
     if (const uint16_t err = CheckWritableOpen(f->drive)) return err;
     if (const uint16_t err = ApplyTime(f->fd, time)) return err;
@@ -410,6 +469,10 @@ uint16_t FileSizeOf(int handle, int64_t& size) {
     OpenFile* f = Lookup(handle);
     if (!f) return errInvalidHandle;
     if (f->device != Device::None) return errOk;
+    if (f->looked) {
+        size = f->size;
+        return errOk;
+    }
     struct stat st;
     if (::fstat(f->fd, &st) != 0) return FromErrno(errno);
     size = static_cast<int64_t>(st.st_size);
@@ -417,8 +480,8 @@ uint16_t FileSizeOf(int handle, int64_t& size) {
 }
 
 uint16_t CopyExecuteBits(int fromHandle, int toHandle) {
-    OpenFile* from = Lookup(fromHandle);
-    OpenFile* to = Lookup(toHandle);
+    OpenFile* from = Ready(fromHandle);
+    OpenFile* to = Ready(toHandle);
     if (!from || !to) return errInvalidHandle;
     // Known alike from the open and the making of the two: nothing to do.
     if (from->execBits >= 0 && from->execBits == to->execBits) return errOk;
@@ -435,6 +498,10 @@ uint16_t GetHostTimes(int handle, HostTimes& times) {
     OpenFile* f = Lookup(handle);
     if (!f) return errInvalidHandle;
     if (f->device != Device::None) return errAccessDenied;  // a device keeps no times
+    if (f->looked) {
+        times = {f->atime, f->mtime};
+        return errOk;
+    }
     struct stat st;
     if (::fstat(f->fd, &st) != 0) return FromErrno(errno);
     times = {st.st_atim, st.st_mtim};
@@ -442,8 +509,9 @@ uint16_t GetHostTimes(int handle, HostTimes& times) {
 }
 
 uint16_t SetHostTimes(int handle, const HostTimes& times) {
-    OpenFile* f = Lookup(handle);
+    OpenFile* f = Ready(handle);
     if (!f) return errInvalidHandle;
+    f->looked = false;
     if (f->device != Device::None) return errOk;
     if (const uint16_t err = CheckWritableOpen(f->drive)) return err;
     const timespec both[2] = {times.atime, times.mtime};
@@ -456,12 +524,14 @@ uint16_t SetHostTimes(int handle, const HostTimes& times) {
 
 CopyStep CopyBetween(int fromHandle, int toHandle, uint32_t count, void* buffer, uint32_t bufferSize) {
     CopyStep step;
-    OpenFile* from = Lookup(fromHandle);
-    OpenFile* to = Lookup(toHandle);
+    OpenFile* from = Ready(fromHandle);
+    OpenFile* to = Ready(toHandle);
     if (!from || !to) {
         step.readError = errInvalidHandle;
         return step;
     }
+    from->looked = false;
+    to->looked = false;
     // The kernel copies between two files of the drives; devices, and drives
     // told to fail or to be slow (the tests' full disks, bad and slow
     // drives), take the way through the buffer, which the read and write
@@ -469,7 +539,9 @@ CopyStep CopyBetween(int fromHandle, int toHandle, uint32_t count, void* buffer,
     const bool plain = from->device == Device::None && to->device == Device::None && from->canRead &&
                        to->canWrite && !M().faults[from->drive].notReady && !M().faults[from->drive].failReads &&
                        M().faults[to->drive].failWritesAfter < 0 && M().faults[to->drive].writeDelayMs == 0;
-    if (plain && CheckWritableOpen(to->drive) == errOk) {
+    // A pair of drives the kernel was found unable to copy between goes
+    // through the buffer without asking again.
+    if (plain && !KernelCopyFails(from->drive, to->drive) && CheckWritableOpen(to->drive) == errOk) {
         bool kernelCannot = false;
         while (step.done < count) {
             const ssize_t n = ::copy_file_range(from->fd, nullptr, to->fd, nullptr, count - step.done, 0);
@@ -490,6 +562,7 @@ CopyStep CopyBetween(int fromHandle, int toHandle, uint32_t count, void* buffer,
             // Other file systems, or an error that must be told to one side:
             // the way through the buffer says which.
             kernelCannot = true;
+            if (step.done == 0 && detail::KernelCannotCopy(errno)) NoteKernelCopyFails(from->drive, to->drive);
             break;
         }
         if (step.done > 0 && !to->written) MarkArchive(*to);
@@ -510,6 +583,37 @@ CopyStep CopyBetween(int fromHandle, int toHandle, uint32_t count, void* buffer,
     step.writeFailed = Write(toHandle, buffer, got, put) != errOk || put != got;
     step.done = put;
     return step;
+}
+
+bool detail::TakeHostPair(int fromHandle, int toHandle, HostPair& pair) {
+    OpenFile* from = Lookup(fromHandle);
+    OpenFile* to = Lookup(toHandle);
+    if (!from || !to || from == to) return false;
+    const machine::Machine& m = M();
+    // As CopyBetween: devices and the tests' faulty or slow drives take the
+    // buffer of the calling thread, whose reads and writes account for them;
+    // an image's or a remote folder's server gets one file at a time, in
+    // order. A copy not made as new (attributes still to mark) stays too.
+    for (const OpenFile* f : {from, to}) {
+        if (f->device != Device::None || !m.config.drives[f->drive].source.empty()) return false;
+        const machine::DriveFaults& faults = m.faults[f->drive];
+        if (faults.notReady || faults.failReads || faults.failWritesAfter >= 0 || faults.writeDelayMs > 0)
+            return false;
+    }
+    if (!from->canRead || !to->canWrite || !to->archived || to->timeSet || to->written) return false;
+    if (CheckWritableOpen(to->drive) != errOk) return false;
+    pair.fromFd = from->fd;
+    pair.toFd = to->fd;
+    pair.fromDrive = from->drive;
+    pair.toDrive = to->drive;
+    pair.execBitsDiffer = !(from->execBits >= 0 && from->execBits == to->execBits);
+    pair.blockingToSet = from->nonBlocking;
+    pair.attrName = kDosAttribName;
+    pair.attrRecord = std::move(to->pendingAttr);
+    to->pendingAttr.clear();
+    from->fd = -1;
+    to->fd = -1;
+    return true;
 }
 
 }  // namespace dos

@@ -6,6 +6,7 @@
 #include "platform/graphics/graph.h"
 #include "shell/core/globals.h"
 #include "shell/fileops/copy_move.h"
+#include "shell/fileops/in_turn.h"
 #include "shell/fileops/progress.h"
 #include "shell/fileops/work_list.h"
 #include "shell/panel/entry_table.h"
@@ -36,6 +37,8 @@ void CopyUnderTypedNames(const std::string& target) {
     for (int i = 1; i <= MarkedCount && !Aborted; ++i) {
         const WorkItem& item = WorkList[i];
         const std::string name = item.Name + item.Ext;
+        // The question comes once everything before it is shown.
+        if (!CatchUp()) break;
         MarkProgress('C', position);
         EditLine(200, 200, 200, "Copy " + name + " to :", "", InputLine);
         if (!InputLine.empty()) {
@@ -45,8 +48,9 @@ void CopyUnderTypedNames(const std::string& target) {
             else
                 CopyFile(name, target, true);
         }
-        WorkListStep(position, remaining);
+        InTurn([&position, &remaining] { WorkListStep(position, remaining); });
     }
+    CatchUp();
 }
 
 // A same-drive move of one file: a rename, after the overwrite question.
@@ -96,27 +100,32 @@ bool CopyFiles(std::string target) {
     ShowWorkList(1);
     Title(165, 11, 630, 37, "Copying files to " + target);
     if (target == CurrentDir) {
+        const AheadScope ahead;
         CopyUnderTypedNames(WithBackslash(target));
         return true;
     }
     target = WithBackslash(target);
     const std::string here = WithBackslash(CurrentDir);
+    // The work list's letters are drawn in the items' turns.
     int position = 0, remaining = MarkedCount;
+    const AheadScope ahead;
     for (int i = 1; i <= MarkedCount && !Aborted; ++i) {
         const WorkItem& item = WorkList[i];
         const std::string name = item.Name + item.Ext;
-        MarkProgress('C', position);
+        InTurn([&position] { MarkProgress('C', position); });
         if (item.Attr & dos::faDirectory) {
             const std::string d = here + name;
-            if (target.compare(0, d.size(), d) == 0)
-                MessageBox(150, 200, 490, 250, "Cannot copy a directory inside itself");
-            else
+            if (target.compare(0, d.size(), d) == 0) {
+                if (CatchUp()) MessageBox(150, 200, 490, 250, "Cannot copy a directory inside itself");
+            } else {
                 CopyDir(target, name, "");
+            }
         } else {
             CopyFile(name, target, false);
         }
-        WorkListStep(position, remaining);
+        InTurn([&position, &remaining] { WorkListStep(position, remaining); });
     }
+    CatchUp();
     return true;
 }
 
@@ -162,12 +171,15 @@ bool MoveFiles(std::string target) {
 
     ProbeWrite(target[0]);
     if (!Aborted) ProbeWrite(source[0]);
+    const AheadScope ahead;
     for (int i = 1; i <= MarkedCount && !Aborted; ++i) {
         const WorkItem& item = WorkList[i];
         const std::string name = item.Name + item.Ext;
-        MarkProgress('M', position);
+        InTurn([&position] { MarkProgress('M', position); });
         if (item.Attr & dos::faDirectory) {
             MoveDir(target, name, false);
+            // The tree caches are read again once the move is all done.
+            CatchUp();
             // Both drives' tree caches follow, when they exist.
             dos::ChDir(WithoutBackslash(target));
             dos::GetDir(static_cast<uint8_t>(target[0] - 'A' + 1), CurrentDir);
@@ -175,11 +187,12 @@ bool MoveFiles(std::string target) {
             CurrentDir = sourceDir;
             dos::ChDir(sourceDir);
             RefreshTree();
-        } else if (CopyFile(name, target, false) == CopyOutcome::Copied) {
+        } else {
             // The source goes only once its copy is complete and dated.
-            if (const uint16_t err = dos::Erase(source + name)) ShowDosError(err);
+            CopyFile(name, target, false, true);
         }
-        WorkListStep(position, remaining);
+        InTurn([&position, &remaining] { WorkListStep(position, remaining); });
     }
+    CatchUp();
     return true;
 }

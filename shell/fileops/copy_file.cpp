@@ -1,6 +1,7 @@
 // One file copied inside the kernel or through a DOS memory block, the
 // overwrite question and the floppy probe.
 #include <string>
+#include <utility>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/host_files.h"
@@ -8,6 +9,7 @@
 #include "shell/core/globals.h"
 #include "shell/fileops/copy_move.h"
 #include "shell/fileops/fileops_support.h"
+#include "shell/fileops/in_turn.h"
 #include "shell/fileops/progress.h"
 #include "shell/ui/message_box.h"
 #include "shell/ui/mouse.h"
@@ -21,6 +23,8 @@ namespace {
 constexpr uint32_t kBufferSize = 4096 * 16;
 // What one step of the kernel's copy may take before the window is served.
 constexpr uint32_t kStepSize = 8u << 20;
+// How long the wait for a worker's file goes before the window is served.
+constexpr int kWaitMs = 40;
 
 struct Choice {
     int x1, x2;
@@ -117,13 +121,54 @@ uint16_t CreateReplacement(const std::string& target, int& dst, std::string& tem
 
 }  // namespace
 
-CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool useTypedName) {
+namespace {
+
+// What the user sees of a file a worker copied, in its turn: its progress
+// while the worker is at it, then what came of it, as the copy on the spot
+// shows it. source (a DOS path; empty for a copy) goes once the copy is
+// complete.
+void ShowCopied(const std::string& name, int64_t size, dos::CopyJob& job, const std::string& target,
+                const std::string& source) {
+    ProgressFileOfSize(name, size);
+    // The window is served before and after each file, as a copy on the
+    // spot serves it after each of its steps, and while a long one runs.
+    KeepWindowAlive();
+    int64_t shown = 0;
+    while (!dos::WaitCopyAhead(job, kWaitMs)) {
+        const int64_t now = dos::CopyAheadDone(job);
+        ProgressBytes(static_cast<uint32_t>(now - shown));
+        shown = now;
+        KeepWindowAlive();
+    }
+    const dos::CopyAheadResult r = dos::FinishCopyAhead(job);
+    ProgressBytes(static_cast<uint32_t>(r.bytes - shown));
+    KeepWindowAlive();
+    if (r.readError != 0) {
+        ShowDosError(r.readError);
+        EraseQuietly(target);
+        return;
+    }
+    if (r.writeFailed || r.closeError != 0) {
+        Aborted = true;
+        ShowDosError(101);
+        EraseQuietly(target);
+        return;
+    }
+    if (!source.empty())
+        if (const uint16_t err = dos::Erase(source)) ShowDosError(err);
+}
+
+}  // namespace
+
+CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool useTypedName, bool moveSource) {
     if (Aborted) return CopyOutcome::Failed;
     const std::string target = targetDir + (useTypedName ? InputLine : name);
     // The copy only reads its source: a read-only file, or one on a
     // write-protected disk, can be copied.
     int src = -1;
-    if (const uint16_t err = dos::Open(name, dos::omRead, src)) {
+    if (const uint16_t err = dos::OpenToCopy(name, src)) {
+        // What runs ahead is shown before the box, which may be the last.
+        if (!CatchUp()) return CopyOutcome::Failed;
         // A pipe or a device would be read without end, or wait for ever:
         // the open refuses it, and it is named for what it is.
         if (dos::IsSpecialFile(name))
@@ -132,7 +177,14 @@ CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool
             ShowDosError(err);
         return CopyOutcome::Failed;
     }
-    ProgressFile(name, src);
+    // The progress names the file before anything is asked or shown of it;
+    // one copied ahead names it in its turn.
+    bool named = false;
+    const auto name_it = [&] {
+        if (!named) ProgressFile(name, src);
+        named = true;
+    };
+    if (!CopyingAhead()) name_it();
     // The source's times before the copy reads it (a read may move its
     // access time).
     dos::HostTimes times;
@@ -145,13 +197,23 @@ CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool
         RetryWanted = false;
         // A copy under its own name keeps the original's host name.
         err = useTypedName ? dos::CreateNew(target, dos::faArchive, dst)
-                           : dos::CreateNewLike(target, name, dos::faArchive, dst);
-        if (err != dos::errOk && err != dos::errFileExists) ShowDosError(err);
+                           : dos::CreateCopyTarget(target, name, dst);
+        if (err != dos::errOk && err != dos::errFileExists) {
+            if (!CatchUp()) break;
+            name_it();
+            ShowDosError(err);
+        }
     } while (RetryWanted);
     // Where the bytes go: the target itself, or the file that replaces it.
     std::string written = target;
     const bool replacing = err == dos::errFileExists;
     if (replacing) {
+        // The question comes at its item, once all before it are done.
+        if (!CatchUp()) {
+            dos::Close(src);
+            return CopyOutcome::Failed;
+        }
+        name_it();
         const CopyOutcome refused = CheckExistingTarget(name, target, src);
         if (refused != CopyOutcome::Copied) return refused;
         err = CreateReplacement(target, dst, written);
@@ -160,6 +222,30 @@ CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool
         dos::Close(src);
         return CopyOutcome::Failed;
     }
+    // A new file between two plain drives goes to a worker; its turn comes
+    // once everything before it is shown.
+    // It needs no buffer of DOS memory, but a copy on the spot would:
+    // without room for one the command stops as it always did.
+    if (!replacing && hostTimes && CopyingAhead() && dos::MaxAvail() >= kBufferSize) {
+        int64_t size = -1;
+        if (dos::FileSizeOf(src, size) != dos::errOk) size = -1;
+        if (dos::CopyJobRef job = dos::StartCopyAhead(src, dst, times)) {
+            const std::string source = moveSource ? dos::FullPath(name) : std::string();
+            dos::CopyJob* j = job.get();
+            FileInTurn(
+                std::move(job), size, [=] { ShowCopied(name, size, *j, target, source); },
+                [target] { EraseQuietly(target); });
+            return CopyOutcome::Copied;
+        }
+    }
+    // Copied on the spot, after everything before it.
+    if (!CatchUp()) {
+        dos::Close(src);
+        dos::Close(dst);
+        EraseQuietly(written);
+        return CopyOutcome::Failed;
+    }
+    name_it();
 
     void* bufA = dos::GetMem(kBufferSize);
     if (bufA == nullptr) {
@@ -220,6 +306,9 @@ CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool
             return CopyOutcome::Failed;
         }
     }
+    // A move's source goes only once its copy is complete and dated.
+    if (moveSource)
+        if (const uint16_t eraseErr = dos::Erase(name)) ShowDosError(eraseErr);
     return CopyOutcome::Copied;
 }
 

@@ -13,9 +13,13 @@ inline bool OverwriteAll = false;
 
 // 'Y', 'N' or 'A'.
 char AskOverwrite(const std::string& name);
-// Copies name (current directory) into targetDir (ends in '\'); with
-// useTypedName the target's name is InputLine.
-CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool useTypedName);
+// Copies name (current directory) into targetDir (an absolute DOS path that
+// ends in '\'); with useTypedName the target's name is InputLine. A move
+// (moveSource) erases name once its copy is complete. Under an AheadScope
+// (shell/fileops/in_turn.h) Copied may mean "handed to a worker": what
+// becomes of it is shown in its turn.
+CopyOutcome CopyFile(const std::string& name, const std::string& targetDir, bool useTypedName,
+                     bool moveSource = false);
 void CopyDir(const std::string& targetDir, const std::string& dirName, const std::string& newName);
 void MoveDir(const std::string& targetDir, const std::string& dirName, bool sameDrive);
 // The "*." and ".*" shorthand of a name typed for item, applied to InputLine.

@@ -8,6 +8,7 @@
 #include "platform/dos/walk.h"
 #include "shell/core/globals.h"
 #include "shell/fileops/copy_move.h"
+#include "shell/fileops/in_turn.h"
 #include "shell/fileops/progress.h"
 #include "shell/tree/tree.h"
 #include "shell/ui/message_box.h"
@@ -27,10 +28,12 @@ std::vector<Found> ListCurrent() {
     std::vector<Found> out;
     std::vector<dos::WalkEntry> entries;
     dos::ListForWalk(".", entries);
+    int files = 0;
     for (const dos::WalkEntry& e : entries) {
         out.push_back({e.name, e.dir, e.dir && e.link});
-        if (!e.dir) ProgressFound(1);
+        if (!e.dir) ++files;
     }
+    InTurn([files] { ProgressFound(files); });
     return out;
 }
 
@@ -42,6 +45,20 @@ std::string ParentOf(const std::string& path) {
     return cut <= 2 ? full.substr(0, 3) : full.substr(0, cut);
 }
 
+// A box at the item being issued, once everything before it is shown;
+// none when the command stopped on the way.
+void Box(const std::string& text) {
+    if (CatchUp()) MessageBox(150, 200, 490, 250, text);
+}
+void DosError(uint16_t err) {
+    if (CatchUp()) ShowDosError(err);
+}
+
+// A link made as a copy: taken back with the items after a stop.
+void LinkInTurn(const std::string& made) {
+    InTurn({}, [made] { dos::RemoveLink(made); });
+}
+
 }  // namespace
 
 void CopyDir(const std::string& targetDir, const std::string& dirName, const std::string& newName) {
@@ -49,26 +66,30 @@ void CopyDir(const std::string& targetDir, const std::string& dirName, const std
     // A target below the source, however it is named (a typed X\COPY, a
     // second drive letter on the same folder), would copy without end.
     if (dos::DirWithin(ParentOf(made), dirName)) {
-        MessageBox(150, 200, 490, 250, "Cannot copy a directory inside itself");
+        Box("Cannot copy a directory inside itself");
         return;
     }
     if (const uint16_t err = newName.empty() ? dos::MkDirLike(made, dirName) : dos::MkDir(made)) {
-        ShowDosError(err);
+        DosError(err);
         return;
     }
-    TreeInsert(made);
+    InTurn([made] { TreeInsert(made); }, [made] { dos::RmDir(made); });
     // The directory's times before its entries are read (the read may move
     // its access time).
     dos::HostTimes times;
     const bool hostTimes = dos::GetHostTimesOf(dirName, times) == dos::errOk;
     if (const uint16_t err = dos::ChDir(dirName)) {
-        ShowDosError(err);
+        DosError(err);
         return;
     }
     for (const Found& f : ListCurrent()) {
         if (Aborted) break;
+        const std::string into = made + "\\" + f.name;
         if (f.link) {
-            if (const uint16_t err = dos::CopyLink(f.name, made + "\\" + f.name)) ShowDosError(err);
+            if (const uint16_t err = dos::CopyLink(f.name, into))
+                DosError(err);
+            else
+                LinkInTurn(into);
         } else if (f.dir) {
             CopyDir(made + "\\", f.name, "");
         } else {
@@ -77,61 +98,82 @@ void CopyDir(const std::string& targetDir, const std::string& dirName, const std
     }
     dos::ChDir("..");
     // Links that lead out of the drive or nowhere are not listed, but they
-    // belong to the tree: they go along as links.
-    if (!Aborted)
-        if (const uint16_t err = dos::CarryUnlistedLinks(dirName, made, false)) ShowDosError(err);
-    // Once everything is in, the copy gets the source directory's times.
-    if (!Aborted && hostTimes) dos::SetHostTimesOf(made, times);
+    // belong to the tree: they go along as links. Once everything is in,
+    // the copy gets the source directory's times.
+    const std::string source = dos::FullPath(dirName);
+    InTurn([source, made, times, hostTimes] {
+        if (!Aborted)
+            if (const uint16_t err = dos::CarryUnlistedLinks(source, made, false)) ShowDosError(err);
+        if (!Aborted && hostTimes) dos::SetHostTimesOf(made, times);
+    });
 }
 
 void MoveDir(const std::string& targetDir, const std::string& dirName, bool sameDrive) {
     if (dos::DirWithin(targetDir, dirName)) {
-        MessageBox(150, 200, 490, 250, "Cannot move a directory inside itself");
+        Box("Cannot move a directory inside itself");
         return;
     }
     const std::string made = targetDir + dirName;
     // Where the host can rename the whole tree (a free target name on the
     // same host file system), it moves in one step with its names, aliases
-    // and links; otherwise each entry goes by itself.
-    if (dos::MoveWhole(dirName, made) == dos::errOk) return;
-    if (const uint16_t err = dos::MkDirLike(made, dirName)) {
-        ShowDosError(err);
+    // and links; otherwise each entry goes by itself. A stop before its turn
+    // renames it back.
+    const std::string source = dos::FullPath(dirName);
+    if (dos::MoveWhole(dirName, made) == dos::errOk) {
+        InTurn({}, [made, source] { dos::MoveWhole(made, source); });
         return;
     }
+    if (const uint16_t err = dos::MkDirLike(made, dirName)) {
+        DosError(err);
+        return;
+    }
+    InTurn({}, [made] { dos::RmDir(made); });
     dos::HostTimes times;
     const bool hostTimes = dos::GetHostTimesOf(dirName, times) == dos::errOk;
     if (const uint16_t err = dos::ChDir(dirName)) {
-        ShowDosError(err);
+        DosError(err);
         return;
     }
     const std::string into = made + "\\";
     for (const Found& f : ListCurrent()) {
+        // A stop (a full disk) leaves the rest where it is.
+        if (Aborted) break;
         if (f.link) {
             // The link itself moves; what it points to stays where it is.
             if (sameDrive) {
-                if (const uint16_t err = dos::Rename(f.name, into + f.name)) ShowDosError(err);
+                if (const uint16_t err = dos::Rename(f.name, into + f.name)) DosError(err);
             } else if (const uint16_t err = dos::CopyLink(f.name, into + f.name)) {
-                ShowDosError(err);
-            } else if (const uint16_t rmErr = dos::RmDir(f.name)) {
-                ShowDosError(rmErr);
+                DosError(err);
+            } else {
+                // The source link goes in its turn, after all before it.
+                const std::string link = dos::FullPath(f.name);
+                InTurn(
+                    [link] {
+                        if (const uint16_t rmErr = dos::RmDir(link)) ShowDosError(rmErr);
+                    },
+                    [made = into + f.name] { dos::RemoveLink(made); });
             }
         } else if (f.dir) {
             MoveDir(into, f.name, sameDrive);
         } else if (sameDrive) {
             ProgressFile(f.name);
-            if (const uint16_t err = dos::Rename(f.name, into + f.name)) ShowDosError(err);
-        } else if (CopyFile(f.name, into, false) == CopyOutcome::Copied) {
-            if (const uint16_t err = dos::Erase(f.name)) ShowDosError(err);
+            if (const uint16_t err = dos::Rename(f.name, into + f.name)) DosError(err);
+        } else {
+            CopyFile(f.name, into, false, true);
         }
     }
     dos::ChDir("..");
     // The links the listing leaves out go along as links; removing the
     // source directory would otherwise take them with it. Those that could
-    // not go keep the directory where it is.
-    if (dos::CarryUnlistedLinks(dirName, made, sameDrive) != dos::errOk) {
-        MessageBox(150, 200, 490, 250, "Links kept in " + dirName);
-        return;
-    }
-    if (hostTimes) dos::SetHostTimesOf(made, times);
-    if (const uint16_t err = dos::RmDir(dirName)) ShowDosError(err);
+    // not go keep the directory where it is. All of it waits for the
+    // entries' turns: the directory goes once they have.
+    InTurn([source, made, dirName, sameDrive, times, hostTimes] {
+        if (Aborted) return;
+        if (dos::CarryUnlistedLinks(source, made, sameDrive) != dos::errOk) {
+            MessageBox(150, 200, 490, 250, "Links kept in " + dirName);
+            return;
+        }
+        if (hostTimes) dos::SetHostTimesOf(made, times);
+        if (const uint16_t err = dos::RmDir(source)) ShowDosError(err);
+    });
 }

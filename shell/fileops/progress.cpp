@@ -83,17 +83,30 @@ void ProgressFound(int files) {
     if (g_progress.active) g_progress.total += files;
 }
 
-void ProgressFile(const std::string& name, int handle, bool foundNow) {
+namespace {
+
+void Next(const std::string& name, int64_t size, bool foundNow) {
     Progress& p = g_progress;
-    if (!p.active) return;
     if (foundNow) ++p.total;
     ++p.current;
     if (p.current > p.total) p.total = p.current;
     p.name = name;
     p.done = 0;
-    p.size = -1;
-    if (handle >= 0 && dos::FileSizeOf(handle, p.size) != dos::errOk) p.size = -1;
+    p.size = size;
     ShowWhenDue();
+}
+
+}  // namespace
+
+void ProgressFile(const std::string& name, int handle, bool foundNow) {
+    if (!g_progress.active) return;
+    int64_t size = -1;
+    if (handle >= 0 && dos::FileSizeOf(handle, size) != dos::errOk) size = -1;
+    Next(name, size, foundNow);
+}
+
+void ProgressFileOfSize(const std::string& name, int64_t size) {
+    if (g_progress.active) Next(name, size, false);
 }
 
 void ProgressBytes(uint32_t bytes) {

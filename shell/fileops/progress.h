@@ -16,6 +16,8 @@ void ProgressFound(int files);
 // The next file: handle (open for reading, -1 when no bytes are moved) gives
 // its size. foundNow: it was not counted yet (found one by one).
 void ProgressFile(const std::string& name, int handle = -1, bool foundNow = false);
+// The same for a file whose size is known (-1: no bytes are moved).
+void ProgressFileOfSize(const std::string& name, int64_t size);
 // Bytes of the file at work are done.
 void ProgressBytes(uint32_t bytes);
 // The command ended: the title goes back to what it was.

@@ -172,7 +172,10 @@ TEST_F(FileopsMove, AFailedCopyInsideAMovedDirectoryKeepsThatSource) {
     };
     machine_.MapDrive('E');
     machine_.Install();
-    for (const Case& c : std::vector<Case>{{"full disk", true, "key Esc\nkey Esc\nkey Esc\n"},
+    // A full disk stops the command at its box: the rest of the tree stays
+    // where it is, and nothing more is tried or asked. A read fault goes on,
+    // and the directories that keep a file say so.
+    for (const Case& c : std::vector<Case>{{"full disk", true, "key Esc\n"},
                                            {"read fault", false, "key Esc\nkey Esc\nkey Esc\nkey Esc\n"}}) {
         machine_.WriteFile("E:\\T\\BIG.BIN", Pattern(100000, 11));
         machine_.WriteFile("E:\\T\\SUB\\IN.BIN", Pattern(3000, 12));
@@ -197,6 +200,10 @@ TEST_F(FileopsMove, AFailedCopyInsideAMovedDirectoryKeepsThatSource) {
         EXPECT_NE(moved, Exists("E:\\T\\SUB\\IN.BIN")) << c.what;
         EXPECT_EQ(machine_.ReadFile(moved ? "D:\\T\\SUB\\IN.BIN" : "E:\\T\\SUB\\IN.BIN"), Pattern(3000, 12))
             << c.what;
+        // Nothing past the failing file is made on the full disk.
+        if (c.fullDisk) {
+            EXPECT_FALSE(Exists("D:\\T\\SUB")) << c.what;
+        }
         fs::remove_all(machine_.HostPath("E:\\T"));
         fs::remove_all(machine_.HostPath("D:\\T"));
     }
