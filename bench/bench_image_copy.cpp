@@ -33,6 +33,7 @@
 #include "platform/machine/machine.h"
 #include "shell/core/globals.h"
 #include "shell/fileops/copy_move.h"
+#include "shell/fileops/work_list.h"
 #include "shell/panel/entry_table.h"
 
 extern char** environ;
@@ -111,12 +112,13 @@ void StartOn(int drive) {
 // The shell's copy of TREE from the current drive into C:, timed.
 double TimedCopyToC() {
     const auto t0 = Clock::now();
+    // The Copy command of TREE, marked in the current directory, as a click
+    // on Copy runs it.
     Aborted = false;
     OverwriteAll = true;
-    {
-        const dos::FolderRun run;  // as the Copy command holds it
-        CopyDir("C:\\", "TREE", "");
-    }
+    MarkedCount = 1;
+    WorkList[1] = {"TREE", "", dos::faDirectory};
+    CopyFiles("C:\\");
     return Seconds(t0);
 }
 

@@ -47,9 +47,9 @@ uint16_t CreateCopyTarget(std::string_view path, std::string_view original, int&
 // closed for DOS on return, their descriptors go to the job), with times
 // put on the copy once its bytes are in and the execute bits of from.
 // Null, with both handles as they were, where the copy stays with the
-// caller: a device, a drive told to fail or to be slow, a disk image or a
-// remote folder (their servers see one writer's order of writes), a
-// write-protected drive, or no workers.
+// caller: a device, a drive told to fail or to be slow, a copy onto a disk
+// image or a remote folder (their servers see one writer's order of writes;
+// reads from one may run ahead), a write-protected drive, or no workers.
 CopyJobRef StartCopyAhead(int fromHandle, int toHandle, const HostTimes& times);
 // The bytes the job has copied so far.
 int64_t CopyAheadDone(const CopyJob& job);

@@ -592,10 +592,13 @@ bool detail::TakeHostPair(int fromHandle, int toHandle, HostPair& pair) {
     const machine::Machine& m = M();
     // As CopyBetween: devices and the tests' faulty or slow drives take the
     // buffer of the calling thread, whose reads and writes account for them;
-    // an image's or a remote folder's server gets one file at a time, in
-    // order. A copy not made as new (attributes still to mark) stays too.
+    // an image's or a remote folder's server gets its writes one file at a
+    // time, in order. Reads from one may run ahead: the server's order of
+    // writes is not touched, and the next file's open overlaps the last
+    // one's read. A copy not made as new (attributes still to mark) stays.
+    if (!m.config.drives[to->drive].source.empty()) return false;
     for (const OpenFile* f : {from, to}) {
-        if (f->device != Device::None || !m.config.drives[f->drive].source.empty()) return false;
+        if (f->device != Device::None) return false;
         const machine::DriveFaults& faults = m.faults[f->drive];
         if (faults.notReady || faults.failReads || faults.failWritesAfter >= 0 || faults.writeDelayMs > 0)
             return false;

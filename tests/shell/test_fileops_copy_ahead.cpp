@@ -211,3 +211,42 @@ TEST_F(FileopsCopyAhead, AWorkersCopyHasTheTimesModeAndAttributeRecord) {
 }
 
 }  // namespace
+
+// A drive kov serves (an image, a remote folder) gets its writes one file at
+// a time in the command's own order; reads from one may run ahead, as the
+// server's order of writes does not change. Either way the copy is whole.
+TEST_F(FileopsCopyAhead, ReadsFromAServedDriveRunAheadAndWritesToOneDoNot) {
+    machine_.MapDrive('E');
+    const struct {
+        const char* what;
+        char served;
+        const char *from, *to;
+        bool ahead;
+    } cases[] = {
+        {"from the served drive", 'E', "E:", "D:", true},
+        {"onto the served drive", 'E', "D:", "E:", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        machine_.config.drives[c.served - 'A'].source = machine_.root + "/served.img";
+        machine_.Install();
+        ASSERT_GT(dos::CopyAheadWorkers(), 0) << "a single processor copies on the spot";
+        for (int i = 0; i < 12; ++i)
+            machine_.WriteFile(std::string(c.from) + "\\T\\F" + std::to_string(i) + ".BIN", Pattern(5000 + i, i));
+        const long long before = dos::CopyAheadJobsStarted();
+        EXPECT_EQ(Run(std::string(c.from) + "\\", "", [&] {
+                      FillWorkList({"T\\"});
+                      CopyFiles(std::string(c.to) + "\\");
+                      EXPECT_FALSE(Aborted);
+                  }),
+                  0);
+        EXPECT_EQ(dos::CopyAheadJobsStarted() - before > 0, c.ahead);
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = "\\T\\F" + std::to_string(i) + ".BIN";
+            EXPECT_EQ(machine_.ReadFile(std::string(c.to) + name), Pattern(5000 + i, i)) << name;
+        }
+        fs::remove_all(machine_.HostPath(std::string(c.from) + "\\T"));
+        fs::remove_all(machine_.HostPath(std::string(c.to) + "\\T"));
+        machine_.config.drives[c.served - 'A'].source.clear();
+    }
+}
