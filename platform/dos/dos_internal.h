@@ -40,6 +40,9 @@ struct HostAt {
     int dir = AT_FDCWD;
     std::string name;
     std::shared_ptr<const void> hold;  // keeps dir open
+    // The entry's type as the resolution found it in the run's listing or
+    // by its own look (DT_REG, ...); DT_UNKNOWN when it did not learn it.
+    unsigned char type = 0;
 };
 // Resolve, and where the entry lies.
 uint16_t ResolveAt(std::string_view dosPath, ResolvedPath& out, HostAt& at);

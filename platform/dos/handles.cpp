@@ -209,15 +209,21 @@ uint16_t OpenHandle(std::string_view path, uint8_t mode, int& handle, bool forCo
     if (r.device) return OpenDevice(DeviceOf(r.dosPath.substr(r.dosPath.rfind('\\') + 1)), access, handle);
     if (!r.exists) return errFileNotFound;
     struct stat st;
-    if (::fstatat(at.dir, at.name.c_str(), &st, 0) != 0) return FromErrno(errno);
     // A pipe, a device or a socket is no file: its open or its reads could
-    // wait for ever, or never end.
-    if (!S_ISREG(st.st_mode)) return errAccessDenied;
-    if (access != omRead && (AttrOf(r.hostPath, st) & faReadOnly)) return errAccessDenied;
+    // wait for ever, or never end. A read of an entry the resolution saw as
+    // a plain file itself (not a link) needs no look before the open, which
+    // does not wait and refuses anything but a file once it is open.
+    const bool knownFile = access == omRead && at.type == DT_REG;
+    if (!knownFile) {
+        if (::fstatat(at.dir, at.name.c_str(), &st, 0) != 0) return FromErrno(errno);
+        if (!S_ISREG(st.st_mode)) return errAccessDenied;
+        if (access != omRead && (AttrOf(r.hostPath, st) & faReadOnly)) return errAccessDenied;
+    }
     const int flags = access == omRead ? O_RDONLY : access == omWrite ? O_WRONLY : O_RDWR;
     const bool keepNonBlocking = forCopy && flags == O_RDONLY;
-    const int fd = OpenRegularAt(at.dir, at.name, flags, st, keepNonBlocking);
-    if (fd < 0) return FromErrno(errno);
+    // Believed a plain file: a link put in its place since is not followed.
+    const int fd = OpenRegularAt(at.dir, at.name, flags | (knownFile ? O_NOFOLLOW : 0), st, keepNonBlocking);
+    if (fd < 0) return FromErrno(errno == ELOOP ? EACCES : errno);
     OpenFile f;
     f.fd = fd;
     f.drive = r.drive;

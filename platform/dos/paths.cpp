@@ -161,9 +161,12 @@ Kind KindOfType(unsigned char type) {
 }
 
 // dirFd is the open directory inside a run (AT_FDCWD outside one).
+// type is the entry's own type where the lookup learnt it (DT_UNKNOWN
+// otherwise).
 Found Lookup(int dirFd, const std::string& hostDir, const std::string& dosName, const std::string& rootReal,
-             std::string& hostName, Kind& kind) {
+             std::string& hostName, Kind& kind, unsigned char& type) {
     kind = Kind::Unknown;
+    type = DT_UNKNOWN;
     if (DeviceOf(dosName) != Device::None) return Found::No;  // a host entry of that name has an alias
     if (dirFd != AT_FDCWD) {
         // The run's listing of the folder, kept up to date by its own
@@ -173,6 +176,7 @@ Found Lookup(int dirFd, const std::string& hostDir, const std::string& dosName, 
             case RunName::Found:
                 hostName = kept.host;
                 kind = KindOfType(kept.type);
+                type = kept.type;
                 return Found::Yes;
             case RunName::Absent: return Found::No;
             case RunName::Unknown: break;
@@ -187,6 +191,7 @@ Found Lookup(int dirFd, const std::string& hostDir, const std::string& dosName, 
         if (!S_ISLNK(st.st_mode) || Confined(full(), rootReal)) {
             hostName = direct;
             if (!S_ISLNK(st.st_mode)) kind = S_ISDIR(st.st_mode) ? Kind::Dir : Kind::NotDir;
+            if (S_ISREG(st.st_mode)) type = DT_REG;
             return Found::Yes;
         }
         return Found::Blocked;
@@ -197,6 +202,7 @@ Found Lookup(int dirFd, const std::string& hostDir, const std::string& dosName, 
         if (e.dos == dosName) {
             hostName = e.host;
             kind = KindOfType(e.type);
+            type = e.type;
             return Found::Yes;
         }
     return Found::No;
@@ -259,6 +265,7 @@ uint16_t ResolveParsed(const Parsed& p, ResolvedPath& out, HostAt* at = nullptr)
         if (dir) dirFd = dir->fd;
     }
     std::string leaf;
+    unsigned char leafType = DT_UNKNOWN;
     for (size_t i = start; i < p.comps.size(); ++i) {
         const std::string& comp = p.comps[i];
         const bool last = i + 1 == p.comps.size();
@@ -275,8 +282,9 @@ uint16_t ResolveParsed(const Parsed& p, ResolvedPath& out, HostAt* at = nullptr)
         }
         std::string hostName;
         Kind kind = Kind::Unknown;
+        unsigned char type = DT_UNKNOWN;
         const Found found =
-            HasWildcards(comp) ? Found::No : Lookup(dirFd, host, comp, rootReal, hostName, kind);
+            HasWildcards(comp) ? Found::No : Lookup(dirFd, host, comp, rootReal, hostName, kind, type);
         if (found != Found::Yes) {
             if (!last) return errPathNotFound;
             if (found == Found::Blocked) return errAccessDenied;
@@ -290,6 +298,7 @@ uint16_t ResolveParsed(const Parsed& p, ResolvedPath& out, HostAt* at = nullptr)
         dos += comp;
         if (last) {
             leaf = hostName;
+            leafType = type;
         } else if (dirFd != AT_FDCWD) {
             // The run opens the directory once: a real one without following
             // anything, a link (which the lookup found inside the drive) to
@@ -312,7 +321,7 @@ uint16_t ResolveParsed(const Parsed& p, ResolvedPath& out, HostAt* at = nullptr)
     out.exists = exists;
     if (at) {
         if (dirFd != AT_FDCWD && !out.device && !leaf.empty()) {
-            *at = HostAt{dirFd, leaf, dir};
+            *at = HostAt{dirFd, leaf, dir, leafType};
         } else {
             *at = HostAt{AT_FDCWD, host, nullptr};
         }

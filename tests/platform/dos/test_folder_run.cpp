@@ -213,6 +213,28 @@ TEST_F(FolderRunTest, AFolderSwappedForALinkOutOfTheDriveLeadsNothingOutside) {
     EXPECT_TRUE(fs::is_empty(outside_ + "/B"));
 }
 
+// A file the run has listed, swapped by another program for a link that
+// leads out of the drive: an open to read it (a copy's source) never reads
+// what the link leads to.
+TEST_F(FolderRunTest, AFileSwappedForALinkOutOfTheDriveIsNotReadThroughIt) {
+    Touch(outside_ + "/SECRET.TXT", "secret");
+    const dos::FolderRun run;
+    Warm();
+    fs::remove(C("A/B/OLD.TXT"));
+    fs::create_symlink(outside_ + "/SECRET.TXT", C("A/B/OLD.TXT"));
+    int h = -1;
+    const uint16_t err = dos::Open("C:\\A\\B\\OLD.TXT", dos::omRead, h);
+    if (err == dos::errOk) {
+        char buf[16] = {};
+        uint32_t got = 0;
+        dos::Read(h, buf, sizeof buf, got);
+        dos::Close(h);
+        EXPECT_NE(std::string(buf, got), "secret");
+    } else {
+        EXPECT_EQ(err, dos::errAccessDenied);
+    }
+}
+
 TEST_F(FolderRunTest, AFolderMovedOutOfTheDriveIsNotFollowedForLong) {
     const dos::FolderRun run;
     Warm();
