@@ -54,6 +54,19 @@ struct Pool {
     std::vector<std::thread> threads;
     int idle = 0;
     bool stop = false;
+    // The process ends in the middle of a command (its script ran out, a
+    // fatal error): the workers finish the files already handed to them,
+    // at most what the walk may run ahead, so that none is left cut short,
+    // and end before the process does.
+    ~Pool() {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            stop = true;
+        }
+        work.notify_all();
+        for (std::thread& t : threads)
+            if (t.joinable()) t.join();
+    }
 };
 
 Pool& ThePool() {

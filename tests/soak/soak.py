@@ -37,6 +37,10 @@ class Soak:
         self.work = os.path.abspath(args.work)
         self.root = os.path.join(self.work, "m")
         self.template = os.path.join(self.work, "template")
+        # A template an earlier run left holds that run's build of the
+        # programs: each run makes its own.
+        if os.path.exists(self.template):
+            shutil.rmtree(self.template)
         self.m = soaklib.Machine(self.root, args.dist, args.seed)
         self.known = set()
 
