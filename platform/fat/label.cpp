@@ -21,6 +21,10 @@ int FileSystem::SetLabel(const std::string& label) {
     cache_.clear();
     if (v_->readOnly()) return -EROFS;
     if (label.empty() || label.size() > 11) return -EINVAL;
+    // fsck.fat takes a label with a byte beyond ASCII for invalid and removes
+    // it when it repairs the disk: such a label is refused here.
+    for (const char c : label)
+        if (static_cast<unsigned char>(c) >= 0x80) return -EINVAL;
     Directory root;
     if (int rc = Load(0, root)) return rc;
     Entry e;

@@ -302,6 +302,23 @@ TEST_F(Kovfat, TheVolumeLabelIsNoTakenName) {
     EXPECT_EQ(fattest::Check(image_).exitCode, 0);
 }
 
+// fsck.fat takes a label with a character beyond ASCII for invalid and
+// removes it when it repairs the disk: such a label is refused, one of
+// ASCII capitals and digits is set, and the image stays clean.
+TEST_F(Kovfat, ALabelTheImagesToolsWouldRemoveIsRefused) {
+    fattest::MakeFloppy(image_, "OLD");
+    Serve();
+    const std::string accented = "\x8E" "DITION";
+    EXPECT_NE(::setxattr(point_.c_str(), "user.DOSVOLUME", accented.data(), accented.size(), 0), 0);
+    EXPECT_EQ(errno, EINVAL);
+    const std::string plain = "NEW 2027";
+    EXPECT_EQ(::setxattr(point_.c_str(), "user.DOSVOLUME", plain.data(), plain.size(), 0), 0);
+    Stop();
+    const fattest::ToolResult check = fattest::Check(image_);
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_NE(fattest::Tool({"mlabel", "-s", "-i", image_, "::"}).output.find("NEW 2027"), std::string::npos);
+}
+
 TEST_F(Kovfat, AReadOnlyImageRefusesChanges) {
     fattest::MakeFloppy(image_);
     fattest::PutText(image_, "::A.TXT", "a");
