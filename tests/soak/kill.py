@@ -56,7 +56,7 @@ class Case:
 
 
 SMALL = 1500          # small files in SRC\SMALL on a host folder, for Del
-SMALL_IMAGE = 150     # the same on the image
+SMALL_IMAGE = 400     # the same on the image
 
 
 class Rig:
@@ -185,9 +185,15 @@ class Rig:
 
     def Reached(self, case):
         """Whether the file system shows the case's moment."""
-        dst = self.List(self.dst, "DST")
-        src = self.List(self.src, "SRC")
         mo = case.moment
+        # Only what the moment needs is listed: each listing of the image is
+        # a request its server answers between the command's own.
+        if mo == "first-gone":
+            small = self.List(self.src, "SRC/SMALL")
+            total = SMALL if self.src == "C" else SMALL_IMAGE
+            return small is not None and 0 < len(small) < total
+        dst = self.List(self.dst, "DST") if mo not in ("source-gone", "renamed") else None
+        src = self.List(self.src, "SRC") if mo in ("source-gone", "renamed") else None
         if mo == "first-begun":
             return dst is not None and dst.get("F1.DAT", 0) > 0
         if mo == "last-begun":
@@ -199,10 +205,6 @@ class Rig:
                                         or 0 < dst.get("F2.DAT", SIZE) < SIZE)
         if mo == "source-gone":
             return src is not None and "F1.DAT" not in src and "F2.DAT" in src
-        if mo == "first-gone":
-            small = self.List(self.src, "SRC/SMALL")
-            total = SMALL if self.src == "C" else SMALL_IMAGE
-            return small is not None and 0 < len(small) < total
         if mo == "renamed":
             return src is not None and "G1.DAT" in src
         if mo == "question":
